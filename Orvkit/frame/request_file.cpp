@@ -1,0 +1,397 @@
+#include "frame/request_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace orv {
+namespace {
+
+enum class ScanResult { kOk, kNoNumber, kOutOfRange };
+
+// Reads numbers from a text the way successive scanf calls read a stream:
+// whitespace is skipped, a number is taken as far as it goes, and a token that
+// is no number stays in place, so every later read fails on it too.
+class NumberScanner {
+ public:
+  explicit NumberScanner(const std::string& text) : m_Text(text) {}
+
+  ScanResult ReadInt(int& value) {
+    if (m_Stopped) return ScanResult::kNoNumber;
+    SkipSpace();
+    const char* start = m_Text.c_str() + m_Pos;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(start, &end, 10);
+    if (end == start) {
+      m_Stopped = true;
+      return ScanResult::kNoNumber;
+    }
+    m_Pos += static_cast<size_t>(end - start);
+    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return ScanResult::kOutOfRange;
+    value = static_cast<int>(v);
+    return ScanResult::kOk;
+  }
+
+  ScanResult ReadDouble(double& value) {
+    if (m_Stopped) return ScanResult::kNoNumber;
+    SkipSpace();
+    const char* start = m_Text.c_str() + m_Pos;
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(start, &end);
+    if (end == start) {
+      m_Stopped = true;
+      return ScanResult::kNoNumber;
+    }
+    m_Pos += static_cast<size_t>(end - start);
+    // Overflow and the words inf/nan do not fit a time or a size.
+    if (!std::isfinite(v) || (errno == ERANGE && std::fabs(v) > 1.0)) {
+      return ScanResult::kOutOfRange;
+    }
+    value = v;
+    return ScanResult::kOk;
+  }
+
+  bool AtEnd() {
+    SkipSpace();
+    return m_Pos >= m_Text.size();
+  }
+
+ private:
+  void SkipSpace() {
+    while (m_Pos < m_Text.size() && std::isspace(static_cast<unsigned char>(m_Text[m_Pos]))) {
+      ++m_Pos;
+    }
+  }
+
+  const std::string& m_Text;
+  size_t m_Pos = 0;
+  bool m_Stopped = false;
+};
+
+struct ListSpec {
+  const char* name;
+  int status;
+  int maxCount;
+};
+
+constexpr ListSpec kReplicateGroupList{"ReplicateGroupSizes", kStatusReplicateGroupList,
+                                       kMaxReplicateGroups};
+constexpr ListSpec kFactorLevelList{"FactorLevels", kStatusFactorLevelList, kMaxTreatmentFactors};
+constexpr ListSpec kNestedGroupList{"NestedGroupSizes", kStatusNestedGroupList,
+                                    kMaxTreatmentGroups};
+
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+// Reads a count and, when it is above 1, that many values. 0 or a status.
+int ReadCountedList(NumberScanner& scan, const ListSpec& spec, int& count,
+                    std::vector<int>& values, std::string& failureText) {
+  if (scan.ReadInt(count) == ScanResult::kOutOfRange) {
+    failureText = Printf("Terminating: number out of range in %s count.", spec.name);
+    return kStatusNumberOutOfRange;
+  }
+  if (count <= 1) return 0;
+  const std::string unreadable =
+      Printf("Terminating: Unable to read %d %s from input file.", count, spec.name);
+  // Refused before anything is made for it: validation allows no more.
+  if (count > spec.maxCount) {
+    failureText = unreadable;
+    return spec.status;
+  }
+  values.assign(static_cast<size_t>(count), 0);
+  for (int i = 0; i < count; ++i) {
+    if (scan.ReadInt(values[static_cast<size_t>(i)]) != ScanResult::kOk) {
+      values.clear();
+      failureText = unreadable;
+      return spec.status;
+    }
+  }
+  return 0;
+}
+
+// Starts with the keyword; returns the rest of the line behind it.
+bool StartsWith(const std::string& line, const char* keyword, std::string& rest) {
+  size_t n = std::strlen(keyword);
+  if (line.compare(0, n, keyword) != 0) return false;
+  rest = line.substr(n);
+  return true;
+}
+
+}  // namespace
+
+int ParseFixedPart(const std::string& text, StavRelRequest& r) {
+  NumberScanner scan(text);
+  int* const ints[] = {&r.bBlockDesign,      &r.iResolvable,    &r.iTreatments, &r.iBlocks,
+                       &r.iPlots,            &r.iRows,          &r.iColumns,    &r.iReplicates,
+                       &r.bTwoStage,         &r.bAlpha,         &r.bCyclic,     &r.iLatinizedBlocks,
+                       &r.iLatinizedRows,    &r.iLatinizedColumns};
+  for (int* field : ints) {
+    if (scan.ReadInt(*field) == ScanResult::kOutOfRange) {
+      r.failureText = "Terminating: number out of range in input file.";
+      return kStatusNumberOutOfRange;
+    }
+  }
+  if (int s = ReadCountedList(scan, kReplicateGroupList, r.iReplicateGroups,
+                              r.ReplicateGroupSizes, r.failureText)) {
+    return s;
+  }
+  if (int s = ReadCountedList(scan, kFactorLevelList, r.iTreatmentFactors, r.FactorLevels,
+                              r.failureText)) {
+    return s;
+  }
+  if (int s = ReadCountedList(scan, kNestedGroupList, r.iTreatmentGroups,
+                              r.TreatmentGroupSizes, r.failureText)) {
+    return s;
+  }
+  ScanResult seed = scan.ReadInt(r.iSeedRandomization);
+  ScanResult show = scan.ReadInt(r.bShowProgress);
+  ScanResult t1 = scan.ReadDouble(r.fTimeStage1);
+  ScanResult t2 = scan.ReadDouble(r.fTimeStage2);
+  for (ScanResult s : {seed, show, t1, t2}) {
+    if (s == ScanResult::kOutOfRange) {
+      r.failureText = "Terminating: number out of range in input file.";
+      return kStatusNumberOutOfRange;
+    }
+  }
+  return 0;
+}
+
+int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
+  r.iSeedAnnealing = r.iSeedRandomization;
+  std::istringstream in(text);
+  std::string line;
+  std::string rest;
+  auto outOfRange = [&r](const char* keyword) {
+    r.failureText = Printf("Terminating: number out of range on the %s line.", keyword);
+    return kStatusNumberOutOfRange;
+  };
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+
+    if (StartsWith(line, "design-logpath", rest)) {
+      std::istringstream words(rest);
+      std::string word;
+      if (words >> word) {
+        // A cut path would name another file: refuse instead.
+        if (word.size() >= kMaxLogPathLength) {
+          r.failureText = "Terminating: design-logpath is too long.";
+          return kStatusLogPathTooLong;
+        }
+        r.hasLogPath = true;
+        r.designLogPath = word;
+        continue;
+      }
+    }
+    if (StartsWith(line, "seed-annealing", rest)) {
+      NumberScanner scan(rest);
+      int seed = 0;
+      ScanResult s = scan.ReadInt(seed);
+      if (s == ScanResult::kOutOfRange) return outOfRange("seed-annealing");
+      if (s == ScanResult::kOk) r.iSeedAnnealing = seed;
+      continue;
+    }
+    if (StartsWith(line, "p-rep", rest)) {
+      NumberScanner scan(rest);
+      int locations = r.iNumberOfLocations, units = r.iUnitsPerLocation;
+      int replicated = r.iBlocksizeReplicatedTreatments;
+      double perBlock = r.fUnitsPerBlock;
+      ScanResult s[] = {scan.ReadInt(locations), scan.ReadInt(units), scan.ReadDouble(perBlock),
+                        scan.ReadInt(replicated)};
+      for (ScanResult one : s) {
+        if (one == ScanResult::kOutOfRange) return outOfRange("p-rep");
+      }
+      r.iNumberOfLocations = locations;
+      r.iUnitsPerLocation = units;
+      r.fUnitsPerBlock = perBlock;
+      r.iBlocksizeReplicatedTreatments = replicated;
+      continue;
+    }
+    if (!r.weightsGiven && StartsWith(line, "weights", rest)) {
+      NumberScanner scan(rest);
+      double w[5];
+      int read = 0;
+      for (int i = 0; i < 5; ++i) {
+        w[i] = r.weights[i];
+        ScanResult s = scan.ReadDouble(w[i]);
+        if (s == ScanResult::kOutOfRange) return outOfRange("weights");
+        if (s == ScanResult::kOk) ++read;
+      }
+      for (int i = 0; i < 5; ++i) r.weights[i] = w[i];
+      r.weightsGiven = (read == 5);
+      continue;
+    }
+    if (StartsWith(line, "activateservicemode", rest)) {
+      NumberScanner scan(rest);
+      int n = 0;
+      ScanResult s = scan.ReadInt(n);
+      if (s == ScanResult::kOutOfRange) return outOfRange("activateservicemode");
+      if (s == ScanResult::kOk) {
+        r.hasServiceMode = true;
+        r.serviceMode = (n == 1);
+        continue;
+      }
+    }
+    if (StartsWith(line, "activateinteractivemode", rest)) {
+      NumberScanner scan(rest);
+      int n = 0;
+      ScanResult s = scan.ReadInt(n);
+      if (s == ScanResult::kOutOfRange) return outOfRange("activateinteractivemode");
+      if (s == ScanResult::kOk) {
+        r.hasInteractiveMode = true;
+        r.interactiveMode = n;
+      }
+    }
+  }
+  return 0;
+}
+
+std::string FormatIntList(const int* values, int count, const char* placeholder,
+                          int placeholderValue, const AnswerTrace* trace) {
+  std::string out;
+  auto put = [&out, trace](const std::string& piece) {
+    out += piece;
+    if (trace && trace->text) trace->text(piece);
+  };
+  for (int i = 0; values && i < count; ++i) {
+    if (placeholder && values[i] == placeholderValue) {
+      put(placeholder);
+    } else {
+      put(Printf("%6d ", values[i]));
+    }
+    if ((i + 1) % 6 == 0) put("\n");
+  }
+  put("\n");
+  return out;
+}
+
+std::string FormatFailureAnswer(int status) { return Printf("%d 0 0 0\n", status); }
+
+std::string FormatSuccessAnswer(const StavRelRequest& request, const AnswerColumns& c,
+                                int reportMode, const AnswerTrace* trace) {
+  auto title = [trace](const char* name) {
+    if (trace && trace->title) trace->title(name);
+  };
+  std::string out = Printf("0\t%d\t%d\t%d\n", request.bBlockDesign, request.iResolvable,
+                           request.iTreatmentFactors);
+  out += "\n";
+
+  title("Treatment Factors");
+  if (reportMode == 1) {
+    out += FormatIntList(c.treatment, c.numberOfTreatmentValues, "     * ", 0, trace);
+  } else {
+    for (int i = 0; c.treatment && i < c.numberOfTreatmentValues; ++i) {
+      out += c.treatment[i] == 0 ? std::string("     *\n") : Printf("%9d\n", c.treatment[i]);
+      if ((i + 1) % 6 == 0) out += "\n";
+    }
+  }
+
+  if (request.iResolvable == 1 || request.iResolvable == 2) {
+    title("Replicate Factors");
+    out += "\n";
+    out += FormatIntList(c.replicate, c.numberOfPlots, nullptr, 0, trace);
+  }
+  // Each list is titled by what it holds.
+  if (request.bBlockDesign == 1) {
+    title("Block Factors");
+    out += FormatIntList(c.block, c.numberOfPlots, nullptr, 0, trace);
+    title("Plot Factors");
+    out += FormatIntList(c.plot, c.numberOfPlots, nullptr, 0, trace);
+  } else {
+    title("Row Factors");
+    out += FormatIntList(c.row, c.numberOfPlots, nullptr, 0, trace);
+    title("Column Factors");
+    out += FormatIntList(c.column, c.numberOfPlots, nullptr, 0, trace);
+  }
+  return out;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return false;
+  text = buffer.str();
+  return true;
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+bool AtomicFileWriter::Open(const std::string& path) {
+  Discard();
+  m_Path = path;
+  size_t slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty()) return false;
+  std::string pattern = folder + "." + base + ".XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  m_Fd = mkstemp(name.data());
+  if (m_Fd < 0) return false;
+  m_TempPath = name.data();
+  // The answer gets the permissions a freshly created file would get.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(m_Fd, 0666 & ~mask);
+  return true;
+}
+
+bool AtomicFileWriter::Commit(const std::string& text) {
+  if (m_Fd < 0) return false;
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = write(m_Fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Discard();
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  bool ok = fsync(m_Fd) == 0;
+  ok = (close(m_Fd) == 0) && ok;
+  m_Fd = -1;
+  if (!ok || std::rename(m_TempPath.c_str(), m_Path.c_str()) != 0) {
+    unlink(m_TempPath.c_str());
+    m_TempPath.clear();
+    return false;
+  }
+  m_TempPath.clear();
+  return true;
+}
+
+void AtomicFileWriter::Discard() {
+  if (m_Fd >= 0) {
+    close(m_Fd);
+    m_Fd = -1;
+  }
+  if (!m_TempPath.empty()) {
+    unlink(m_TempPath.c_str());
+    m_TempPath.clear();
+  }
+}
+
+}  // namespace orv

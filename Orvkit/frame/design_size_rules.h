@@ -1,0 +1,21 @@
+#pragma once
+// Arithmetic feasibility rules of the parameter check: admissible units per
+// block and block sizes of replicated treatments in partially replicated
+// designs, and the replication rule of cyclic block designs.
+#include <vector>
+
+// -1, 0 or 1 as a is below, equal to or above b.
+int CompareDoubles(double a, double b);
+
+// Units per block s = U / (2 d) admissible for v treatments on L locations of
+// U units with r' = U L / v, one per divisor d of v (3 <= d <= v / 2), listed
+// in the order of d. Every value is whole or a half, hence exact.
+std::vector<double> FeasibleUnitsPerBlock(int v, int L, int U, int rPrime);
+
+// Range of admissible block sizes of the replicated treatments for units per
+// block s. Returns false when no size is admissible.
+bool ReplicatedBlockSizeRange(int v, int L, int U, int rPrime, double s, int* lo, int* hi);
+
+// 1 when a cyclic block design of v treatments in blocks of k can give each
+// treatment r replicates, else 0.
+int CyclicReplicationFeasible(int v, int k, int r);

@@ -1,0 +1,38 @@
+#pragma once
+// Random permutations of the design listing. All draws come from the
+// library's own generator (orv::Rand), and the number of draws of each
+// operation is fixed, so a listing depends only on the seed.
+#include <cstdint>
+#include <vector>
+
+// A permutation of 1..n in exactly n draws: each draw x = rand() % n takes
+// slot x, or the first free slot after it cyclically. Empty for n < 1.
+std::vector<int> DrawPermutation(int n);
+
+// One draw: an even value gives n, n-1, ..., 1; an odd value 1, 2, ..., n.
+std::vector<int> ReverseOrKeep(int n);
+
+// Nested orders of groups of the given sizes: the generator restarts from
+// seed, then the sorted sizes s1 <= s2 <= ... are filled one segment at a
+// time, so that the first s values are a permutation of 1..s for every size s.
+std::vector<int> SegmentPermutation(const std::vector<int>& sizes, uint32_t seed);
+
+struct GroupedPermutationOptions {
+  bool reverseOrKeepGroups = false;  // spatial designs keep or reverse the group order
+  bool segmented = false;            // items of every group from SegmentPermutation
+  uint32_t seed = 0;                 // restart seed of SegmentPermutation
+};
+
+// A permutation of 1..sum(sizes) that keeps consecutive groups together: the
+// group order is drawn first (returned in groupOrder, 1-based), then the items
+// of each group in that order.
+std::vector<int> GroupedPermutation(const std::vector<int>& sizes,
+                                    const GroupedPermutationOptions& options,
+                                    std::vector<int>* groupOrder);
+
+// Position in the drawn group order of the first group of largest size.
+int FirstLargestGroupIndex(const std::vector<int>& groupOrder, const std::vector<int>& sizes);
+
+// Sizes of consecutive groups of groupSize items over n items, plus a last
+// group of the remainder (groupSize below 1 counts as 1).
+std::vector<int> ConsecutiveGroupSizes(int n, int groupSize);

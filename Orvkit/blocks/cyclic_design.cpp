@@ -8,8 +8,7 @@
 namespace orv {
 namespace {
 
-// 2 pi as the library has always taken it.
-constexpr double kTwoPi = 6.283185307;
+constexpr double kTwoPi = 6.283185307179586;
 
 // Size of the lag tables and the cosine table grows with v^2 / 4; the
 // treatment count of a request stays far below this.

@@ -1,0 +1,55 @@
+#pragma once
+// The state of one cyclic search: the initial blocks with their pools and lag
+// counts, the target concurrence and the objective, and the best initial
+// blocks found. Moves recount only the initial block they change.
+#include <cstdint>
+
+#include "blocks/cyclic_design.h"
+
+namespace orv {
+
+class CyclicSearch {
+ public:
+  // Sizes as searched (the dual's when the design is transposed). Returns
+  // false when no cyclic design of these sizes exists.
+  bool Start(int v, int k, int r);
+  // Draws the initial blocks (Rand) and counts their lags.
+  void RandomStart();
+
+  int v() const { return v_; }
+  int k() const { return k_; }
+  int r() const { return r_; }
+  int Blocks() const { return v_ * r_ / k_; }
+  int Target() const { return target_; }
+  const CyclicBlockSizes& Sizes() const { return sizes_; }
+  const IntRows& InitialBlocks() const { return blocks_; }
+  const IntRows& LagCounts() const { return lags_; }
+
+  // Number of possible interchanges (0 when every pool is empty).
+  int64_t MoveCount() const { return CyclicMoveCount(sizes_); }
+
+  // Performs the next move and returns the new deviation; false when there
+  // is no move at all.
+  bool Move(bool systematic, double* deviation);
+  void Undo();
+  void ResetWalk() { ResetCyclicWalk(&move_); }
+
+  double Deviation() const { return ConcurrenceDeviation(v_, target_, lags_); }
+  double Efficiency() const { return CyclicEfficiencyFactor(v_, k_, r_, lags_, cosines_); }
+
+  // The current initial blocks become the best ones.
+  void KeepBest() { CopyInitialBlocks(sizes_.Count(), k_, blocks_, &best_); }
+  // The best initial blocks, completed and developed ([position][block]).
+  IntRows DevelopBest(bool dual);
+
+ private:
+  void Recount(int i);
+
+  int v_ = 0, k_ = 0, r_ = 0, target_ = 0;
+  CyclicBlockSizes sizes_;
+  IntRows blocks_, pools_, lags_, best_;
+  CosineTable cosines_;
+  CyclicMove move_;
+};
+
+}  // namespace orv

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace orv {
+
 int CompareDoubles(double a, double b) {
   if (a < b) return -1;
   if (a > b) return 1;
@@ -58,3 +60,5 @@ int CyclicReplicationFeasible(int v, int k, int r) {
   }
   return e == 0 ? 1 : 0;
 }
+
+}  // namespace orv

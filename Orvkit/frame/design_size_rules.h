@@ -4,6 +4,8 @@
 // designs, and the replication rule of cyclic block designs.
 #include <vector>
 
+namespace orv {
+
 // -1, 0 or 1 as a is below, equal to or above b.
 int CompareDoubles(double a, double b);
 
@@ -19,3 +21,5 @@ bool ReplicatedBlockSizeRange(int v, int L, int U, int rPrime, double s, int* lo
 // 1 when a cyclic block design of v treatments in blocks of k can give each
 // treatment r replicates, else 0.
 int CyclicReplicationFeasible(int v, int k, int r);
+
+}  // namespace orv

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+namespace orv {
 namespace {
 
 TEST(DesignSizeRules, FeasibleUnitsPerBlockWorkedExamples) {
@@ -65,3 +66,4 @@ TEST(DesignSizeRules, CompareDoubles) {
 }
 
 }  // namespace
+}  // namespace orv

@@ -20,11 +20,11 @@ const StoredDesignKey kKeys[kStoredDesignKeyCount] = {
 
 const StoredDesignKey* StoredDesignKeys() { return kKeys; }
 
-}  // namespace orv
-
 int ForceGeneralSearch(int v, int k, int r) {
-  for (const orv::StoredDesignKey& key : orv::kKeys) {
+  for (const StoredDesignKey& key : kKeys) {
     if (key.treatments == v && key.blockSize == k && key.replication == r) return 1;
   }
   return 0;
 }
+
+}  // namespace orv

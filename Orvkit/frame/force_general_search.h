@@ -16,7 +16,7 @@ constexpr int kStoredDesignKeyCount = 59;
 // The keys in catalogue order.
 const StoredDesignKey* StoredDesignKeys();
 
-}  // namespace orv
-
 // 1 when (v, k, r) is a catalogue key, else 0.
 int ForceGeneralSearch(int v, int k, int r);
+
+}  // namespace orv

@@ -5,13 +5,14 @@
 #include <set>
 #include <tuple>
 
+namespace orv {
 namespace {
 
 TEST(ForceGeneralSearch, CatalogueHas59DistinctKeysWithWholeBlockCounts) {
   std::set<std::tuple<int, int, int>> keys;
-  const orv::StoredDesignKey* table = orv::StoredDesignKeys();
-  for (int i = 0; i < orv::kStoredDesignKeyCount; ++i) {
-    const orv::StoredDesignKey& key = table[i];
+  const StoredDesignKey* table = StoredDesignKeys();
+  for (int i = 0; i < kStoredDesignKeyCount; ++i) {
+    const StoredDesignKey& key = table[i];
     keys.emplace(key.treatments, key.blockSize, key.replication);
     // v r plots must fill whole blocks of k.
     EXPECT_EQ(0, key.treatments * key.replication % key.blockSize)
@@ -31,3 +32,4 @@ TEST(ForceGeneralSearch, OtherTriplesAreNotKeys) {
 }
 
 }  // namespace
+}  // namespace orv

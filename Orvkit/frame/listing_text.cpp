@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+namespace orv {
+
 void AppendFormat(std::string& out, const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -43,3 +45,5 @@ void AppendOrderValues(std::string& out, const std::vector<int>& values, int wid
   }
   if (finalNewline && !lineJustEnded) out += '\n';
 }
+
+}  // namespace orv

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace orv {
+
 // printf-style append; the result is never cut.
 void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
@@ -19,3 +21,5 @@ void AppendDashes(std::string& out, int n);
 // finalNewline a last newline unless the last value just ended a line.
 void AppendOrderValues(std::string& out, const std::vector<int>& values, int width,
                        bool finalNewline);
+
+}  // namespace orv

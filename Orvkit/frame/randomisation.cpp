@@ -4,13 +4,15 @@
 
 #include "platform/runtime_random.h"
 
+namespace orv {
+
 std::vector<int> DrawPermutation(int n) {
   std::vector<int> result;
   if (n < 1) return result;
   result.reserve(static_cast<size_t>(n));
   std::vector<char> taken(static_cast<size_t>(n), 0);
   for (int i = 0; i < n; ++i) {
-    int slot = orv::Rand() % n;
+    int slot = Rand() % n;
     while (taken[static_cast<size_t>(slot)]) slot = (slot + 1) % n;
     taken[static_cast<size_t>(slot)] = 1;
     result.push_back(slot + 1);
@@ -19,7 +21,7 @@ std::vector<int> DrawPermutation(int n) {
 }
 
 std::vector<int> ReverseOrKeep(int n) {
-  const bool reverse = orv::Rand() % 2 == 0;
+  const bool reverse = Rand() % 2 == 0;
   std::vector<int> result;
   for (int i = 0; i < n; ++i) result.push_back(reverse ? n - i : i + 1);
   return result;
@@ -28,7 +30,7 @@ std::vector<int> ReverseOrKeep(int n) {
 std::vector<int> SegmentPermutation(const std::vector<int>& sizes, uint32_t seed) {
   std::vector<int> sorted(sizes);
   std::sort(sorted.begin(), sorted.end());
-  orv::Srand(seed);
+  Srand(seed);
   std::vector<int> result;
   int previous = 0;
   for (int size : sorted) {
@@ -79,3 +81,5 @@ std::vector<int> ConsecutiveGroupSizes(int n, int groupSize) {
   if (n % groupSize != 0) sizes.push_back(n % groupSize);
   return sizes;
 }
+
+}  // namespace orv

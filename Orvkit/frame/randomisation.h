@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace orv {
+
 // A permutation of 1..n in exactly n draws: each draw x = rand() % n takes
 // slot x, or the first free slot after it cyclically. Empty for n < 1.
 std::vector<int> DrawPermutation(int n);
@@ -36,3 +38,5 @@ int FirstLargestGroupIndex(const std::vector<int>& groupOrder, const std::vector
 // Sizes of consecutive groups of groupSize items over n items, plus a last
 // group of the remainder (groupSize below 1 counts as 1).
 std::vector<int> ConsecutiveGroupSizes(int n, int groupSize);
+
+}  // namespace orv

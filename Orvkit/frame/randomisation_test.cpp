@@ -7,6 +7,7 @@
 
 #include "platform/runtime_random.h"
 
+namespace orv {
 namespace {
 
 bool IsPermutationOf1ToN(std::vector<int> values, int n) {
@@ -19,19 +20,19 @@ bool IsPermutationOf1ToN(std::vector<int> values, int n) {
 // Draws consumed by fn, measured against a fresh sequence from seed.
 template <class Fn>
 int DrawsUsed(uint32_t seed, Fn fn) {
-  orv::Srand(seed);
+  Srand(seed);
   fn();
-  const int next = orv::Rand();
-  orv::Srand(seed);
+  const int next = Rand();
+  Srand(seed);
   for (int used = 0; used < 10000; ++used) {
-    if (orv::Rand() == next) return used;
+    if (Rand() == next) return used;
   }
   return -1;
 }
 
 TEST(Randomisation, DrawPermutationUsesExactlyNDraws) {
   for (int n : {1, 2, 7, 40}) {
-    orv::Srand(99);
+    Srand(99);
     EXPECT_TRUE(IsPermutationOf1ToN(DrawPermutation(n), n)) << n;
     EXPECT_EQ(n, DrawsUsed(99, [n] { DrawPermutation(n); })) << n;
   }
@@ -40,9 +41,9 @@ TEST(Randomisation, DrawPermutationUsesExactlyNDraws) {
 
 TEST(Randomisation, DrawPermutationFollowsTheSlotRule) {
   // Replay the rule: each draw takes its slot or the next free one.
-  orv::Srand(5);
+  Srand(5);
   std::vector<int> draws;
-  for (int i = 0; i < 6; ++i) draws.push_back(orv::Rand() % 6);
+  for (int i = 0; i < 6; ++i) draws.push_back(Rand() % 6);
   std::vector<int> expected;
   std::vector<bool> taken(6, false);
   for (int x : draws) {
@@ -50,15 +51,15 @@ TEST(Randomisation, DrawPermutationFollowsTheSlotRule) {
     taken[x] = true;
     expected.push_back(x + 1);
   }
-  orv::Srand(5);
+  Srand(5);
   EXPECT_EQ(expected, DrawPermutation(6));
 }
 
 TEST(Randomisation, ReverseOrKeepIsOneDraw) {
   for (uint32_t seed : {1u, 2u, 3u, 4u}) {
-    orv::Srand(seed);
-    const bool even = orv::Rand() % 2 == 0;
-    orv::Srand(seed);
+    Srand(seed);
+    const bool even = Rand() % 2 == 0;
+    Srand(seed);
     const std::vector<int> order = ReverseOrKeep(4);
     EXPECT_EQ(even ? std::vector<int>({4, 3, 2, 1}) : std::vector<int>({1, 2, 3, 4}), order);
     EXPECT_EQ(1, DrawsUsed(seed, [] { ReverseOrKeep(4); }));
@@ -67,9 +68,9 @@ TEST(Randomisation, ReverseOrKeepIsOneDraw) {
 
 TEST(Randomisation, SegmentPermutationIsNestedAndRestartsTheGenerator) {
   const std::vector<int> sizes = {5, 2, 3};
-  orv::Srand(1234);
+  Srand(1234);
   const std::vector<int> first = SegmentPermutation(sizes, 77);
-  orv::Srand(999);
+  Srand(999);
   EXPECT_EQ(first, SegmentPermutation(sizes, 77));
   for (int s : {2, 3, 5}) {
     EXPECT_TRUE(IsPermutationOf1ToN(std::vector<int>(first.begin(), first.begin() + s), s)) << s;
@@ -79,7 +80,7 @@ TEST(Randomisation, SegmentPermutationIsNestedAndRestartsTheGenerator) {
 TEST(Randomisation, GroupedPermutationKeepsGroupsTogether) {
   const std::vector<int> sizes = {3, 1, 4};
   const int starts[] = {0, 3, 4};
-  orv::Srand(42);
+  Srand(42);
   std::vector<int> groupOrder;
   const std::vector<int> order = GroupedPermutation(sizes, {}, &groupOrder);
   ASSERT_TRUE(IsPermutationOf1ToN(order, 8));
@@ -100,7 +101,7 @@ TEST(Randomisation, SegmentedGroupsShareOneNestedOrder) {
   options.segmented = true;
   options.seed = 11;
   const std::vector<int> sizes = {2, 3};
-  orv::Srand(3);
+  Srand(3);
   std::vector<int> groupOrder;
   const std::vector<int> order = GroupedPermutation(sizes, options, &groupOrder);
   const std::vector<int> nested = SegmentPermutation(sizes, 11);
@@ -118,3 +119,4 @@ TEST(Randomisation, ConsecutiveGroupSizes) {
 }
 
 }  // namespace
+}  // namespace orv

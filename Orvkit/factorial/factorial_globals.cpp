@@ -3,24 +3,29 @@
 #include <cstring>
 #include <string>
 
-int g_NumberOfEffects = 0;
-char g_EffectLabels[kMaxFactorialEffects][kEffectLabelSize] = {};
+// The effect table lives with the library's shared globals.
+extern int g_NumberOfEffects;
+extern char g_EffectLabels[50][20];
 
+namespace orv {
 namespace {
+
+constexpr int kEffects = 50;
+constexpr int kLabelSize = 20;
+
 void StoreLabel(int e, const std::string& label) {
-  std::strncpy(g_EffectLabels[e], label.c_str(), kEffectLabelSize - 1);
-  g_EffectLabels[e][kEffectLabelSize - 1] = '\0';
+  std::strncpy(g_EffectLabels[e], label.c_str(), kLabelSize - 1);
+  g_EffectLabels[e][kLabelSize - 1] = '\0';
 }
+
 }  // namespace
 
 int SetEffectLabels(int numberOfFactors) {
   if (numberOfFactors < 0) return -1;
   const int effects = numberOfFactors + numberOfFactors * (numberOfFactors - 1) / 2;
-  if (effects > kMaxFactorialEffects) return -1;
+  if (effects > kEffects) return -1;
   int e = 0;
-  for (int i = 0; i < numberOfFactors; ++i) {
-    StoreLabel(e++, "     E" + std::to_string(i + 1));
-  }
+  for (int i = 0; i < numberOfFactors; ++i) StoreLabel(e++, "     E" + std::to_string(i + 1));
   for (int i = 0; i < numberOfFactors; ++i) {
     for (int j = i + 1; j < numberOfFactors; ++j) {
       StoreLabel(e++, "     E" + std::to_string(i + 1) + std::to_string(j + 1));
@@ -29,3 +34,5 @@ int SetEffectLabels(int numberOfFactors) {
   g_NumberOfEffects = effects;
   return effects;
 }
+
+}  // namespace orv

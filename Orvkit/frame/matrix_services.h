@@ -1,0 +1,38 @@
+#pragma once
+// Dense matrix services on row-pointer matrices (arrays of row pointers to
+// double or int rows). Nothing here allocates the matrices it fills; sums are
+// accumulated in ascending index order.
+
+namespace orv {
+
+// dst[i][j] := src[i][j] for i, j below n.
+void CopySquareMatrix(int n, double** src, double** dst);
+
+// C (n x p) := A (n x m) B (m x p), each entry summed from 0.0 in ascending l.
+void IndexedProduct(double** A, double** B, double** C, int n, int m, int p);
+
+// A := A (x) B: entry (i m + p, j m + q) = A[i][j] B[p][q] for the n x n A and
+// m x m B. A must have n m rows of n m entries.
+void KroneckerProductInPlace(int n, int m, int** A, int** B);
+
+void SetIdentityMatrix(int n, int** M);
+void SetOnesMatrix(int n, int** M);
+
+// In-place inverse by Gauss-Jordan elimination with full pivoting (the last
+// of equal maxima wins). Returns 1 when M is singular (a pivot with
+// |pivot| <= 1e-7; M is then left partly reduced), 0 otherwise. When a work
+// array cannot be allocated the inverse is abandoned, *outOfMemory (if
+// given) is set and 1 is returned.
+int GaussJordanInverse(int n, double** M, bool* outOfMemory = nullptr);
+
+// One sweep of the symmetric matrix held in the upper triangle of A on pivot
+// p, with the sign vector sign[] (+1 or -1 per index). A pivot below 1e-7
+// only sets *singular := 1. After sweeping every pivot once the diagonal of
+// A holds the diagonal of the inverse (the off-diagonal entries do not hold
+// the inverse), which is all its callers use.
+void SweepPivotChecked(int n, double** A, double* sign, int p, int* singular);
+
+// k (trace of the leading v x v block of M + (flag ? 1/k : -1/v)).
+double EfficiencyFromTrace(int flag, int v, int k, double** M);
+
+}  // namespace orv

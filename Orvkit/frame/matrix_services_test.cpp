@@ -1,0 +1,157 @@
+#include "frame/matrix_services.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "frame/test_tables.h"
+#include "platform/runtime_random.h"
+
+namespace orv {
+namespace {
+
+using testing::DoubleTable;
+using testing::IntTable;
+
+// A random symmetric positive definite n x n matrix (B B' + n I).
+DoubleTable RandomSpd(int n, uint32_t seed) {
+  Srand(seed);
+  DoubleTable B(n, n);
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) B[i][j] = Rand() / 32767.0 - 0.5;
+  }
+  DoubleTable A(n, n);
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      double sum = (i == j) ? n : 0.0;
+      for (int l = 0; l < n; ++l) sum += B[i][l] * B[j][l];
+      A[i][j] = sum;
+    }
+  }
+  return A;
+}
+
+TEST(GaussJordanInverse, SmallMatricesByHand) {
+  DoubleTable M = {{2, 1}, {1, 1}};
+  EXPECT_EQ(GaussJordanInverse(2, M.get()), 0);
+  EXPECT_DOUBLE_EQ(M[0][0], 1.0);
+  EXPECT_DOUBLE_EQ(M[0][1], -1.0);
+  EXPECT_DOUBLE_EQ(M[1][0], -1.0);
+  EXPECT_DOUBLE_EQ(M[1][1], 2.0);
+
+  DoubleTable S = {{1, 2}, {2, 4}};
+  EXPECT_EQ(GaussJordanInverse(2, S.get()), 1);
+
+  // A pivot of exactly 1e-7 is singular.
+  DoubleTable tiny = {{1e-7}};
+  EXPECT_EQ(GaussJordanInverse(1, tiny.get()), 1);
+  DoubleTable small = {{2e-7}};
+  EXPECT_EQ(GaussJordanInverse(1, small.get()), 0);
+  EXPECT_NEAR(small[0][0], 5e6, 1e-3);
+
+  // Row interchanges: a zero leading entry.
+  DoubleTable P = {{0, 1, 0}, {0, 0, 2}, {4, 0, 0}};
+  EXPECT_EQ(GaussJordanInverse(3, P.get()), 0);
+  const double expected[3][3] = {{0, 0, 0.25}, {1, 0, 0}, {0, 0.5, 0}};
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) EXPECT_DOUBLE_EQ(P[i][j], expected[i][j]);
+  }
+}
+
+TEST(GaussJordanInverse, ProductWithOriginalIsIdentity) {
+  for (int n : {1, 4, 9}) {
+    DoubleTable A = RandomSpd(n, 17u + n);
+    // Break symmetry so that column interchanges are exercised.
+    for (int i = 0; i < n; ++i) A[i][(i + 1) % n] += 0.3 * (i + 1);
+    DoubleTable inverse(A);
+    ASSERT_EQ(GaussJordanInverse(n, inverse.get()), 0);
+    DoubleTable product(n, n);
+    IndexedProduct(A.get(), inverse.get(), product.get(), n, n, n);
+    for (int i = 0; i < n; ++i) {
+      for (int j = 0; j < n; ++j) EXPECT_NEAR(product[i][j], i == j ? 1.0 : 0.0, 1e-12);
+    }
+  }
+}
+
+TEST(SweepPivotChecked, FullSweepGivesDiagonalOfInverse) {
+  const int n = 6;
+  DoubleTable A = RandomSpd(n, 99);
+  DoubleTable inverse(A);
+  ASSERT_EQ(GaussJordanInverse(n, inverse.get()), 0);
+  DoubleTable swept(A);
+  double sign[n];
+  for (double& s : sign) s = 1.0;
+  int singular = 0;
+  for (int p = 0; p < n; ++p) SweepPivotChecked(n, swept.get(), sign, p, &singular);
+  EXPECT_EQ(singular, 0);
+  double trace = 0.0;
+  for (int i = 0; i < n; ++i) {
+    EXPECT_NEAR(swept[i][i], inverse[i][i], 1e-12);
+    trace += inverse[i][i];
+  }
+  EXPECT_NEAR(EfficiencyFromTrace(1, n, 1, swept.get()), trace + 1.0, 1e-12);
+}
+
+TEST(SweepPivotChecked, PivotThreshold) {
+  double sign[1] = {1.0};
+  DoubleTable accepted = {{1e-7}};
+  int singular = 0;
+  SweepPivotChecked(1, accepted.get(), sign, 0, &singular);
+  EXPECT_EQ(singular, 0);
+  EXPECT_NEAR(accepted[0][0], 1e7, 1e-3);
+  EXPECT_EQ(sign[0], -1.0);
+
+  DoubleTable refused = {{9e-8}};
+  SweepPivotChecked(1, refused.get(), sign, 0, &singular);
+  EXPECT_EQ(singular, 1);
+  EXPECT_EQ(refused[0][0], 9e-8);
+  EXPECT_EQ(sign[0], -1.0);
+}
+
+TEST(MatrixServices, EfficiencyFromTrace) {
+  DoubleTable M = {{0.5, 9}, {9, 0.25}};
+  EXPECT_DOUBLE_EQ(EfficiencyFromTrace(0, 2, 4, M.get()), 4 * (0.75 - 0.5));
+  EXPECT_DOUBLE_EQ(EfficiencyFromTrace(1, 2, 4, M.get()), 4 * (0.75 + 0.25));
+}
+
+TEST(MatrixServices, CopyProductAndConstants) {
+  DoubleTable A = {{1, 2, 3}, {4, 5, 6}};
+  DoubleTable B = {{1, 0}, {0, 1}, {2, -1}};
+  DoubleTable C(2, 2, 99.0);
+  IndexedProduct(A.get(), B.get(), C.get(), 2, 3, 2);
+  EXPECT_EQ(C[0][0], 7.0);
+  EXPECT_EQ(C[0][1], -1.0);
+  EXPECT_EQ(C[1][0], 16.0);
+  EXPECT_EQ(C[1][1], -1.0);
+
+  DoubleTable copy(2, 2);
+  CopySquareMatrix(2, C.get(), copy.get());
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 2; ++j) EXPECT_EQ(copy[i][j], C[i][j]);
+  }
+
+  IntTable I(3, 3, 7), J(3, 3, 7);
+  SetIdentityMatrix(3, I.get());
+  SetOnesMatrix(3, J.get());
+  for (int i = 0; i < 3; ++i) {
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_EQ(I[i][j], i == j ? 1 : 0);
+      EXPECT_EQ(J[i][j], 1);
+    }
+  }
+}
+
+TEST(MatrixServices, KroneckerProductInPlace) {
+  IntTable A(4, 4);  // a 2 x 2 factor in a 4 x 4 store
+  A[0][0] = 1; A[0][1] = 2;
+  A[1][0] = 3; A[1][1] = 4;
+  IntTable B = {{0, 5}, {6, 7}};
+  KroneckerProductInPlace(2, 2, A.get(), B.get());
+  const int expected[4][4] = {{0, 5, 0, 10}, {6, 7, 12, 14}, {0, 15, 0, 20}, {18, 21, 24, 28}};
+  for (int i = 0; i < 4; ++i) {
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(A[i][j], expected[i][j]) << i << "," << j;
+  }
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,17 @@
+#pragma once
+// Spatial variance models of the spatial stages: each fills the n x n
+// symmetric matrix M describing how the n plots along one line are
+// correlated. Every row of every model sums to 1.
+
+namespace orv {
+
+// Linear variance (SpatialType 0).
+void LinearVarianceMatrix(int n, double** M);
+// Integer model (SpatialType 1).
+void IntegerVarianceMatrix(int n, double** M);
+// Second differences (SpatialType 2).
+void SecondDifferenceMatrix(int n, double** M);
+// Exponential decay with factor rho, 0 < rho < 1 (SpatialType 3).
+void ExponentialVarianceMatrix(int n, double rho, double** M);
+
+}  // namespace orv

@@ -1,0 +1,9 @@
+#include "frame/design_results.h"
+
+#include <cstring>
+#include <type_traits>
+
+static_assert(std::is_trivially_copyable<DesignResults>::value, "DesignResults is copied as a block");
+
+// All-zero bits are 0 for the ints and 0.0 for the IEEE doubles.
+void ClearDesignResults(DesignResults& r) { std::memset(&r, 0, sizeof r); }

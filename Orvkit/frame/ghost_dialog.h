@@ -1,0 +1,21 @@
+#pragma once
+// Base of every run window: remembers the window position in the application
+// profile (section "DLL", entry "WindowPlacement", x and y as two 32-bit ints)
+// and shows the windows' message boxes through the gate.
+#include "platform/dialog.h"
+
+class CGhostDialog : public orv::CDialog {
+ public:
+  CGhostDialog(unsigned templateId, void* parent);
+  explicit CGhostDialog(void* parent);  // template 8000; position flag left unset
+
+  int DoModal() override { return CDialog::DoModal(); }
+  int OnInitDialog() override;
+  void OnMove(int x, int y) override;
+
+  // Gate on: this window's message box. Gate off: nothing shown; Yes for a
+  // yes/no question, else OK.
+  int GatedMessageBox(const char* text, const char* caption, unsigned type);
+
+  bool m_bRememberPosition;
+};

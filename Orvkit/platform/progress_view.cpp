@@ -1,0 +1,82 @@
+#include "platform/progress_view.h"
+
+#include <string>
+
+#include "platform/run_window_ids.h"
+
+namespace orv {
+namespace {
+
+RunView* g_View = nullptr;
+
+// The item texts carry line breaks for the window's layout; one line here.
+std::string OneLine(const char* text) {
+  std::string s = text ? text : "";
+  for (char& c : s)
+    if (c == '\n' || c == '\r') c = ' ';
+  return s;
+}
+
+}  // namespace
+
+void TerminalView::Show(bool visible) {
+  shown_ = visible;
+  header_ = false;
+  status_.clear();
+}
+
+void TerminalView::SetTitle(const char* title) {
+  if (shown_) std::fprintf(Out(), "%s\n", OneLine(title).c_str());
+}
+
+void TerminalView::SetItemText(int id, const char* text) {
+  if (!shown_) return;
+  if (id == IDC_BOUND_VALUE) {
+    std::fprintf(Out(), "Upper bound of average efficiency factor: %s\n", OneLine(text).c_str());
+  } else if (id == IDC_STATUS) {
+    const std::string status = OneLine(text);
+    if (status != status_) std::fprintf(Out(), "Status: %s\n", status.c_str());
+    status_ = status;
+  }
+}
+
+void TerminalView::ProgressLine(const char* value, const char* percent, const char* seconds) {
+  if (!shown_) return;
+  if (!header_) {
+    std::fprintf(Out(), "%8s %7s %6s\n", "value", "% bound", "secs");
+    header_ = true;
+  }
+  std::fprintf(Out(), "%s %s %s\n", value, percent, seconds);
+  std::fflush(Out());
+}
+
+void RecordingView::Show(bool v) {
+  visible = v;
+  ++showCalls;
+}
+
+void RecordingView::SetTitle(const char* t) { title = t ? t : ""; }
+
+void RecordingView::SetItemText(int id, const char* text) {
+  items[id] = text ? text : "";
+  itemWrites.emplace_back(id, items[id]);
+}
+
+void RecordingView::ProgressLine(const char* value, const char* percent, const char* seconds) {
+  lines.push_back({value, percent, seconds});
+}
+
+const std::string& RecordingView::Item(int id) const {
+  static const std::string empty;
+  auto it = items.find(id);
+  return it == items.end() ? empty : it->second;
+}
+
+RunView& CurrentRunView() {
+  static TerminalView terminal;
+  return g_View ? *g_View : terminal;
+}
+
+void SetRunView(RunView* view) { g_View = view; }
+
+}  // namespace orv

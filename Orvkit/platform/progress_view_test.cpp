@@ -1,0 +1,59 @@
+#include "platform/progress_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/run_window_ids.h"
+
+namespace {
+
+std::string ReadAll(std::FILE* f) {
+  std::rewind(f);
+  std::string s;
+  char buf[256];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+  return s;
+}
+
+TEST(TerminalView, WritesOnlyWhileShown) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  orv::TerminalView view(f);
+  view.SetItemText(orv::IDC_BOUND_VALUE, "  0.800000");
+  view.ProgressLine("0.500000", " 62.500", "     1");
+  EXPECT_EQ(ReadAll(f), "");
+
+  view.Show(true);
+  view.SetItemText(orv::IDC_STATUS, "Running");
+  view.SetItemText(orv::IDC_STATUS, "Running");
+  view.SetItemText(orv::IDC_BOUND_VALUE, "  0.800000");
+  view.SetItemText(1011, "0.750000");  // cells are not echoed one by one
+  view.ProgressLine("0.750000", " 93.750", "     5");
+  view.ProgressLine("0.800000", "100.000", "     6");
+  view.SetItemText(orv::IDC_STATUS, "Optimum");
+  EXPECT_EQ(ReadAll(f),
+            "Status: Running\n"
+            "Upper bound of average efficiency factor:   0.800000\n"
+            "   value % bound   secs\n"
+            "0.750000  93.750      5\n"
+            "0.800000 100.000      6\n"
+            "Status: Optimum\n");
+  std::fclose(f);
+}
+
+TEST(RecordingView, KeepsItemsAndLines) {
+  orv::RecordingView view;
+  view.SetItemText(5, "a");
+  view.SetItemText(5, "b");
+  view.ProgressLine("1", "2", "3");
+  EXPECT_EQ(view.Item(5), "b");
+  EXPECT_EQ(view.Item(6), "");
+  EXPECT_EQ(view.itemWrites.size(), 2u);
+  ASSERT_EQ(view.lines.size(), 1u);
+  EXPECT_EQ(view.lines[0][2], "3");
+}
+
+}  // namespace

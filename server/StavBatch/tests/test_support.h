@@ -1,0 +1,53 @@
+// Helpers of the tests: temporary folders, files, and running a program.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace stav::testing {
+
+// A new folder below the temporary folder, removed with its content.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& content);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+void CopyFile(const std::string& from, const std::string& to);
+std::vector<std::string> Lines(const std::string& text);
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string errors;  // the program's standard error
+};
+
+// Runs the program with the arguments in the folder, with the test
+// environment plus `env` (a value of "" removes the variable).
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env,
+                      const std::string& folder);
+
+// Sets or removes an environment variable for the length of a scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+
+ private:
+  std::string name_;
+  bool had_;
+  std::string old_;
+};
+
+}  // namespace stav::testing

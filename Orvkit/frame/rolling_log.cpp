@@ -1,0 +1,76 @@
+#include "frame/rolling_log.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "frame/shared_globals.h"
+#include "platform/debug_sink.h"
+
+namespace {
+
+std::string& Log() {
+  static std::string log;
+  return log;
+}
+
+// vsnprintf of format + suffix into a bounded buffer.
+void FormatInto(char (&text)[kLogTextSize], const char* format, const char* suffix, va_list args) {
+  std::string withSuffix = format ? format : "";
+  withSuffix += suffix;
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  std::vsnprintf(text, sizeof text, withSuffix.c_str(), args);
+#pragma GCC diagnostic pop
+}
+
+}  // namespace
+
+void LogMessage(const char* text, bool toDebugger) {
+  if (text == nullptr) return;
+  if (toDebugger || g_LogToDebugger) {
+    orv::DebugOutput(text);
+  } else if (g_LogToConsole) {
+    std::fputs(text, stdout);
+  }
+  std::string& log = Log();
+  if (log.size() > kRollingLogCap) {
+    const size_t newline = log.find('\n', kRollingLogKeepFrom);
+    // Text without a line end past the mark is cut at the mark itself.
+    log.erase(0, newline == std::string::npos ? kRollingLogKeepFrom : newline + 1);
+  }
+  log += text;
+}
+
+void LogDebugLine(const char* format, ...) {
+  char text[kLogTextSize];
+  va_list args;
+  va_start(args, format);
+  FormatInto(text, format, "\n", args);
+  va_end(args);
+  LogMessage(text, true);
+}
+
+void LogTraceLine(const char* format, ...) {
+  char text[kLogTextSize];
+  va_list args;
+  va_start(args, format);
+  FormatInto(text, format, "\n", args);
+  va_end(args);
+  LogMessage(text, false);
+}
+
+void LogTraceText(const char* format, ...) {
+  char text[kLogTextSize];
+  va_list args;
+  va_start(args, format);
+  FormatInto(text, format, "", args);
+  va_end(args);
+  LogMessage(text, false);
+}
+
+const std::string& RollingLogText() { return Log(); }
+
+void ClearRollingLog() {
+  Log().clear();
+  Log().shrink_to_fit();
+}

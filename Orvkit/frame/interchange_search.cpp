@@ -1,0 +1,239 @@
+#include "frame/interchange_search.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/runtime_random.h"
+
+namespace orv {
+
+namespace {
+constexpr int kColdestLevel = kAnnealingLevels - 1;
+constexpr double kTolerance = 1e-7;
+}  // namespace
+
+void AnnealingCoolingFactor(int n, double T0, double dmin, double p, double* c) {
+  *c = std::exp(std::log(-std::log(p) * T0 / dmin) / (n - 1));
+}
+
+double AnnealingCoolingFactor(int n, double T0, double dmin, double p) {
+  double c = 0.0;
+  AnnealingCoolingFactor(n, T0, dmin, p, &c);
+  return c;
+}
+
+void AdvanceAnnealingLevel(SearchWindow* window, int L, int* t, double c,
+                           double f, double value, double* alpha, double* T,
+                           double* Tlevel, double best[kAnnealingLevels],
+                           double savedT[kAnnealingLevels],
+                           double levelT[kAnnealingLevels],
+                           int savedChain[kAnnealingLevels], int* level,
+                           int* chain) {
+  best[*level] = value;
+  savedChain[*level] = *chain;
+  savedT[*level] = *T;
+  *chain = 1;
+  *T = *T / c;
+  *alpha = *alpha * f;
+  *level = *level + 1;
+  if (*level >= kAnnealingLevels) {
+    if (window) window->AnnealingLevelExceeded();
+    *level = kColdestLevel;  // only reached when the report returns
+    return;
+  }
+  *Tlevel = levelT[*level];
+  *t = L;
+}
+
+void RetreatAnnealingLevel(double f, double best[kAnnealingLevels],
+                           double savedT[kAnnealingLevels],
+                           double levelT[kAnnealingLevels], double* T,
+                           double* alpha, double* Tlevel,
+                           int savedChain[kAnnealingLevels], int* level,
+                           int* chain) {
+  *level = *level - 1;
+  *alpha = *alpha / f;
+  *T = savedT[*level];
+  *chain = savedChain[*level] + 1;
+  *Tlevel = levelT[*level];
+  for (int k = *level + 1; k < kAnnealingLevels; ++k) best[k] = kNoLevelRecord;
+}
+
+void ResetSearchCounters(int* systematic, int* c1, int* c2, int* c3, int* c4,
+                         int* L, int L6) {
+  *systematic = 1;
+  *c1 = *c2 = *c3 = *c4 = 0;
+  *L = L6;
+}
+
+void ResetSearchCounters(int* systematic, int* c1, int* c2, int* c3, int* c4,
+                         int* c5, int* c6, int* L, int L6) {
+  ResetSearchCounters(systematic, c1, c2, c3, c4, L, L6);
+  *c5 = *c6 = 0;
+}
+
+int AnnealingTrialCount(double P, int64_t N, int cap, bool ratioForm) {
+  const double n = static_cast<double>(N);
+  const double q = ratioForm ? (n - 1.0) / n : 1.0 - 1.0 / n;
+  const double L = std::log(1.0 - P) / std::log(q);
+  if (!(L >= 1.0)) return 1;
+  if (L >= cap) return std::max(cap, 1);
+  return static_cast<int>(L);
+}
+
+bool MetropolisAccept(double diff, double T, bool systematic,
+                      bool drawInSystematic) {
+  if (diff < 0.0) return true;
+  if (systematic && !drawInSystematic) return false;
+  const double uniform = Rand() / 32767.0;
+  return !systematic && std::exp(-diff / T) > uniform;
+}
+
+void AnnealingSchedule::Restart(double Tstart) {
+  levelT[0] = Tstart;
+  for (int k = 1; k < kAnnealingLevels; ++k) levelT[k] = levelT[k - 1] / c;
+  for (double& record : best) record = kNoLevelRecord;
+  Tlevel = levelT[0];
+  level = 0;
+  chain = 0;
+}
+
+DescentResult RunInterchangeDescent(SearchWindow& window, InterchangeMoves& moves,
+                                    const DescentOptions& options, double value) {
+  DescentResult result;
+  result.value = value;
+  double largest = 0.0;
+  double smallest = kNoLevelRecord;
+  for (int64_t step = 0; step < options.steps; ++step) {
+    if (!window.Running()) break;
+    double next = 0.0;
+    const Proposal proposal = moves.Propose(true, &next);
+    if (proposal == Proposal::kExhausted) break;
+    if (proposal == Proposal::kValid) {
+      const double gain = result.value - next;
+      if (gain > options.minimumGain && moves.Accept(next)) {
+        largest = std::max(largest, gain);
+        if (gain < smallest && gain > options.smallestGainFloor) smallest = gain;
+        result.value = next;
+        ++result.accepted;
+        if (options.recordBest) moves.RecordBest(next);
+        if (options.restarted) step = options.restartStep;
+      } else {
+        moves.Reject();
+      }
+    }
+    window.TestTimeLimit();
+    window.PumpMessages();
+  }
+
+  const bool stopped = !window.Running();
+  if (stopped && options.statusOnStop) window.SetStatus("Stopped");
+  if (!stopped || options.fallbacksWhenStopped) {
+    if (options.fallbacksTogether) {
+      if (smallest == kNoLevelRecord) {
+        smallest = options.fallbackSmallest;
+        largest = options.fallbackLargest;
+      }
+    } else {
+      if (smallest == kNoLevelRecord) smallest = options.fallbackSmallest;
+      if (largest == 0.0) largest = options.fallbackLargest;
+    }
+  }
+  result.largest = largest;
+  result.smallest = smallest;
+  return result;
+}
+
+namespace {
+
+bool OffersRecord(RecordRule rule, double value, double reference) {
+  switch (rule) {
+    case RecordRule::kBelowBest:
+      return value < reference - kTolerance;
+    case RecordRule::kTieWithBest:
+      return value < reference + kTolerance;
+    case RecordRule::kEveryAcceptance:
+      return true;
+    case RecordRule::kNone:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+double RunInterchangeAnnealing(SearchWindow& window, InterchangeMoves& moves,
+                               const AnnealingOptions& options, double value) {
+  AnnealingSchedule s;
+  s.alpha = options.alpha;
+  s.f = options.f;
+  s.c = AnnealingCoolingFactor(kAnnealingLevels, options.T0, options.dmin, options.p);
+  s.Restart(std::isnan(options.Tstart) ? options.T0 : options.Tstart);
+
+  double current = value;
+  double reference = value;
+  while (window.Running()) {
+    int L = options.trials;
+    bool systematic = false;
+    bool levelEnd = false;
+    bool changed = true;
+    while (!systematic && changed) {
+      if (moves.BeginsSystematicWalk(s)) {
+        systematic = true;
+        moves.ResetCounters();
+        L = options.coldestTrials;
+      }
+      s.chain += 1;
+      changed = false;
+      s.T = s.ChainTemperature();
+      const int last = options.extraTrial ? L : L - 1;
+      const int cap = std::min(L - 1, options.levelEndCap);
+      for (int t = 0; t <= last && window.Running(); ++t) {
+        double next = 0.0;
+        if (moves.Propose(systematic, &next) == Proposal::kValid) {
+          const double diff = next - current;
+          if (MetropolisAccept(diff, s.T, systematic, options.drawInSystematic) &&
+              moves.Accept(next)) {
+            current = next;
+            changed = true;
+            if (OffersRecord(options.record, next, reference) &&
+                moves.RecordBest(next) && options.referenceFollowsRecord) {
+              reference = next;
+            }
+            if (systematic && std::fabs(diff) > kTolerance) t = 0;
+          } else {
+            moves.Reject();
+          }
+          if (t >= cap) levelEnd = true;
+          if (current < s.best[s.level] - kTolerance && levelEnd && !systematic) {
+            AdvanceAnnealingLevel(&window, L, &t, s.c, s.f, current, &s.alpha,
+                                  &s.T, &s.Tlevel, s.best, s.savedT, s.levelT,
+                                  s.savedChain, &s.level, &s.chain);
+            levelEnd = false;
+            changed = true;
+          }
+        }
+        window.TestTimeLimit();
+        window.PumpMessages();
+      }
+    }
+
+    if (options.idleAfterOptimum && window.OptimumFound()) {
+      while (window.Running()) {
+        window.PumpMessages();
+        window.TestTimeLimit();
+      }
+    }
+
+    if (s.level == 0) {
+      s.Restart(s.levelT[0]);
+    } else {
+      RetreatAnnealingLevel(s.f, s.best, s.savedT, s.levelT, &s.T, &s.alpha,
+                            &s.Tlevel, s.savedChain, &s.level, &s.chain);
+      s.T = s.ChainTemperature();
+    }
+  }
+  return current;
+}
+
+}  // namespace orv

@@ -1,0 +1,264 @@
+#pragma once
+// The interchange search shared by every design search: a descent that walks
+// the moves systematically and keeps every improvement, then a seven-level
+// simulated annealing that runs until the window stops.
+//
+// A search supplies its moves through `InterchangeMoves` (propose/evaluate,
+// apply, undo, record-best, coldest-level counter reset) and runs inside a
+// window seen through `SearchWindow` (running flag, message pump, time test,
+// status text, progress line, optimum stop). Its own values and deviations
+// go into `DescentOptions` and `AnnealingOptions`; nothing else differs
+// between the searches.
+//
+// Typical use by a search stage:
+//
+//   DescentOptions d;  d.steps = std::min<int64_t>(N, 10000);
+//   DescentResult dr = RunInterchangeDescent(window, moves, d, value);
+//   if (window.Running() && !window.OptimumFound()) {
+//     AnnealingOptions a;
+//     a.T0 = 10 * dr.largest;  a.dmin = dr.smallest;  a.p = 1e-7;
+//     a.trials = AnnealingTrialCount(0.8, N);  a.coldestTrials = N;
+//     RunInterchangeAnnealing(window, moves, a, dr.value);
+//   }
+//
+// Random draws come only from orv::Rand (through the moves and the
+// Metropolis test), so the same seed gives the same search.
+#include <cstdint>
+#include <limits>
+
+namespace orv {
+
+constexpr int kAnnealingLevels = 7;
+// Level record meaning "none yet".
+constexpr double kNoLevelRecord = 999999.0;
+
+// ---------------------------------------------------------------------------
+// The window as the search sees it.
+class SearchWindow {
+ public:
+  virtual ~SearchWindow() = default;
+  // 1 while the search may go on (m_bRunning).
+  virtual bool Running() const = 0;
+  // 1 once a design reached its bound (m_bOptimumFound).
+  virtual bool OptimumFound() const = 0;
+  virtual void PumpMessages() = 0;
+  // The time test: stops the search once the stage's time limit has passed
+  // in a non-interactive run.
+  virtual void TestTimeLimit() = 0;
+  // Status item text ("Stopped", "Optimum").
+  virtual void SetStatus(const char* text) = 0;
+  // Progress line of a newly recorded design.
+  virtual void ShowProgressLine(double value, double bound) = 0;
+  // A design was stored in the shared output design (m_bDesignFound := 1).
+  virtual void MarkDesignFound() = 0;
+  // m_bOptimumFound := 1, then the window's optimum stop.
+  virtual void StopAtOptimum() = 0;
+  // The schedule went beyond its coldest level: report and end the process.
+  virtual void AnnealingLevelExceeded() = 0;
+};
+
+// The shared record-best step, after the search has computed the efficiency
+// factor and put it into the results: progress line; while running, store
+// the design (storeDesign) and mark it found; at the bound (within 1e-7),
+// status "Optimum" and the optimum stop. Returns true when it stopped at the
+// optimum.
+template <typename StoreDesign>
+bool RecordBestDesign(SearchWindow& window, double efficiency, double bound,
+                      StoreDesign&& storeDesign) {
+  window.ShowProgressLine(efficiency, bound);
+  if (window.Running()) {
+    storeDesign();
+    window.MarkDesignFound();
+  }
+  if (bound - efficiency < 1e-7) {
+    window.SetStatus("Optimum");
+    window.StopAtOptimum();
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Annealing schedule services.
+
+// *c := exp(ln(-ln(p) T0 / dmin) / (n - 1)): with level temperatures T0 / c^k
+// the coldest of n levels accepts a worsening by dmin with probability p.
+void AnnealingCoolingFactor(int n, double T0, double dmin, double p, double* c);
+double AnnealingCoolingFactor(int n, double T0, double dmin, double p);
+
+// Leaves the current level for the next colder one: records value, chain and
+// T of the level, chain := 1, T /= c, alpha *= f, level + 1, Tlevel :=
+// levelT[level], t := L (ends the chain). A level beyond the coldest is
+// reported through the window (which ends the process).
+void AdvanceAnnealingLevel(SearchWindow* window, int L, int* t, double c,
+                           double f, double value, double* alpha, double* T,
+                           double* Tlevel, double best[kAnnealingLevels],
+                           double savedT[kAnnealingLevels],
+                           double levelT[kAnnealingLevels],
+                           int savedChain[kAnnealingLevels], int* level,
+                           int* chain);
+
+// Goes back to the next hotter level: level - 1, alpha /= f, T and the chain
+// (saved chain + 1) as saved there, Tlevel := levelT[level], and the records
+// of the colder levels are forgotten.
+void RetreatAnnealingLevel(double f, double best[kAnnealingLevels],
+                           double savedT[kAnnealingLevels],
+                           double levelT[kAnnealingLevels], double* T,
+                           double* alpha, double* Tlevel,
+                           int savedChain[kAnnealingLevels], int* level,
+                           int* chain);
+
+// The coldest-level reset: systematic := 1, the move counters := 0, L := L6.
+void ResetSearchCounters(int* systematic, int* c1, int* c2, int* c3, int* c4,
+                         int* L, int L6);
+void ResetSearchCounters(int* systematic, int* c1, int* c2, int* c3, int* c4,
+                         int* c5, int* c6, int* L, int L6);
+
+// Trials per chain: L := ln(1 - P) / ln(1 - 1/N) truncated, the number of
+// random trials after which every one of N moves has been proposed with
+// probability P. ratioForm takes ln((N - 1) / N) instead, as some searches
+// do. L is kept between 1 and cap (a NaN or infinite quotient, N <= 1, gives
+// 1).
+int AnnealingTrialCount(double P, int64_t N, int cap = 1 << 30,
+                        bool ratioForm = false);
+
+// The Metropolis test on a minimised objective: diff < 0 is accepted without
+// a draw; otherwise one uniform number Rand() / 32767.0 is drawn (during the
+// systematic walk only when drawInSystematic) and the move is accepted when
+// not systematic and exp(-diff / T) exceeds it.
+bool MetropolisAccept(double diff, double T, bool systematic,
+                      bool drawInSystematic);
+
+// The state of one annealing run.
+struct AnnealingSchedule {
+  double c = 1.0;       // cooling factor between levels
+  double alpha = 0.3;   // chain-cooling coefficient
+  double f = 1.0;       // factor applied to alpha at each level change
+  double T = 0.0;       // chain temperature
+  double Tlevel = 0.0;  // temperature of the current level
+  double levelT[kAnnealingLevels] = {};
+  double best[kAnnealingLevels] = {};
+  double savedT[kAnnealingLevels] = {};
+  int savedChain[kAnnealingLevels] = {};
+  int level = 0;
+  int chain = 0;
+
+  // levelT[k] := Tstart / c^k (successive divisions), no level records,
+  // Tlevel := levelT[0], level 0, chain 0.
+  void Restart(double Tstart);
+  // T := Tlevel / (chain alpha + 1).
+  double ChainTemperature() const { return Tlevel / (chain * alpha + 1.0); }
+};
+
+// ---------------------------------------------------------------------------
+// The moves of a search.
+enum class Proposal {
+  kValid,      // *value holds the objective after the move
+  kInvalid,    // the move is refused and skipped (still counts as a trial)
+  kExhausted,  // the descent's own enumeration is finished: end the descent
+};
+
+class InterchangeMoves {
+ public:
+  virtual ~InterchangeMoves() = default;
+  // Proposes the next move, systematic (the next of the search's fixed
+  // enumeration, driven by its counters) or random (drawn with Rand()), and
+  // evaluates it: the objective after the move, extra terms included.
+  virtual Proposal Propose(bool systematic, double* value) = 0;
+  // Applies the proposed move and updates the count tables. Returning false
+  // declines it (the move is then treated as not accepted).
+  virtual bool Accept(double value) = 0;
+  // A proposed move is not accepted: undo whatever Propose carried out.
+  virtual void Reject() {}
+  // The record-best step for a design whose objective is value. Returns true
+  // when the value was handed on (the annealing's best reference then moves
+  // to it); a search whose own condition fails returns false.
+  virtual bool RecordBest(double value) {
+    (void)value;
+    return true;
+  }
+  // The coldest-level reset of the move counters (systematic walk start).
+  virtual void ResetCounters() = 0;
+  // Whether the next chain becomes the systematic walk; the schedule state
+  // is that before the chain's temperature is set.
+  virtual bool BeginsSystematicWalk(const AnnealingSchedule& schedule) {
+    return schedule.level == kAnnealingLevels - 1;
+  }
+};
+
+// ---------------------------------------------------------------------------
+// The descent.
+struct DescentOptions {
+  // Step count S (a search value, most cap it at 10000).
+  int64_t steps = 0;
+  // Restarted descents: an accepted move sets the step count to restartStep
+  // before it is advanced, so with 0 the step in progress counts as the first
+  // of the next run (the descent ends after S - 1 steps without a gain) and
+  // with -1 it ends after S steps without a gain.
+  bool restarted = false;
+  int64_t restartStep = 0;
+  // A move is kept when its gain exceeds this.
+  double minimumGain = 1e-7;
+  // The smallest gain only takes gains above this floor.
+  double smallestGainFloor = -std::numeric_limits<double>::infinity();
+  // Fallbacks when no gain was recorded.
+  double fallbackSmallest = 0.0001;
+  double fallbackLargest = 10.0;
+  // Both fallbacks set together, when the smallest is still unset.
+  bool fallbacksTogether = false;
+  // Apply the fallbacks also when the window stopped during the descent.
+  bool fallbacksWhenStopped = true;
+  // Run the record-best step after every accepted move.
+  bool recordBest = true;
+  // Write "Stopped" when the window stopped during the descent.
+  bool statusOnStop = true;
+};
+
+struct DescentResult {
+  double value = 0.0;     // the objective after the descent
+  double largest = 0.0;   // largest gain (or its fallback)
+  double smallest = 0.0;  // smallest gain (or its fallback)
+  int64_t accepted = 0;   // moves kept
+};
+
+DescentResult RunInterchangeDescent(SearchWindow& window, InterchangeMoves& moves,
+                                    const DescentOptions& options, double value);
+
+// ---------------------------------------------------------------------------
+// The annealing.
+enum class RecordRule {
+  kBelowBest,        // new < best - 1e-7
+  kTieWithBest,      // new < best + 1e-7 (a tie qualifies)
+  kEveryAcceptance,  // every accepted move is offered; the search decides
+  kNone,             // pre-searches: no record-best step
+};
+
+struct AnnealingOptions {
+  double T0 = 10.0;    // start temperature of the cooling-factor rule
+  double dmin = 1e-4;  // the worsening accepted with probability p ...
+  double p = 1e-7;     // ... at the coldest level
+  // Temperature of level 0 when it differs from T0 (NaN: T0).
+  double Tstart = std::numeric_limits<double>::quiet_NaN();
+  int trials = 1;         // L, trials per chain
+  int coldestTrials = 1;  // L6, the systematic walk's L
+  // A chain runs L + 1 trials (t = 0..L); false: L trials.
+  bool extraTrial = true;
+  // A level may end once a chain reached trial min(L - 1, levelEndCap).
+  int levelEndCap = 500;
+  RecordRule record = RecordRule::kBelowBest;
+  // The best reference moves to every recorded value; false keeps the value
+  // the annealing started from.
+  bool referenceFollowsRecord = true;
+  // Draw the uniform number also during the systematic walk.
+  bool drawInSystematic = false;
+  // After the optimum, pump messages until the window has stopped.
+  bool idleAfterOptimum = true;
+  double alpha = 0.3;
+  double f = 1.0;
+};
+
+// Runs until the window stops; returns the current objective.
+double RunInterchangeAnnealing(SearchWindow& window, InterchangeMoves& moves,
+                               const AnnealingOptions& options, double value);
+
+}  // namespace orv

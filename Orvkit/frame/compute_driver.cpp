@@ -1,6 +1,17 @@
 #include "frame/compute_driver.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <memory>
+
+#include "frame/force_general_search.h"
+#include "frame/message_gate.h"
+#include "frame/parameter_validation.h"
+#include "frame/run_dialog.h"
+#include "frame/shared_globals.h"
+#include "platform/debug_sink.h"
+#include "platform/runtime_random.h"
 
 namespace orv {
 namespace {
@@ -95,22 +106,142 @@ std::vector<StageStep> SelectStages(const StageKey& key) {
 
 void DeriveLongRowGroups(int numberOfLongColumnGroups, const int* longColumnGroupSizes,
                          int replicates, int& numberOfLongRowGroups,
-                         std::array<int, kLongRowTableSize>& longRowGroupSizes) {
+                         int (&longRowGroupSizes)[kLongRowTableSize]) {
   if (numberOfLongColumnGroups > 1) {
-    longRowGroupSizes.fill(0);
+    std::fill(std::begin(longRowGroupSizes), std::end(longRowGroupSizes), 0);
     int largest = 0;
     const int groups = std::min(numberOfLongColumnGroups, kLongRowTableSize);
     for (int g = 0; g < groups; ++g) {
       const int c = std::min(longColumnGroupSizes[g], kLongRowTableSize);
-      for (int i = 0; i < c; ++i) ++longRowGroupSizes[static_cast<size_t>(i)];
+      for (int i = 0; i < c; ++i) ++longRowGroupSizes[i];
       largest = std::max(largest, c);
     }
     numberOfLongRowGroups = largest;
   } else {
     const int r = std::clamp(replicates, 0, kLongRowTableSize);
     numberOfLongRowGroups = r;
-    for (int i = 0; i < r; ++i) longRowGroupSizes[static_cast<size_t>(i)] = 1;
+    for (int i = 0; i < r; ++i) longRowGroupSizes[i] = 1;
   }
+}
+
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+// Until the design writer is part of the library a found design is handed
+// back without a listing or a design log.
+class NoOutputWriter : public DesignOutputWriter {
+ public:
+  bool Write(const DesignParameters&, PlotLabelTable, std::string&) const override { return true; }
+};
+
+const DesignOutputWriter* g_CurrentWriter = nullptr;
+
+double StageLimit(const RunOptions& options, StageTimeLimit limit) {
+  switch (limit) {
+    case StageTimeLimit::kStage1: return options.fTimeStage1;
+    case StageTimeLimit::kStage2: return options.fTimeStage2;
+    case StageTimeLimit::kSpatial: return options.fTimeSpatial;
+  }
+  return 0.0;
+}
+
+void SetMessageBuffer(const char* text) {
+  std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", text);
+}
+
+// A window without parent releases the shared output design (whatever its shape).
+void ReleaseOutputDesign(const DesignParameters& parameters) {
+  CRunDialog releaser(nullptr);
+  releaser.m_DesignParameters = parameters;
+  releaser.FreeOutputDesign();
+}
+
+}  // namespace
+
+const DesignOutputWriter& CurrentDesignOutputWriter() {
+  static const NoOutputWriter library;
+  return g_CurrentWriter ? *g_CurrentWriter : library;
+}
+
+void SetDesignOutputWriter(const DesignOutputWriter* writer) { g_CurrentWriter = writer; }
+
+int ComputeDesign(void* parent, RunOptions options, DesignParameters parameters,
+                  PlotLabelTable labels, DesignResults* results, std::string& errorText) {
+  DebugOutput("+++++++++ Begin Orvane computation ++++++++++\n");
+  // Nothing of an earlier call may reach this one's results.
+  ClearDesignResults(g_DesignResults);
+  SetMessageBuffer(kValidDesign);
+
+  if (!CheckDesignParameters(parameters)) {
+    const std::string refusal = g_MessageBuffer;
+    const std::string boxText = "Invalid design parameters: " + refusal;
+    MessageBoxOrStderr(nullptr, boxText.c_str(), "Fatal error", MB_OK);
+    errorText = refusal;
+    return 0;
+  }
+
+  DeriveLongRowGroups(parameters.NumberOfLongColumnGroups, parameters.LongColumnGroupSizes,
+                      parameters.Replicates, g_NumberOfLongRowGroups, g_LongRowGroupSizes);
+
+  if (parameters.Resolvable == 0 &&
+      ForceGeneralSearch(parameters.NumberTreatments, parameters.BlockSize,
+                         parameters.Replications) == 1) {
+    parameters.SolutionMethod = 3;
+  }
+
+  Srand(static_cast<uint32_t>(parameters.Seed_annealing));
+
+  StageKey key;
+  key.designType = parameters.DesignType;
+  key.resolvable = parameters.Resolvable;
+  key.solutionMethod = parameters.SolutionMethod;
+  key.twoStage = parameters.TwoStage;
+  key.factorial = parameters.Factorial;
+  key.spatial = parameters.Spatial;
+  key.unequal = g_UnequalBlocks != 0;
+
+  // Earlier windows live until the stages after them have run.
+  std::vector<std::unique_ptr<CRunDialog>> windows;
+  int found = 0;
+  for (const StageStep& step : SelectStages(key)) {
+    std::unique_ptr<CRunDialog> window = CurrentStageFactory().Make(step.kind, parent);
+    if (!window) {
+      const std::string line = std::string("Stage not available: ") + StageClassName(step.kind) + "\n";
+      DebugOutput(line.c_str());
+      found = 0;
+      break;
+    }
+    window->m_fTimeLimit = StageLimit(options, step.limit);
+    window->m_RunOptions = options;
+    window->m_DesignParameters = parameters;
+    window->m_nStage = step.stage;
+    window->DoModal();
+    found = window->m_bDesignFound;
+    windows.push_back(std::move(window));
+    if (!found) break;
+  }
+
+  std::string failure;
+  if (found && !CurrentDesignOutputWriter().Write(parameters, labels, failure)) {
+    // The design could not be written out: the call fails with that reason.
+    SetMessageBuffer(failure.c_str());
+    errorText = failure;
+    ReleaseOutputDesign(parameters);
+    return 0;
+  }
+  if (!found) {
+    SetMessageBuffer(kNoDesignGenerated);
+    MessageBoxOrStderr(nullptr, "Check design parameters", "No design generated", MB_OK);
+    errorText = g_MessageBuffer;
+    ReleaseOutputDesign(parameters);
+    return 0;
+  }
+  if (results) *results = g_DesignResults;
+  ReleaseOutputDesign(parameters);
+  errorText = g_MessageBuffer;
+  return found;
 }
 
 }  // namespace orv

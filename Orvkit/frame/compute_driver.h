@@ -2,9 +2,12 @@
 // The compute driver: checks a validated request once more, derives the long
 // row groups, seeds the generator and runs one to three search stages, each
 // later stage only when the one before found a design.
-#include <array>
+#include <string>
 #include <vector>
 
+#include "frame/design_parameters.h"
+#include "frame/design_results.h"
+#include "frame/run_options.h"
 #include "frame/stage_factory.h"
 
 namespace orv {
@@ -43,6 +46,35 @@ constexpr int kLongRowTableSize = 100;
 // are cut to it (validation refuses them first).
 void DeriveLongRowGroups(int numberOfLongColumnGroups, const int* longColumnGroupSizes,
                          int replicates, int& numberOfLongRowGroups,
-                         std::array<int, kLongRowTableSize>& longRowGroupSizes);
+                         int (&longRowGroupSizes)[kLongRowTableSize]);
+
+// The plot-label table of the design object, filled by the writer.
+using PlotLabelTable = char*****;
+
+// Writes a found design's listing and design log (and fills the plot labels)
+// from the shared output design. Tests replace it.
+class DesignOutputWriter {
+ public:
+  virtual ~DesignOutputWriter() = default;
+  // False, with the reason, when the output could not be written.
+  virtual bool Write(const DesignParameters& parameters, PlotLabelTable labels,
+                     std::string& failureText) const = 0;
+};
+
+// The writer the driver uses: the library's unless replaced (null restores it).
+const DesignOutputWriter& CurrentDesignOutputWriter();
+void SetDesignOutputWriter(const DesignOutputWriter* writer);
+
+// Texts of the driver.
+constexpr char kValidDesign[] = "Valid design";
+constexpr char kNoDesignGenerated[] = "No design generated...Check design parameters\n";
+
+// Runs one request: 1 when the last stage run found a design, 0 when the
+// parameters were refused or no design was found. errorText receives the
+// run's message ("Valid design", the refusal text, or "No design
+// generated..."). On success the results receive g_DesignResults. The shared
+// output design is released on every way out.
+int ComputeDesign(void* parent, RunOptions options, DesignParameters parameters,
+                  PlotLabelTable labels, DesignResults* results, std::string& errorText);
 
 }  // namespace orv

@@ -1,6 +1,15 @@
 #include "frame/stage_factory.h"
 
+#include "frame/run_dialog.h"
+
 namespace orv {
+namespace {
+
+const StageFactory* g_CurrentFactory = nullptr;
+
+size_t Index(StageKind kind) { return static_cast<size_t>(kind); }
+
+}  // namespace
 
 const char* StageClassName(StageKind kind) {
   switch (kind) {
@@ -23,5 +32,29 @@ const char* StageClassName(StageKind kind) {
   }
   return "";
 }
+
+StageFactory StageFactory::WithLibraryStages() {
+  StageFactory factory;
+  // Stages not registered here end their request with "No design generated".
+  return factory;
+}
+
+void StageFactory::Register(StageKind kind, StageMaker maker) {
+  m_Makers[Index(kind)] = std::move(maker);
+}
+
+bool StageFactory::Has(StageKind kind) const { return static_cast<bool>(m_Makers[Index(kind)]); }
+
+std::unique_ptr<CRunDialog> StageFactory::Make(StageKind kind, void* parent) const {
+  const StageMaker& maker = m_Makers[Index(kind)];
+  return maker ? maker(parent) : nullptr;
+}
+
+const StageFactory& CurrentStageFactory() {
+  static const StageFactory library = StageFactory::WithLibraryStages();
+  return g_CurrentFactory ? *g_CurrentFactory : library;
+}
+
+void SetStageFactory(const StageFactory* factory) { g_CurrentFactory = factory; }
 
 }  // namespace orv

@@ -1,5 +1,11 @@
 #pragma once
-// The search stages the driver can run, one per run-window class.
+// The search stages the driver can run, one per run-window class, and the
+// one factory through which the driver makes their windows. Tests replace the
+// current factory with one that makes test doubles.
+#include <functional>
+#include <memory>
+
+class CRunDialog;
 
 namespace orv {
 
@@ -26,5 +32,29 @@ constexpr int kStageKindCount = 16;
 
 // The run-window class name of a stage kind.
 const char* StageClassName(StageKind kind);
+
+// Makes a stage's window for a parent handle (null: no parent).
+using StageMaker = std::function<std::unique_ptr<CRunDialog>(void* parent)>;
+
+class StageFactory {
+ public:
+  StageFactory() = default;
+  // A factory holding every stage the library has built.
+  static StageFactory WithLibraryStages();
+
+  void Register(StageKind kind, StageMaker maker);
+  bool Has(StageKind kind) const;
+  // Null when no stage of this kind is registered.
+  std::unique_ptr<CRunDialog> Make(StageKind kind, void* parent) const;
+
+ private:
+  StageMaker m_Makers[kStageKindCount];
+};
+
+// The factory the driver uses: the library's stages unless replaced.
+const StageFactory& CurrentStageFactory();
+// Replaces the current factory (null restores the library's); the factory
+// must outlive its use.
+void SetStageFactory(const StageFactory* factory);
 
 }  // namespace orv

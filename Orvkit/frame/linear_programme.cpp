@@ -2,7 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <new>
 #include <vector>
+
+#include "platform/fatal_exit.h"
 
 namespace orv {
 
@@ -42,7 +46,11 @@ RowColumnProgrammeResult SolveRowColumnProgramme(int v, int k, int c, int r) {
   }
 
   std::vector<Column> cols;
-  cols.reserve(static_cast<std::size_t>(r + 1) * (r + 1));
+  try {
+    cols.reserve(static_cast<std::size_t>(r + 1) * (r + 1));
+  } catch (const std::bad_alloc&) {
+    ExitOutOfMemory();
+  }
   for (int i = 0; i <= r; ++i) {
     for (int j = 0; j <= r; ++j) {
       const double u = static_cast<double>(i) * k + static_cast<double>(j) * c;
@@ -77,6 +85,13 @@ RowColumnProgrammeResult SolveRowColumnProgramme(int v, int k, int c, int r) {
     }
   }
   return result;
+}
+
+void ExitOutOfMemory() {
+  const char* text = "Not enough memory to run this design";
+  std::printf("%s\n", text);
+  std::fflush(stdout);
+  FatalExit(1, text);
 }
 
 void SolveBoundedSimplex(int v, int k, int c, int r, int* finished, int* phase,

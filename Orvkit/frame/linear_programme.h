@@ -24,6 +24,10 @@ RowColumnProgrammeResult SolveRowColumnProgramme(int v, int k, int c, int r);
 
 // The solver's classic interface: *finished := 1; *phase := 2 when no
 // feasible point exists, 1 otherwise; *value := -z (0 when infeasible).
+// "Not enough memory to run this design" on the standard output, then the
+// process ends with exit code 1 (through the fatal-exit hook).
+[[noreturn]] void ExitOutOfMemory();
+
 void SolveBoundedSimplex(int v, int k, int c, int r, int* finished, int* phase,
                          double* value);
 

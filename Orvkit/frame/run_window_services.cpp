@@ -1,0 +1,62 @@
+#include "frame/run_window_services.h"
+
+#include <algorithm>
+
+#include "frame/count_services.h"
+#include "frame/matrix_services.h"
+#include "frame/shared_globals.h"
+#include "frame/upper_bounds.h"
+#include "platform/fatal_exit.h"
+#include "platform/message_box.h"
+#include "platform/run_window_ids.h"
+
+namespace orv {
+
+void RunDialogSearchWindow::SetStatus(const char* text) {
+  dialog_.SetDlgItemText(IDC_STATUS, text);
+}
+
+void RunDialogSearchWindow::StopAtOptimum() {
+  dialog_.m_bOptimumFound = 1;
+  dialog_.StopAtOptimum();
+}
+
+void RunDialogSearchWindow::AnnealingLevelExceeded() {
+  const char* text = "Simulated annealing level exceeded. Contact supplier";
+  dialog_.GatedMessageBox(text, "Size problem", MB_ICONHAND);
+  FatalExit(1, text, "Size problem");
+}
+
+int GaussJordanInverse(CRunDialog& window, int n, double** M) {
+  bool outOfMemory = false;
+  const int singular = GaussJordanInverse(n, M, &outOfMemory);
+  if (outOfMemory) window.ReportOutOfMemory();
+  return singular;
+}
+
+void CountConcurrenceFrequencies(CRunDialog& window, int v, int** second,
+                                 int** first) {
+  const int size = std::min(g_ConcurrenceTableSize, kMaxConcurrenceClasses);
+  CountConcurrenceFrequencies(v, window.m_DesignParameters.DesignType, second,
+                              first, size, g_DesignResults.ConcurrenceCounts[0],
+                              g_DesignResults.ConcurrenceCounts[1]);
+}
+
+void RandomInitialLayout(CRunDialog& window, int v, int rows, int cols, int reps,
+                         int*** design) {
+  if (!RandomInitialLayout(v, rows, cols, reps, design)) window.ReportOutOfMemory();
+}
+
+void RandomPermutationLayout(CRunDialog& window, int v, int rows, int cols,
+                             int** layout) {
+  if (!RandomPermutationLayout(v, rows, cols, layout)) window.ReportOutOfMemory();
+}
+
+void InteractionUpperBounds(int block, int v, int k, int c, int r, int nFactors,
+                            const int levels[], double init, double* out) {
+  InteractionUpperBounds(block, v, k, c, r, nFactors, levels, init,
+                         g_DesignResults.FactorialUpperBounds,
+                         kMaxFactorialEffects, out);
+}
+
+}  // namespace orv

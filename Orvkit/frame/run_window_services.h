@@ -1,0 +1,57 @@
+#pragma once
+// The shared search services as the run windows call them: the interchange
+// search's window hooks over CRunDialog, and the window forms of the services
+// that report a failed allocation through the window or fill the shared
+// results.
+#include "frame/interchange_search.h"
+#include "frame/run_dialog.h"
+
+namespace orv {
+
+// The search's view of a run window: m_bRunning, m_bOptimumFound, the message
+// pump, the time-limit stop, status item 1018, the progress line and the
+// optimum stop of CRunDialog.
+class RunDialogSearchWindow : public SearchWindow {
+ public:
+  explicit RunDialogSearchWindow(CRunDialog& dialog) : dialog_(dialog) {}
+
+  bool Running() const override { return dialog_.m_bRunning != 0; }
+  bool OptimumFound() const override { return dialog_.m_bOptimumFound != 0; }
+  void PumpMessages() override { dialog_.PumpMessages(); }
+  void TestTimeLimit() override { dialog_.StopAtTimeLimit(); }
+  void SetStatus(const char* text) override;
+  void ShowProgressLine(double value, double bound) override {
+    dialog_.ShowProgressLine(value, bound);
+  }
+  void MarkDesignFound() override { dialog_.m_bDesignFound = 1; }
+  void StopAtOptimum() override;
+  // "Simulated annealing level exceeded. Contact supplier" (caption "Size
+  // problem") through the window's gate, then the process ends with code 1.
+  void AnnealingLevelExceeded() override;
+
+ private:
+  CRunDialog& dialog_;
+};
+
+// In-place inverse; a failed work allocation is reported through the window
+// (the stage ends) and counts as singular.
+int GaussJordanInverse(CRunDialog& window, int n, double** M);
+
+// Concurrence frequencies of the window's design type into ConcurrenceCounts
+// of g_DesignResults, over g_ConcurrenceTableSize classes (at most the table).
+void CountConcurrenceFrequencies(CRunDialog& window, int v, int** second,
+                                 int** first);
+
+// The random start layouts; a failed allocation is reported through the
+// window and nothing is written.
+void RandomInitialLayout(CRunDialog& window, int v, int rows, int cols, int reps,
+                         int*** design);
+void RandomPermutationLayout(CRunDialog& window, int v, int rows, int cols,
+                             int** layout);
+
+// Interaction bounds into FactorialUpperBounds of g_DesignResults (entries
+// 0 .. nFactors - 1 hold the main-effect bounds); *out := 1.0.
+void InteractionUpperBounds(int block, int v, int k, int c, int r, int nFactors,
+                            const int levels[], double init, double* out);
+
+}  // namespace orv

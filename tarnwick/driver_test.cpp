@@ -1,0 +1,215 @@
+// The command line, the ways of passing a request, exit statuses, what reaches
+// the standard streams, and the two output files.
+#include "response.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+namespace qel {
+namespace {
+
+using testing::FileExists;
+using testing::Outcome;
+using testing::ReadFile;
+using testing::RunWith;
+using testing::TempDir;
+using testing::WriteFile;
+
+const char kRequestA[] =
+    R"({"strata":[1,1],"plotsize":[2,1],"numplots":8,"levels":[2,2],"sigmasqerror":1,"sigmasqblock":1,"algorithm":"JG","randomstarts":0})";
+const char kHelpTitle[] = "============ tarnwick Help ============\n";
+
+std::string WithKey(std::string request, const std::string& key, const std::string& value) {
+  request.insert(request.rfind('}'), ",\"" + key + "\":" + value);
+  return request;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+std::string ParseFailure(const std::string& message) {
+  return " tarnwick \nERROR: Invalid JSON request \n" + message + "\nDone...\n";
+}
+
+bool IsHelp(const Outcome& o) {
+  return o.status == 2 && o.out.empty() && o.err.rfind(kHelpTitle, 0) == 0 &&
+         o.err.find("tarnwick Options:") != std::string::npos && o.err.find("-j [ --json ] arg") != std::string::npos;
+}
+
+TEST(Driver, HelpIsPrintedOnStandardErrorWithStatus2) {
+  EXPECT_TRUE(IsHelp(RunWith({})));
+  EXPECT_TRUE(IsHelp(RunWith({"-h"})));
+  EXPECT_TRUE(IsHelp(RunWith({"--help"})));
+  EXPECT_TRUE(IsHelp(RunWith({"request.json"})));  // a bare word is no request
+
+  // Help wins over a valid request, which is then not processed.
+  TempDir dir;
+  const std::string request = WithKey(kRequestA, "jsonfilepath", Quoted(dir.File("r.json")));
+  EXPECT_TRUE(IsHelp(RunWith({"-h", "-j", request})));
+  EXPECT_FALSE(FileExists(dir.File("r.json")));
+}
+
+TEST(Driver, CommandLineErrorsShowTheOptions) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--foo"}, "unrecognised option '--foo'"},
+      {{"-j", "{}", "-j", "{}"}, "option '--json' cannot be specified more than once"},
+      {{"-j"}, "the required argument for option '--json' is missing"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = RunWith(c.args);
+    EXPECT_EQ(o.status, 2) << c.message;
+    EXPECT_EQ(o.out.rfind(" tarnwick \nERROR: " + c.message + "\n\ntarnwick Options:", 0), 0u) << o.out;
+    EXPECT_TRUE(o.err.empty());
+  }
+}
+
+TEST(Driver, UnreadableRequestsAreParseFailures) {
+  TempDir dir;
+  const struct {
+    std::vector<std::string> args;
+    std::string stdinText;
+    std::string expectedOut;
+  } cases[] = {
+      {{"-j", "stdin"}, "", ParseFailure("JSON error")},
+      {{"-j", "{\"numplots\":"}, "", ParseFailure("JSON error")},
+      {{"-j", "{} trailing"}, "", ParseFailure("JSON error")},
+      {{"-j", dir.File("missing.json")}, "", ParseFailure("JSON error")},
+      {{"-j", dir.path()}, "", "ERROR: Invalid JSON filename : " + dir.path() + "\n" + ParseFailure("JSON error")},
+      {{"-j", "'"}, "", ParseFailure("invalid string position")},
+      {{"-j", "'x"}, "", ParseFailure("JSON error")},  // leaves an empty path
+  };
+  for (const auto& c : cases) {
+    const Outcome o = RunWith(c.args, c.stdinText);
+    EXPECT_EQ(o.status, 2) << c.args.back();
+    EXPECT_EQ(o.out, c.expectedOut);
+    EXPECT_TRUE(o.err.empty()) << o.err;
+  }
+}
+
+TEST(Driver, TheRequestComesFromAFileStdinOrTheCommandLine) {
+  TempDir dir;
+  const std::string response = dir.File("r.json");
+  const std::string request = WithKey(kRequestA, "jsonfilepath", Quoted(response));
+
+  const Outcome inlineRun = RunWith({"-j", request});
+  ASSERT_EQ(inlineRun.status, 0) << inlineRun.out;
+  EXPECT_TRUE(inlineRun.out.empty());
+  EXPECT_TRUE(inlineRun.err.empty());
+  const std::string expected = ReadFile(response);
+  ASSERT_FALSE(expected.empty());
+  std::remove(response.c_str());
+
+  const Outcome quoted = RunWith({"--json", "'" + request + "'"});
+  EXPECT_EQ(quoted.status, 0);
+  EXPECT_EQ(ReadFile(response), expected);
+  std::remove(response.c_str());
+
+  const Outcome fromStdin = RunWith({"-j", "stdin"}, request + "\r\nignored second line\n");
+  EXPECT_EQ(fromStdin.status, 0);
+  EXPECT_EQ(ReadFile(response), expected);
+  std::remove(response.c_str());
+
+  // A file's lines are joined with nothing between them: "8" split as "\n8"
+  // stays 8, CRLF line ends are dropped.
+  std::string multiLine = request;
+  multiLine.replace(multiLine.find("\"numplots\":8"), 12, "\"numplots\":\r\n8");
+  multiLine.replace(multiLine.find(",\"levels\""), 1, ",\n");
+  WriteFile(dir.File("request.json"), multiLine);
+  const Outcome fromFile = RunWith({"-j", dir.File("request.json")});
+  EXPECT_EQ(fromFile.status, 0) << fromFile.out;
+  EXPECT_EQ(ReadFile(response), expected);
+}
+
+TEST(Driver, ANumberBrokenAcrossLinesOfAFileMerges) {
+  TempDir dir;
+  const std::string response = dir.File("r.json");
+  std::string request = WithKey(kRequestA, "jsonfilepath", Quoted(response));
+  request.replace(request.find("\"numplots\":8"), 12, "\"numplots\":1\n6");
+  WriteFile(dir.File("request.json"), request);
+  ASSERT_EQ(RunWith({"-j", dir.File("request.json")}).status, 0);
+  rapidjson::Document d;
+  d.Parse(ReadFile(response).c_str());
+  EXPECT_EQ(d["design"]["rows"].GetInt(), 16);
+}
+
+TEST(Driver, OutputFilesHaveTheirExactLayout) {
+  TempDir dir;
+  std::string request = WithKey(kRequestA, "jsonfilepath", Quoted(dir.File("r.json")));
+  request = WithKey(request, "designoutputpath", Quoted(dir.File("design.txt")));
+  const Outcome o = RunWith({"-j", request});
+  ASSERT_EQ(o.status, 0);
+  const std::string json = ReadFile(dir.File("r.json"));
+  ASSERT_GE(json.size(), 2u);
+  EXPECT_EQ(json.substr(json.size() - 2), "\n\n");
+  EXPECT_EQ(json.find('\n'), json.size() - 2);  // compact: no line break inside
+  EXPECT_EQ(json.rfind("{\"bestdvalue\":21.333333333333333,\"bestdesign\":{\"rows\":8,\"columns\":2,\"data\":[1.0,-1.0,", 0),
+            0u);
+  EXPECT_EQ(ReadFile(dir.File("design.txt")),
+            "1.00\t-1.00\t\n1.00\t1.00\t\n-1.00\t1.00\t\n-1.00\t-1.00\t\n"
+            "1.00\t1.00\t\n1.00\t-1.00\t\n1.00\t-1.00\t\n1.00\t1.00\t\n\n");
+}
+
+TEST(Driver, WithoutOutputPathsNothingIsWritten) {
+  const Outcome o = RunWith({"-j", kRequestA});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_TRUE(o.out.empty());
+  EXPECT_TRUE(o.err.empty());
+}
+
+TEST(Driver, AnOutputFileThatCannotBeWrittenFailsTheRun) {
+  TempDir dir;
+  const std::string missing = dir.File("no/such/folder/design.txt");
+  std::string request = WithKey(kRequestA, "designoutputpath", Quoted(missing));
+  request = WithKey(request, "jsonfilepath", Quoted(dir.File("r.json")));
+  const Outcome o = RunWith({"-j", request});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err, "ERROR: Unable to write file : " + missing + "\n");
+  EXPECT_TRUE(o.out.empty());
+  EXPECT_TRUE(FileExists(dir.File("r.json")));  // the other file is still written
+
+  const Outcome json = RunWith({"-j", WithKey(kRequestA, "jsonfilepath", Quoted(missing))});
+  EXPECT_EQ(json.status, 2);
+  EXPECT_EQ(json.err, "ERROR: Unable to write file : " + missing + "\n");
+}
+
+TEST(Driver, TheExampleRequestsRun) {
+  for (const std::string name : {"jg_split_plot", "tg_split_split_plot"}) {
+    TempDir dir;
+    rapidjson::Document request;
+    request.Parse(ReadFile(std::string(TARNWICK_EXAMPLES_DIR) + "/" + name + ".json").c_str());
+    ASSERT_FALSE(request.HasParseError()) << name;
+    const std::string response = dir.File("r.json"), design = dir.File("d.txt");
+    request["jsonfilepath"].SetString(response.c_str(), request.GetAllocator());
+    request["designoutputpath"].SetString(design.c_str(), request.GetAllocator());
+    rapidjson::StringBuffer text;
+    JsonWriter writer(text);
+    request.Accept(writer);
+    const Outcome o = RunWith({"-j", text.GetString()});
+    EXPECT_EQ(o.status, 0) << name << o.out;
+    EXPECT_TRUE(FileExists(response));
+    EXPECT_TRUE(FileExists(design));
+  }
+}
+
+TEST(Driver, TheProgramItselfRunsARequest) {
+  TempDir dir;
+  const std::string request = WithKey(kRequestA, "jsonfilepath", Quoted(dir.File("r.json")));
+  WriteFile(dir.File("request.json"), request);
+  const std::string program = TARNWICK_PROGRAM;
+  const int ok = std::system((program + " -j " + dir.File("request.json") + " >/dev/null 2>&1").c_str());
+  ASSERT_TRUE(WIFEXITED(ok));
+  EXPECT_EQ(WEXITSTATUS(ok), 0);
+  EXPECT_EQ(ReadFile(dir.File("r.json")).rfind("{\"bestdvalue\":", 0), 0u);
+  const int help = std::system((program + " >/dev/null 2>&1").c_str());
+  ASSERT_TRUE(WIFEXITED(help));
+  EXPECT_EQ(WEXITSTATUS(help), 2);
+}
+
+}  // namespace
+}  // namespace qel

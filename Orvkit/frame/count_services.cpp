@@ -62,31 +62,29 @@ void ExchangeGroupCounts(int r1, int i, int r2, int j, int x, int y, int*** N) {
   B[x] += 1;
 }
 
-double ColumnRepeatCount(int v, int rows, int cols, int** layout, int** counts) {
-  Clear(counts, cols, v);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) counts[c][layout[r][c]] += 1;
-  }
-  double sum = 0.0;
-  for (int c = 0; c < cols; ++c) {
-    for (int t = 0; t < v; ++t) sum += counts[c][t] * (counts[c][t] + 1);
-  }
-  return 0.5 * sum;
-}
-
-double RowRepeatCount(int v, int rows, int cols, int** layout, int** counts) {
-  Clear(counts, rows, v);
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) counts[r][layout[r][c]] += 1;
-  }
-  double sum = 0.0;
-  for (int r = 0; r < rows; ++r) {
-    for (int t = 0; t < v; ++t) sum += counts[r][t] * (counts[r][t] + 1);
-  }
-  return 0.5 * sum;
-}
-
 namespace {
+
+// Clears counts[g][t] over the groups (columns or rows) of a rows x cols
+// layout and counts each treatment in its group.
+void CountByGroup(int v, int rows, int cols, int** layout, int** counts,
+                  bool byColumn) {
+  Clear(counts, byColumn ? cols : rows, v);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) counts[byColumn ? c : r][layout[r][c]] += 1;
+  }
+}
+
+// 0.5 x the sum of n (n + 1) over the groups of a layout.
+double RepeatCount(int v, int rows, int cols, int** layout, int** counts,
+                   bool byColumn) {
+  CountByGroup(v, rows, cols, layout, counts, byColumn);
+  const int groups = byColumn ? cols : rows;
+  double sum = 0.0;
+  for (int g = 0; g < groups; ++g) {
+    for (int t = 0; t < v; ++t) sum += counts[g][t] * (counts[g][t] + 1);
+  }
+  return 0.5 * sum;
+}
 
 double SquaresOf(int*** counts, int reps, int groups, int v) {
   double sum = 0.0;
@@ -98,28 +96,31 @@ double SquaresOf(int*** counts, int reps, int groups, int v) {
   return sum;
 }
 
+// The sum of squared counts over the groups of every replicate.
+double CountSquares(int v, int rows, int cols, int reps, int*** design,
+                    int*** counts, bool byColumn) {
+  for (int r = 0; r < reps; ++r) CountByGroup(v, rows, cols, design[r], counts[r], byColumn);
+  return SquaresOf(counts, reps, byColumn ? cols : rows, v);
+}
+
 }  // namespace
+
+double ColumnRepeatCount(int v, int rows, int cols, int** layout, int** counts) {
+  return RepeatCount(v, rows, cols, layout, counts, true);
+}
+
+double RowRepeatCount(int v, int rows, int cols, int** layout, int** counts) {
+  return RepeatCount(v, rows, cols, layout, counts, false);
+}
 
 double ColumnCountSquares(int v, int rows, int cols, int reps, int*** design,
                           int*** counts) {
-  for (int r = 0; r < reps; ++r) {
-    Clear(counts[r], cols, v);
-    for (int row = 0; row < rows; ++row) {
-      for (int c = 0; c < cols; ++c) counts[r][c][design[r][row][c]] += 1;
-    }
-  }
-  return SquaresOf(counts, reps, cols, v);
+  return CountSquares(v, rows, cols, reps, design, counts, true);
 }
 
 double RowCountSquares(int v, int rows, int cols, int reps, int*** design,
                        int*** counts) {
-  for (int r = 0; r < reps; ++r) {
-    Clear(counts[r], rows, v);
-    for (int row = 0; row < rows; ++row) {
-      for (int c = 0; c < cols; ++c) counts[r][row][design[r][row][c]] += 1;
-    }
-  }
-  return SquaresOf(counts, reps, rows, v);
+  return CountSquares(v, rows, cols, reps, design, counts, false);
 }
 
 double ContiguousGroupCountSquares(int v, int k, int ngroups, int reps,

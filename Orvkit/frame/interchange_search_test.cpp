@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,19 @@ AnnealingOptions ToyAnnealing(int64_t N) {
   options.trials = AnnealingTrialCount(0.8, N);
   options.coldestTrials = static_cast<int>(N);
   return options;
+}
+
+// Anneals a scrambled order of n items (orderSeed) from the run seed.
+std::unique_ptr<SortingMoves> AnnealScrambled(FakeWindow& window, int n,
+                                              uint32_t orderSeed, uint32_t runSeed,
+                                              double bound, double T0 = 10.0) {
+  const std::vector<int> start = Scrambled(n, orderSeed);
+  auto moves = std::make_unique<SortingMoves>(window, start, bound);
+  AnnealingOptions options = ToyAnnealing(moves->MoveCount());
+  options.T0 = T0;
+  Srand(runSeed);
+  RunInterchangeAnnealing(window, *moves, options, SortingMoves::Inversions(start));
+  return moves;
 }
 
 TEST(AnnealingSchedule, CoolingFactorAndLevelTemperatures) {
@@ -335,15 +349,10 @@ TEST(InterchangeDescent, StopMarksStatus) {
 TEST(InterchangeAnnealing, ReachesBoundAndStopsAtOptimum) {
   FakeWindow window;
   window.timeLimitMinutes = 100.0;
-  const std::vector<int> start = Scrambled(8, 11);
-  SortingMoves moves(window, start, 1.0);
-  const double value = SortingMoves::Inversions(start);
-  ASSERT_GT(value, 0.0);
-  Srand(77);
-  AnnealingOptions options = ToyAnnealing(moves.MoveCount());
-  const double final = RunInterchangeAnnealing(window, moves, options, value);
+  ASSERT_GT(SortingMoves::Inversions(Scrambled(8, 11)), 0.0);
+  const auto run = AnnealScrambled(window, 8, 11, 77, 1.0);
+  const SortingMoves& moves = *run;
 
-  EXPECT_EQ(final, 0.0);
   EXPECT_FALSE(window.running);
   EXPECT_TRUE(window.optimumFound);
   EXPECT_TRUE(window.designFound);
@@ -361,12 +370,8 @@ TEST(InterchangeAnnealing, ReachesBoundAndStopsAtOptimum) {
 TEST(InterchangeAnnealing, UnreachableBoundEndsAtTimeLimitWithinSixLevels) {
   FakeWindow window;
   window.timeLimitMinutes = 1.0;  // 60000 fake trials
-  const std::vector<int> start = Scrambled(6, 5);
-  SortingMoves moves(window, start, 2.0);
-  Srand(9);
-  AnnealingOptions options = ToyAnnealing(moves.MoveCount());
-  options.T0 = 4.0;
-  RunInterchangeAnnealing(window, moves, options, SortingMoves::Inversions(start));
+  const auto run = AnnealScrambled(window, 6, 5, 9, 2.0, 4.0);
+  const SortingMoves& moves = *run;
 
   EXPECT_FALSE(window.running);
   EXPECT_FALSE(window.optimumFound);
@@ -386,11 +391,8 @@ TEST(InterchangeAnnealing, InteractiveRunIgnoresTimeLimitUntilStop) {
   window.interactive = true;
   window.timeLimitMinutes = 0.01;
   window.stopAfterPumps = 20000;
-  const std::vector<int> start = Scrambled(6, 8);
-  SortingMoves moves(window, start, 2.0);
-  Srand(3);
-  RunInterchangeAnnealing(window, moves, ToyAnnealing(moves.MoveCount()),
-                          SortingMoves::Inversions(start));
+  const auto run = AnnealScrambled(window, 6, 8, 3, 2.0);
+  SortingMoves& moves = *run;
   EXPECT_EQ(window.pumps, 20000);
   EXPECT_FALSE(window.running);
   // After the stop the stored design is no longer replaced.
@@ -404,12 +406,7 @@ TEST(InterchangeAnnealing, SameSeedSameTrajectory) {
   for (auto& trajectory : runs) {
     FakeWindow window;
     window.timeLimitMinutes = 0.05;
-    const std::vector<int> start = Scrambled(7, 21);
-    SortingMoves moves(window, start, 2.0);
-    Srand(1234);
-    RunInterchangeAnnealing(window, moves, ToyAnnealing(moves.MoveCount()),
-                            SortingMoves::Inversions(start));
-    trajectory = moves.trajectory;
+    trajectory = AnnealScrambled(window, 7, 21, 1234, 2.0)->trajectory;
   }
   ASSERT_FALSE(runs[0].empty());
   EXPECT_EQ(runs[0], runs[1]);

@@ -1,6 +1,7 @@
 #include "window_finders.h"
 
 #include <string>
+#include <vector>
 
 namespace stav {
 
@@ -10,11 +11,11 @@ constexpr size_t kClassNameCapacity = 50;
 
 struct WindowCache {
   const char* windowClass;
-  const char* titles[4];  // tried in order; null: any title; ends at the first any
+  std::vector<const char*> titles;  // tried in order; null: any title
   platform::WindowHandle handle;
 };
 
-WindowCache g_server = {"Stavrel Server 18.1", {"Stavrel Server", nullptr}, 0};
+WindowCache g_server = {"Stavrel Server 18.1", {"Stavrel Server"}, 0};
 WindowCache g_viewer = {"Stavrel Graphics Viewer 18.1", {"Stavrel Graphics Viewer", nullptr}, 0};
 WindowCache g_client = {"Stavrel Client 18.1", {"Stavrel  ", "Larkfen", "Stavrel Pellory", nullptr}, 0};
 
@@ -26,7 +27,7 @@ platform::WindowHandle Find(WindowCache& cache) {
   cache.handle = 0;
   for (const char* title : cache.titles) {
     cache.handle = windows.FindWindow(cache.windowClass, title);
-    if (cache.handle || !title) break;
+    if (cache.handle) break;
   }
   return cache.handle;
 }

@@ -113,3 +113,27 @@ ScopedEnv::~ScopedEnv() {
 }
 
 }  // namespace stav::testing
+
+#include "graphics_viewer.h"
+#include "platform/module_file.h"
+#include "registry_settings.h"
+#include "server_binding.h"
+#include "window_finders.h"
+
+namespace stav::testing {
+
+namespace {
+void Fresh(const std::string& programFile) {
+  ShutdownServer();
+  platform::SetRunningProgramFileName(programFile);
+  ForgetGraphicsViewerPath();
+  ForgetWindows();
+  ResetRegistryFunctions();
+}
+}  // namespace
+
+ProgramFolderScope::ProgramFolderScope(const std::string& folder) { Fresh(folder + "/StavBatch"); }
+
+ProgramFolderScope::~ProgramFolderScope() { Fresh(std::string()); }
+
+}  // namespace stav::testing

@@ -51,3 +51,16 @@ class ScopedEnv {
 };
 
 }  // namespace stav::testing
+
+namespace stav::testing {
+
+// Makes the tests' process look like a program in `folder` for the length of
+// a scope: the program file name, the cached viewer path and windows, the
+// settings library and the engine binding start afresh.
+class ProgramFolderScope {
+ public:
+  explicit ProgramFolderScope(const std::string& folder);
+  ~ProgramFolderScope();
+};
+
+}  // namespace stav::testing

@@ -46,7 +46,12 @@ class ORV_EXPORT IUserEnv {
 class IDesignInfo;
 
 // The plot-label table [randomisation][replicate][row or position][column or block].
-using PlotLabelTable = char****;
+using PlotLabelTable = char*****;
+// Rows of the concurrence table [2][200] and of the treatment randomisation [100][500].
+using ConcurrenceRows = int (*)[200];
+using ConstConcurrenceRows = const int (*)[200];
+using RandomisationRows = int (*)[500];
+using ConstRandomisationRows = const int (*)[500];
 
 class ORV_EXPORT IResults {
  public:
@@ -55,20 +60,20 @@ class ORV_EXPORT IResults {
   virtual bool IsDesignFound() = 0;
   virtual double* GetFactorialEfficiencyFactors() = 0;
   virtual double* GetFactorialUpperBounds() = 0;
-  virtual int (*GetConcurrenceCounts())[200] = 0;
+  virtual ConcurrenceRows GetConcurrenceCounts() = 0;
   virtual double* GetEfficiencyFactors() = 0;
   virtual double* GetUpperBounds() = 0;
   virtual double* GetStratumCriteria() = 0;
-  virtual int (*GetTreatmentRandomisation())[500] = 0;
+  virtual RandomisationRows GetTreatmentRandomisation() = 0;
   virtual int* GetReplicateRandomisation() = 0;
   // Copy-ins read the field's full size from source; a null source zeroes the field.
   virtual bool SetFactorialEfficiencyFactors(const double* source) = 0;
   virtual bool SetFactorialUpperBounds(const double* source) = 0;
-  virtual bool SetConcurrenceCounts(const int (*source)[200]) = 0;
+  virtual bool SetConcurrenceCounts(ConstConcurrenceRows source) = 0;
   virtual bool SetEfficiencyFactors(const double* source) = 0;
   virtual bool SetUpperBounds(const double* source) = 0;
   virtual bool SetStratumCriteria(const double* source) = 0;
-  virtual bool SetTreatmentRandomisation(const int (*source)[500]) = 0;
+  virtual bool SetTreatmentRandomisation(ConstRandomisationRows source) = 0;
   virtual bool SetReplicateRandomisation(const int* source) = 0;
   virtual PlotLabelTable AllocatePlotLabels(IDesignInfo* designInfo) = 0;
   virtual int BuildFactorColumns() = 0;

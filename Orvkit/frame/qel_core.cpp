@@ -19,10 +19,7 @@ bool QELCore::RecordError(int number, const char* format, ...) {
   char text[kLogTextSize];
   va_list args;
   va_start(args, format);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::vsnprintf(text, sizeof text, format ? format : "", args);
-#pragma GCC diagnostic pop
+  FormatBounded(text, format, args);
   va_end(args);
   m_ErrorStream += "Error Number : " + std::to_string(number) + "\n";
   m_ErrorStream += "\tCheck input parameters :\n";
@@ -62,10 +59,7 @@ void QELCore::AppendMessage(const char* format, ...) {
   char text[kLogTextSize];
   va_list args;
   va_start(args, format);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  std::vsnprintf(text, sizeof text, format ? format : "", args);
-#pragma GCC diagnostic pop
+  FormatBounded(text, format, args);
   va_end(args);
   if (m_MessageStream.size() > kMessageStreamCap) {
     const size_t newline = m_MessageStream.find('\n', kMessageStreamKeepFrom);

@@ -13,17 +13,22 @@ std::string& Log() {
   return log;
 }
 
-// vsnprintf of format + suffix into a bounded buffer.
-void FormatInto(char (&text)[kLogTextSize], const char* format, const char* suffix, va_list args) {
+void LogFormatted(const char* format, va_list args, const char* suffix, bool toDebugger) {
+  char text[kLogTextSize];
+  FormatBounded(text, format, args, suffix);
+  LogMessage(text, toDebugger);
+}
+
+}  // namespace
+
+void FormatBounded(char (&text)[kLogTextSize], const char* format, va_list args, const char* suffix) {
   std::string withSuffix = format ? format : "";
-  withSuffix += suffix;
+  withSuffix += suffix ? suffix : "";
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
   std::vsnprintf(text, sizeof text, withSuffix.c_str(), args);
 #pragma GCC diagnostic pop
 }
-
-}  // namespace
 
 void LogMessage(const char* text, bool toDebugger) {
   if (text == nullptr) return;
@@ -42,30 +47,24 @@ void LogMessage(const char* text, bool toDebugger) {
 }
 
 void LogDebugLine(const char* format, ...) {
-  char text[kLogTextSize];
   va_list args;
   va_start(args, format);
-  FormatInto(text, format, "\n", args);
+  LogFormatted(format, args, "\n", true);
   va_end(args);
-  LogMessage(text, true);
 }
 
 void LogTraceLine(const char* format, ...) {
-  char text[kLogTextSize];
   va_list args;
   va_start(args, format);
-  FormatInto(text, format, "\n", args);
+  LogFormatted(format, args, "\n", false);
   va_end(args);
-  LogMessage(text, false);
 }
 
 void LogTraceText(const char* format, ...) {
-  char text[kLogTextSize];
   va_list args;
   va_start(args, format);
-  FormatInto(text, format, "", args);
+  LogFormatted(format, args, "", false);
   va_end(args);
-  LogMessage(text, false);
 }
 
 const std::string& RollingLogText() { return Log(); }

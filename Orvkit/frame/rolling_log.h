@@ -3,6 +3,7 @@
 // to the debugger output when asked, otherwise to standard output when the
 // console echo is on. It keeps about the last 512 KiB: above that, whole lines
 // are dropped from the front.
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 
@@ -11,6 +12,9 @@ constexpr size_t kRollingLogKeepFrom = 0x20000;  // ... after the first newline 
 
 // Formatted texts hold at most 999 characters.
 constexpr int kLogTextSize = 1000;
+
+// Formats into text, cut at 999 characters; suffix is appended to the format.
+void FormatBounded(char (&text)[kLogTextSize], const char* format, va_list args, const char* suffix = "");
 
 // The one writer of the rolling log. With toDebugger the text never reaches
 // standard output.

@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "frame/design_info.h"
 #include "frame/design_size_rules.h"
+#include "frame/rolling_log.h"
 #include "frame/shared_globals.h"
 
 namespace orv {
@@ -534,3 +536,33 @@ int CheckDesignParameters(DesignParameters& p) {
 }
 
 }  // namespace orv
+
+bool QEL::DesignInfo::ValidateParameters() {
+  if (IsDebuggerEchoOn()) LogDebugLine("+++++++++ Begin QEL Orvane parameter validation tests ++++++++++");
+  orv::RawRequestValues raw;
+  raw.blockDesign = m_bBlockDesign;
+  raw.alpha = bAlpha;
+  raw.cyclic = bCyclic;
+  raw.spatial = bSpatial;
+  raw.latinizedBlocks = iLatinizedBlocks;
+  raw.blocks = iBlocks;
+  raw.plots = iPlots;
+  raw.rows = iRows;
+  raw.columns = iColumns;
+  raw.replicates = iReplicates;
+  raw.weightsGiven = m_bWeightsGiven;
+  orv::ValidationRefusal refusal;
+  int plots = 0;
+  const bool passed = orv::ValidateRequest(*this, raw, &refusal, &plots);
+  // A partially replicated request has its raw plots and blocks set from its
+  // units per block even when a later check refuses it.
+  iPlots = raw.plots;
+  iBlocks = raw.blocks;
+  if (!passed) {
+    RecordError(refusal.number, "%s", refusal.text.c_str());
+    return false;
+  }
+  SetPlotCount(plots);
+  m_pPlotLabels = m_Results.AllocatePlotLabels(this);
+  return true;
+}

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "frame/design_info.h"
 #include "frame/shared_globals.h"
 
 namespace orv {
@@ -299,6 +300,34 @@ TEST(ValidateRequest, DefaultAndPartiallyReplicatedWeights) {
   EXPECT_EQ(0.1, prep.p.WeightsRow);
   EXPECT_EQ(0.1, prep.p.WeightsColumn);
   EXPECT_EQ(1.0, prep.p.WeightsRowColumn);
+}
+
+TEST(DesignInfoValidation, RefusalIsRecordedAndSuccessMapsTheRequest) {
+  QEL::DesignInfo refused;
+  refused.SetAllParameters(1, 1, 10, 3, 3, 0, 0, 2, 0, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, nullptr, 0, nullptr, 0,
+                           nullptr, 0, 0, 0, 0, 0.0, 0);
+  EXPECT_FALSE(refused.ValidateParameters());
+  EXPECT_EQ(301, refused.GetStatus());
+  char text[512] = {};
+  refused.GetErrorText(text, sizeof text);
+  EXPECT_NE(std::string::npos,
+            std::string(text).find("resolvable block design iBlocks(3)* (iPlots(3)-1)  < iTreatments(10) <= "
+                                   "iBlocks * iPlots "));
+  EXPECT_EQ(nullptr, refused.m_pPlotLabels);
+
+  QEL::DesignInfo accepted;
+  const int levels[] = {3, 4};
+  accepted.SetAllParameters(0, 1, 12, 0, 0, 3, 4, 2, 0, 0, 0, 0, 0, 0.5, 0, 0, 0, 0, nullptr, 2, levels, 0,
+                            nullptr, 0, 0, 0, 0, 0.0, 0);
+  accepted.SetNumberOfRandomisations(2);
+  ASSERT_TRUE(accepted.ValidateParameters());
+  EXPECT_EQ(800, accepted.GetStatus());
+  EXPECT_EQ(2 * 2 * 3 * 4, accepted.GetPlotCount());
+  EXPECT_EQ(3, accepted.BlockSize);
+  EXPECT_EQ(4, accepted.BlocksPerReplicate);
+  ASSERT_NE(nullptr, accepted.m_pPlotLabels);
+  EXPECT_EQ('\0', accepted.m_pPlotLabels[1][1][2][3][0]);
+  accepted.ResultsObject().ReleaseResultBuffers();
 }
 
 // ---- CheckDesignParameters

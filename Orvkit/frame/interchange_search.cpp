@@ -94,6 +94,7 @@ void AnnealingSchedule::Restart(double Tstart) {
   for (int k = 1; k < kAnnealingLevels; ++k) levelT[k] = levelT[k - 1] / c;
   for (double& record : best) record = kNoLevelRecord;
   Tlevel = levelT[0];
+  T = levelT[0];
   level = 0;
   chain = 0;
 }

@@ -144,7 +144,7 @@ struct AnnealingSchedule {
   int chain = 0;
 
   // levelT[k] := Tstart / c^k (successive divisions), no level records,
-  // Tlevel := levelT[0], level 0, chain 0.
+  // T := Tlevel := levelT[0], level 0, chain 0.
   void Restart(double Tstart);
   // T := Tlevel / (chain alpha + 1).
   double ChainTemperature() const { return Tlevel / (chain * alpha + 1.0); }

@@ -10,6 +10,7 @@ namespace orv {
 namespace {
 
 constexpr double kTol = 5e-7;
+constexpr int kMaxEffects = 50;
 
 struct Case {
   int v, k, r;
@@ -124,6 +125,33 @@ TEST(UpperBounds, RowColumnProgramme) {
   EXPECT_EQ(RowColumnLPBound(4, 4, 4, 4), 1.0);
 }
 
+// Values of the formulas themselves (no design attains them): a guard
+// against transcription slips.
+TEST(UpperBounds, FormulaCrossChecks) {
+  const Case resolvable[] = {{20, 4, 2, 0.676960}, {30, 5, 2, 0.728033},
+                             {30, 5, 3, 0.785553}, {24, 4, 3, 0.731610},
+                             {50, 5, 2, 0.683944}};
+  for (const Case& t : resolvable) {
+    EXPECT_NEAR(ResolvableBlockBound(t.v, t.k, t.r), t.expected, kTol) << t.v << "," << t.k;
+  }
+  const Case nonResolvable[] = {{8, 3, 3, 0.746667}, {15, 4, 4, 0.795455},
+                                {10, 3, 3, 0.710059}, {4, 6, 3, 0.96}};
+  for (const Case& t : nonResolvable) {
+    EXPECT_NEAR(NonResolvableBlockBound(t.v, t.k, t.r), t.expected, kTol) << t.v << "," << t.k;
+  }
+}
+
+TEST(UpperBounds, ProgrammeWithFourteenReplicates) {
+  // r = 14 is the largest r whose row-column bound uses the programme.
+  const RowColumnProgrammeResult lp = SolveRowColumnProgramme(15, 3, 5, 14);
+  ASSERT_TRUE(lp.feasible);
+  EXPECT_GT(lp.z, 0.0);
+  const double bound = RowColumnUpperBound(15, 3, 5, 14, 1, 1, 1, 0, 0);
+  EXPECT_TRUE(std::isfinite(bound));
+  EXPECT_GT(bound, 0.0);
+  EXPECT_LE(bound, (15 - 3 - 5 + 1) / 14.0);
+}
+
 TEST(UpperBounds, UnequalBlockBound) {
   // v = 10, k = 4: three blocks of sizes 4, 3, 3.
   EXPECT_NEAR(UnequalBlockUpperBound(10, 4, 2), 0.687075, kTol);
@@ -207,6 +235,37 @@ TEST(UpperBounds, SweepOfValidSizesStaysFiniteAndOrdered) {
           const double ub = UnequalBlockUpperBound(v, k, r);
           ASSERT_TRUE(std::isfinite(ub)) << v << "," << k << "," << r;
           ASSERT_LE(ub, 1.0 + 1e-12);
+        }
+      }
+    }
+  }
+}
+
+TEST(UpperBounds, InteractionSweepStaysFinite) {
+  for (int block = 0; block <= 1; ++block) {
+    for (int l1 = 2; l1 <= 3; ++l1) {
+      for (int l2 = 2; l2 <= 4; ++l2) {
+        for (int l3 = 1; l3 <= 3; ++l3) {
+          const int v = l1 * l2 * l3;
+          const int F = l3 == 1 ? 2 : 3;
+          const int levels[] = {l1, l2, l3};
+          for (int k = 2; k <= 4; ++k) {
+            for (int r = 2; r <= 3; ++r) {
+              const int c = block ? v * r / k : v / k;
+              if (c < 2) continue;
+              double bounds[kMaxEffects];
+              for (int f = 0; f < F; ++f) {
+                bounds[f] = EfficiencyUpperBound(levels[f], k, c, v * r / levels[f], 0, 0, 0,
+                                                 block, 1, 1, 1);
+              }
+              double out = 0.0;
+              InteractionUpperBounds(block, v, k, c, r, F, levels, 0.0, bounds, kMaxEffects, &out);
+              for (int e = F; e < F + F * (F - 1) / 2; ++e) {
+                ASSERT_TRUE(std::isfinite(bounds[e])) << block << " " << v << " " << k << " " << e;
+                ASSERT_LE(bounds[e], 1.0);
+              }
+            }
+          }
         }
       }
     }

@@ -2,17 +2,17 @@
 
 namespace orv {
 
-bool CyclicSearch::Start(int v, int k, int r) {
+CyclicSearch::StartResult CyclicSearch::Start(int v, int k, int r) {
   int n = 0;
-  if (!CheckCyclicExistence(v, k, r, &n)) return false;
+  if (!CheckCyclicExistence(v, k, r, &n)) return StartResult::kNoDesign;
   v_ = v;
   k_ = k;
   r_ = r;
   target_ = static_cast<int>(static_cast<int64_t>(k - 1) * r / (v - 1));
-  if (!SetInitialBlockSizes(v, k, r, n, &sizes_)) return false;
+  if (!SetInitialBlockSizes(v, k, r, n, &sizes_)) return StartResult::kSizesWrong;
   cosines_ = BuildCosineTable(v, k, r);
   ResetWalk();
-  return true;
+  return StartResult::kStarted;
 }
 
 void CyclicSearch::RandomStart() {

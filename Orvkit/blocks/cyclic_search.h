@@ -10,9 +10,11 @@ namespace orv {
 
 class CyclicSearch {
  public:
-  // Sizes as searched (the dual's when the design is transposed). Returns
-  // false when no cyclic design of these sizes exists.
-  bool Start(int v, int k, int r);
+  enum class StartResult { kStarted, kNoDesign, kSizesWrong };
+  // Sizes as searched (the dual's when the design is transposed): kNoDesign
+  // when no cyclic design of these sizes exists, kSizesWrong when the block
+  // sizes disagree with the existence count (an internal fault).
+  StartResult Start(int v, int k, int r);
   // Draws the initial blocks (Rand) and counts their lags.
   void RandomStart();
 

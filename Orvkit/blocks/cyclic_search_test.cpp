@@ -17,7 +17,7 @@ double FreshDeviation(const CyclicSearch& s) {
 
 TEST(CyclicSearch, MovesKeepTheLagCountsCurrentAndUndoRestores) {
   CyclicSearch s;
-  ASSERT_TRUE(s.Start(12, 6, 11));
+  ASSERT_EQ(s.Start(12, 6, 11), CyclicSearch::StartResult::kStarted);
   EXPECT_EQ(s.Target(), 5);
   Srand(4);
   s.RandomStart();
@@ -36,8 +36,8 @@ TEST(CyclicSearch, MovesKeepTheLagCountsCurrentAndUndoRestores) {
 
 TEST(CyclicSearch, RefusesSizesWithoutACyclicDesign) {
   CyclicSearch s;
-  EXPECT_FALSE(s.Start(7, 3, 2));
-  EXPECT_TRUE(s.Start(3, 3, 3));
+  EXPECT_EQ(s.Start(7, 3, 2), CyclicSearch::StartResult::kNoDesign);
+  ASSERT_EQ(s.Start(3, 3, 3), CyclicSearch::StartResult::kStarted);
   Srand(1);
   s.RandomStart();
   EXPECT_EQ(s.MoveCount(), 0);

@@ -1,5 +1,8 @@
 #include "frame/stage_factory.h"
 
+#include <memory>
+
+#include "blocks/cyclic_run_dialog.h"
 #include "frame/run_dialog.h"
 
 namespace orv {
@@ -35,6 +38,8 @@ const char* StageClassName(StageKind kind) {
 
 StageFactory StageFactory::WithLibraryStages() {
   StageFactory factory;
+  factory.Register(StageKind::kOrvAnn,
+                   [](void* parent) { return std::make_unique<COrvAnnRunDialog>(parent); });
   // Stages not registered here end their request with "No design generated".
   return factory;
 }

@@ -1,0 +1,195 @@
+#include "blocks/cyclic_run_dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
+#include "frame/interchange_search.h"
+#include "frame/output_design.h"
+#include "frame/run_window_services.h"
+#include "frame/shared_globals.h"
+#include "frame/upper_bounds.h"
+#include "platform/fatal_exit.h"
+#include "platform/run_window_ids.h"
+#include "platform/runtime_random.h"
+
+namespace {
+
+// Values of this search.
+constexpr double kTrialProbability = 0.7;
+constexpr double kEndProbability = 1e-9;
+constexpr double kFallbackSmallestGain = 0.01;
+constexpr double kFallbackLargestGain = 10.0;
+constexpr double kMinimumStartTemperature = 200.0;
+
+// Concurrence classes: up to k^2 when the dual is searched, else r^2.
+int CyclicConcurrenceTableSize(const DesignParameters& p) {
+  int64_t base = (p.Replications < p.BlockSize && p.BlocksPerReplicate > 1) ? p.BlockSize
+                                                                            : p.Replications;
+  int64_t size = base * base + 1;
+  return static_cast<int>(std::min<int64_t>(std::max<int64_t>(size, 1), kMaxConcurrenceClasses));
+}
+
+// The interchange moves of the search as the shared skeleton drives them:
+// a move is carried out when proposed and undone when not accepted.
+class CyclicMoves : public orv::InterchangeMoves {
+ public:
+  CyclicMoves(orv::CyclicSearch& search, std::function<void()> record)
+      : search_(search), record_(std::move(record)) {}
+
+  orv::Proposal Propose(bool systematic, double* value) override {
+    return search_.Move(systematic, value) ? orv::Proposal::kValid : orv::Proposal::kInvalid;
+  }
+  bool Accept(double) override { return true; }
+  void Reject() override { search_.Undo(); }
+  bool RecordBest(double) override {
+    record_();
+    return true;
+  }
+  void ResetCounters() override { search_.ResetWalk(); }
+
+ private:
+  orv::CyclicSearch& search_;
+  std::function<void()> record_;
+};
+
+}  // namespace
+
+struct COrvAnnRunDialog::Run {
+  explicit Run(CRunDialog& dialog) : window(dialog) {}
+  orv::RunDialogSearchWindow window;
+  orv::CyclicSearch search;
+  bool dual = false;
+  double bound = 0.0;
+  double bestEfficiency = 0.0;  // as searched (the dual's when dual)
+};
+
+COrvAnnRunDialog::COrvAnnRunDialog(void* parent) : CRunDialog(parent) {}
+
+int COrvAnnRunDialog::OnInitDialog() {
+  CRunDialog::OnInitDialog();
+  SetCyclicTitle(m_DesignParameters.Replicates);
+  return 1;
+}
+
+void COrvAnnRunDialog::SetCyclicTitle(int replications) {
+  char title[96];
+  std::snprintf(title, sizeof title, "Cyclic design [%d,%d,%d]",
+                m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize, replications);
+  SetWindowText(title);
+}
+
+void COrvAnnRunDialog::RunDesign() {
+  DesignParameters& p = m_DesignParameters;
+  p.DesignType = 0;
+  if (p.TwoStage) SetDlgItemText(orv::IDC_STOP, "Stage 2");
+  SetCyclicTitle(p.Replications);
+  g_ConcurrenceTableSize = CyclicConcurrenceTableSize(p);
+
+  int v = p.NumberTreatments, k = p.BlockSize, r = p.Replications, dual = 0;
+  orv::TransposeToDual(p.BlocksPerReplicate, &v, &k, &r, &dual);
+  g_DualDesign = dual;
+  orv::Srand(static_cast<uint32_t>(p.Seed_annealing));
+
+  Run run(*this);
+  run.dual = dual != 0;
+  switch (run.search.Start(v, k, r)) {
+    case orv::CyclicSearch::StartResult::kStarted:
+      break;
+    case orv::CyclicSearch::StartResult::kNoDesign:
+      GatedMessageBox("No cyclic design exists", "Error", MB_ICONHAND);
+      StopSearch();
+      return;
+    case orv::CyclicSearch::StartResult::kSizesWrong:
+      GatedMessageBox("Initial blocks wrong. Contact supplier", "Error", MB_ICONHAND);
+      orv::FatalExit(1, "Initial blocks wrong. Contact supplier", "Error");
+  }
+  run.search.RandomStart();
+
+  const int64_t moves = run.search.MoveCount();
+  if (moves == 0) {
+    // Every pool is empty (k a multiple of v): the one possible design.
+    StartAnnealing(run);
+    if (m_bRunning) StopSearch();
+    return;
+  }
+
+  CyclicMoves cyclicMoves(run.search, [this, &run] {
+    run.search.KeepBest();
+    AcceptBestDesign(run, run.search.Efficiency());
+  });
+
+  orv::DescentOptions descent;
+  descent.steps = moves;
+  descent.restarted = true;
+  descent.restartStep = 0;
+  descent.smallestGainFloor = kFallbackSmallestGain;
+  descent.fallbackSmallest = kFallbackSmallestGain;
+  descent.fallbackLargest = kFallbackLargestGain;
+  descent.fallbacksTogether = true;
+  descent.recordBest = false;
+  orv::DescentResult descended =
+      orv::RunInterchangeDescent(run.window, cyclicMoves, descent, run.search.Deviation());
+  if (descended.smallest > descended.largest) descended.smallest = kFallbackSmallestGain;
+
+  // The first record is made here, also when the window stopped during the
+  // descent (nothing is stored then).
+  StartAnnealing(run);
+
+  orv::AnnealingOptions annealing;
+  annealing.T0 = std::max(10.0 * descended.largest, kMinimumStartTemperature);
+  annealing.dmin = descended.smallest;
+  annealing.p = kEndProbability;
+  annealing.trials = orv::AnnealingTrialCount(kTrialProbability, moves);
+  annealing.coldestTrials = static_cast<int>(std::min<int64_t>(moves, 1 << 30));
+  annealing.extraTrial = false;
+  annealing.record = orv::RecordRule::kTieWithBest;
+  orv::RunInterchangeAnnealing(run.window, cyclicMoves, annealing, descended.value);
+}
+
+void COrvAnnRunDialog::StartAnnealing(Run& run) {
+  orv::CyclicSearch& s = run.search;
+  const int v = s.v(), b = s.Blocks();
+  run.bound = orv::EfficiencyUpperBound(v, s.k(), b, s.r(), 0, 0, 0, 1, 1, 0, 0);
+  if (run.dual) run.bound = orv::DualToDesignEfficiency(v, b, run.bound);
+  g_DesignResults.UpperBounds[0] = run.bound;
+  ShowUpperBound(run.bound);
+  s.KeepBest();
+  AcceptBestDesign(run, s.Efficiency());
+}
+
+void COrvAnnRunDialog::AcceptBestDesign(Run& run, double efficiency) {
+  if (!(efficiency > run.bestEfficiency + 1e-7)) return;
+  orv::CyclicSearch& s = run.search;
+  const double design =
+      run.dual ? orv::DualToDesignEfficiency(s.v(), s.Blocks(), efficiency) : efficiency;
+  g_DesignResults.EfficiencyFactors[0] = design;
+  SaveConcurrenceTable(s);
+  run.bestEfficiency = efficiency;
+  if (!m_bRunning) {
+    // Stopped before the first record: nothing is stored, so no optimum.
+    ShowProgressLine(design, run.bound);
+    return;
+  }
+  orv::RecordBestDesign(run.window, design, run.bound,
+                        [this, &run] { DevelopInitialBlocks(run.search, run.dual); });
+}
+
+void COrvAnnRunDialog::SaveConcurrenceTable(const orv::CyclicSearch& search) {
+  const int size = std::min(std::max(g_ConcurrenceTableSize, 0), kMaxConcurrenceClasses);
+  std::fill_n(g_DesignResults.ConcurrenceCounts[0], size, 0);
+  orv::CyclicConcurrenceFrequencies(search.v(), search.LagCounts(), size,
+                                    g_DesignResults.ConcurrenceCounts[1]);
+}
+
+void COrvAnnRunDialog::DevelopInitialBlocks(orv::CyclicSearch& search, bool dual) {
+  orv::IntRows design = search.DevelopBest(dual);
+  if (!m_bRunning || g_OutputDesign == nullptr) return;
+  const OutputDesignLayout held = HeldOutputDesignShape();
+  if (held.replicates < 1) return;
+  const int rows = std::min<int>(held.rows, static_cast<int>(design.size()));
+  for (int j = 0; j < rows; ++j) {
+    const int columns = std::min<int>(held.columns, static_cast<int>(design[j].size()));
+    for (int c = 0; c < columns; ++c) g_OutputDesign[0][j][c] = design[j][c];
+  }
+}

@@ -1,0 +1,243 @@
+#include "blocks/cyclic_run_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "blocks/block_design_test_support.h"
+#include "frame/message_gate.h"
+#include "frame/output_design.h"
+#include "frame/shared_globals.h"
+#include "frame/upper_bounds.h"
+#include "platform/run_window_ids.h"
+#include "platform/test_hooks.h"
+
+namespace {
+
+using orv::testing::Table;
+
+struct Request {
+  int v, k, r;
+};
+
+// Stops the window at a given pump so no test can run on without end.
+constexpr long kPumpLimit = 2000000;
+
+class CyclicRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPopupsEnabled(false);
+    g_DesignResults = DesignResults{};
+    g_DualDesign = 0;
+  }
+  void TearDown() override {
+    SetPopupsEnabled(true);
+    ReleaseOutputDesignTables();
+  }
+
+  COrvAnnRunDialog& Make(Request q, int seed = 444) {
+    window_ = std::make_unique<COrvAnnRunDialog>();
+    DesignParameters& p = window_->m_DesignParameters;
+    p.DesignType = 0;
+    p.Resolvable = 0;
+    p.SolutionMethod = 1;
+    p.NumberTreatments = q.v;
+    p.BlockSize = q.k;
+    p.Replications = q.r;
+    p.Replicates = 1;
+    p.BlocksPerReplicate = q.v * q.r / q.k;
+    p.Seed_annealing = seed;
+    window_->m_nStage = 1;
+    window_->m_fTimeLimit = 2.0;
+    window_->m_RunOptions.bShowProgress = 0;
+    return *window_;
+  }
+
+  // The design left in replicate 0 of the shared output design.
+  static Table Output(const DesignParameters& p) {
+    Table t(p.BlockSize, std::vector<int>(p.BlocksPerReplicate));
+    for (int j = 0; j < p.BlockSize; ++j)
+      for (int c = 0; c < p.BlocksPerReplicate; ++c) t[j][c] = g_OutputDesign[0][j][c];
+    return t;
+  }
+
+  orv::TestHooks hooks;
+  std::unique_ptr<COrvAnnRunDialog> window_;
+};
+
+// What a statistician checks of a stored design: every treatment replicated
+// r times and the stored efficiency factor recomputed from the design.
+void ExpectSoundDesign(const DesignParameters& p, const Table& design) {
+  for (int reps : orv::testing::Replications(p.NumberTreatments, design))
+    EXPECT_EQ(reps, p.Replications);
+  EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0],
+              orv::testing::DenseEfficiencyFactor(p.NumberTreatments, design), 1e-9);
+  EXPECT_LE(g_DesignResults.EfficiencyFactors[0], g_DesignResults.UpperBounds[0] + 1e-9);
+}
+
+TEST_F(CyclicRunTest, KnownDesignsEndAtTheirBound) {
+  struct Case {
+    Request q;
+    double efficiency;
+    int dual;
+  };
+  const Case cases[] = {
+      {{7, 3, 3}, 7.0 / 9.0, 0},    // Fano plane
+      {{13, 4, 4}, 0.8125, 0},      // projective plane of order 3
+      {{7, 4, 4}, 0.875, 0},        // complement of the Fano plane
+      {{21, 6, 2}, 14.0 / 17.0, 1}, // through the dual (7, 2, 6)
+      {{3, 4, 4}, 0.9375, 0},       // blocks larger than v: one repeat per block
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.q.v) + "," + std::to_string(c.q.k) + "," + std::to_string(c.q.r));
+    SetUp();
+    hooks.events.At(kPumpLimit, {orv::RunEventKind::Stop});
+    COrvAnnRunDialog& w = Make(c.q);
+    w.DoModal();
+    EXPECT_EQ(w.m_bOptimumFound, 1);
+    EXPECT_EQ(w.m_bDesignFound, 1);
+    EXPECT_EQ(w.GetDlgItemText(orv::IDC_STATUS), "Optimum");
+    EXPECT_EQ(g_DualDesign, c.dual);
+    EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], c.efficiency, 1e-9);
+    EXPECT_NEAR(g_DesignResults.UpperBounds[0], c.efficiency, 1e-7);
+    const DesignParameters& p = w.m_DesignParameters;
+    Table design = Output(p);
+    ExpectSoundDesign(p, design);
+    if (!c.dual && c.q.k <= c.q.v) {
+      // Balanced: every pair of treatments concurs equally often.
+      Table conc = orv::testing::Concurrences(c.q.v, design);
+      const int lambda = (c.q.k - 1) * c.q.r / (c.q.v - 1);
+      for (int x = 0; x < c.q.v; ++x)
+        for (int y = x + 1; y < c.q.v; ++y) ASSERT_EQ(conc[x][y], lambda) << x << "," << y;
+      EXPECT_EQ(g_DesignResults.ConcurrenceCounts[1][lambda], c.q.v * (c.q.v - 1) / 2);
+    }
+    TearDown();
+  }
+}
+
+TEST_F(CyclicRunTest, DualDesignBlocksShareOneTreatment) {
+  hooks.events.At(kPumpLimit, {orv::RunEventKind::Stop});
+  COrvAnnRunDialog& w = Make({21, 6, 2});
+  w.DoModal();
+  Table blocks = orv::testing::Concurrences(7, orv::testing::TransposeDesign(21, Output(w.m_DesignParameters)));
+  for (int x = 0; x < 7; ++x)
+    for (int y = 0; y < 7; ++y) {
+      if (x != y) {
+        EXPECT_EQ(blocks[x][y], 1);
+      }
+    }
+}
+
+// Records the title while the search stores its designs.
+class TitleProbe : public COrvAnnRunDialog {
+ public:
+  void DevelopInitialBlocks(orv::CyclicSearch& search, bool dual) override {
+    searchTitle = GetWindowText();
+    COrvAnnRunDialog::DevelopInitialBlocks(search, dual);
+  }
+  std::string searchTitle;
+};
+
+TEST_F(CyclicRunTest, TitlesDuringAndAfterTheSearch) {
+  hooks.events.At(kPumpLimit, {orv::RunEventKind::Stop});
+  TitleProbe w;
+  COrvAnnRunDialog& base = Make({7, 3, 3});
+  w.m_DesignParameters = base.m_DesignParameters;
+  w.m_nStage = 1;
+  w.m_fTimeLimit = 2.0;
+  w.m_DesignParameters.TwoStage = 1;
+  w.DoModal();
+  EXPECT_EQ(w.searchTitle, "Cyclic design [7,3,3]");
+  EXPECT_EQ(w.GetWindowText(), "Cyclic design [7,3,1]");  // Replicates after stage 1
+  EXPECT_EQ(w.GetDlgItemText(orv::IDC_STOP), "Stage 2");
+}
+
+TEST_F(CyclicRunTest, SameSeedSameDesign) {
+  Table first, second, other;
+  double e1 = 0, e2 = 0, e3 = 0;
+  for (int round = 0; round < 3; ++round) {
+    SetUp();
+    hooks.events.At(kPumpLimit, {orv::RunEventKind::Stop});
+    COrvAnnRunDialog& w = Make({13, 4, 4}, round < 2 ? 444 : 9);
+    w.DoModal();
+    Table t = Output(w.m_DesignParameters);
+    (round == 0 ? first : round == 1 ? second : other) = t;
+    (round == 0 ? e1 : round == 1 ? e2 : e3) = g_DesignResults.EfficiencyFactors[0];
+    TearDown();
+  }
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(e1, e2);
+  EXPECT_NEAR(e3, e1, 1e-9);  // another seed may give another design of equal efficiency
+}
+
+TEST_F(CyclicRunTest, CompleteBlocksAreTheOneDesign) {
+  for (Request q : {Request{3, 3, 3}, Request{4, 4, 2}, Request{3, 6, 2}}) {
+    SCOPED_TRACE(std::to_string(q.v) + "," + std::to_string(q.k) + "," + std::to_string(q.r));
+    SetUp();
+    COrvAnnRunDialog& w = Make(q);
+    w.DoModal();
+    EXPECT_EQ(w.m_bDesignFound, 1);
+    EXPECT_EQ(w.m_bOptimumFound, 1);
+    EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], 1.0, 1e-9);
+    Table design = Output(w.m_DesignParameters);
+    ExpectSoundDesign(w.m_DesignParameters, design);
+    TearDown();
+  }
+}
+
+TEST_F(CyclicRunTest, NoCyclicDesignIsRefusedThroughTheGate) {
+  SetPopupsEnabled(true);
+  // 7 shares no divisor with 3; a single block is not transposed.
+  COrvAnnRunDialog& w = Make({7, 3, 2});
+  w.m_DesignParameters.BlocksPerReplicate = 1;
+  w.DoModal();
+  EXPECT_TRUE(w.IsEnded());
+  EXPECT_EQ(w.m_bRunning, 0);
+  EXPECT_EQ(w.m_bDesignFound, 0);
+  ASSERT_FALSE(hooks.boxes.empty());
+  EXPECT_EQ(hooks.boxes.back().text, "No cyclic design exists");
+  EXPECT_EQ(hooks.boxes.back().caption, "Error");
+  EXPECT_EQ(hooks.boxes.back().type, MB_ICONHAND);
+}
+
+// Every 6-subset of 7 treatments is optimal, so the random start is at the
+// bound; a Stop during the descent still stores nothing and shows no optimum.
+TEST_F(CyclicRunTest, StopDuringTheDescentLeavesNoDesign) {
+  SetPopupsEnabled(true);
+  hooks.events.At(1, {orv::RunEventKind::Stop});
+  COrvAnnRunDialog& w = Make({7, 6, 6});
+  w.DoModal();
+  EXPECT_EQ(w.m_bDesignFound, 0);
+  EXPECT_EQ(w.m_bOptimumFound, 0);
+  EXPECT_EQ(w.GetDlgItemText(orv::IDC_STATUS), "Stopped");
+  for (const orv::MessageBoxCall& box : hooks.boxes) EXPECT_NE(box.text, "Optimum design found");
+  EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], 35.0 / 36.0, 1e-9);
+}
+
+// One second passes at every pump: a hidden run ends at its time limit with
+// the best design so far, never above its bound.
+TEST_F(CyclicRunTest, TimeLimitKeepsTheBestDesign) {
+  struct Ticking : orv::EventSource {
+    explicit Ticking(orv::FakeClock& c) : clock(c) {}
+    void BeginPump() override { clock.Advance(1); }
+    bool Next(orv::RunEvent&) override { return false; }
+    void DropPending() override {}
+    orv::FakeClock& clock;
+  } ticking(hooks.clock);
+  orv::SetEventSource(&ticking);
+  COrvAnnRunDialog& w = Make({30, 5, 4});
+  w.m_fTimeLimit = 10.0;  // 600 seconds
+  const int32_t start = hooks.clock.Now();
+  w.DoModal();
+  orv::SetEventSource(&hooks.events);
+  EXPECT_EQ(w.m_bRunning, 0);
+  EXPECT_EQ(w.m_bDesignFound, 1);
+  if (!w.m_bOptimumFound) {
+    EXPECT_GT(hooks.clock.Now() - start, 600);
+    EXPECT_LE(hooks.clock.Now() - start, 602);
+  }
+  ExpectSoundDesign(w.m_DesignParameters, Output(w.m_DesignParameters));
+}
+
+}  // namespace

@@ -182,6 +182,7 @@ TEST_F(ProgramRunTest, FailuresReportTheirMessageAndExitCode) {
     std::vector<std::string> messageParts;
     int exitCode;
     bool engineRan;
+    std::string result = "";  // the engine's result
   };
   const Case cases[] = {
       {"no engine", {"run"}, nullptr, "-",
@@ -197,6 +198,7 @@ TEST_F(ProgramRunTest, FailuresReportTheirMessageAndExitCode) {
        {"Stavrel Batch Server : No valid text on Clipboard\n"}, 3, false},
       {"unenterable folder", {"/D", "nowhere", "run"}, TEST_ENGINE, "-",
        {"Stavrel Batch Server : Cannot change the current folder to nowhere\n"}, 5, false},
+      {"engine result 256", {"run"}, TEST_ENGINE, "-", {}, 255, true, "256"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,9 +207,10 @@ TEST_F(ProgramRunTest, FailuresReportTheirMessageAndExitCode) {
     if (c.engine) InstallEngine(c.engine);
     unlink((root_ / "clipboard").c_str());
     if (c.clipboard != "-") WriteFile(root_ / "clipboard", c.clipboard);
+    env_["STAV_TEST_ENGINE_RESULT"] = c.result;
     const testing::ProgramRun run = Run(c.args);
     EXPECT_EQ(c.exitCode, run.exitCode);
-    EXPECT_EQ(1u, Lines(run.errors).size()) << run.errors;
+    EXPECT_EQ(c.messageParts.empty() ? 0u : 1u, Lines(run.errors).size()) << run.errors;
     for (const std::string& part : c.messageParts)
       EXPECT_NE(std::string::npos, run.errors.find(part)) << run.errors;
     EXPECT_EQ(c.engineRan, Exists(root_ / "engine.log"));

@@ -93,6 +93,18 @@ TEST_F(RegistrySettingsTest, InitSettlesProductAndEdition) {
   }
 }
 
+TEST_F(RegistrySettingsTest, ServerReadsTheEngineVersionOthersTheProgramVersion) {
+  Folder(true, false, "18.1.0.0", "");
+  WriteFile(folder_ / "StavBatch.version", "FileVersion=9.0.0.0\n");
+  ASSERT_EQ(0, InitRegistryFunctions(kComponentStavGraph));
+  EXPECT_EQ("9th Edition", CurrentRegistryState().label);
+  ASSERT_EQ(0, InitRegistryFunctions(kComponentServer));
+  EXPECT_EQ("18th Edition", CurrentRegistryState().label);
+  ResetRegistryFunctions();
+  unlink((folder_ / "StavBatch.version").c_str());
+  EXPECT_EQ(1, InitRegistryFunctions(kComponentStavGraph));
+}
+
 TEST_F(RegistrySettingsTest, DetectClientProgramLooksBesideTheProgram) {
   Folder(false, false, "", "");
   EXPECT_EQ(3, DetectClientProgram());

@@ -38,6 +38,4 @@ int ShowMessageBox(const std::string& caption, const std::string& text, unsigned
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { Handler() = std::move(handler); }
 
-unsigned SoundDeviceCount() { return 0; }
-
 }  // namespace stav::platform

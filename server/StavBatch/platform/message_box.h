@@ -37,7 +37,4 @@ using MessageBoxHandler =
 // An empty handler restores the error-stream line.
 void SetMessageBoxHandler(MessageBoxHandler handler);
 
-// Sound devices present; there are none, so no box beeps.
-unsigned SoundDeviceCount();
-
 }  // namespace stav::platform

@@ -75,6 +75,17 @@ class RunDialogTest : public ::testing::Test {
     search_->m_RunOptions.bShowProgress = 0;
     return *search_;
   }
+  // A stage-1 window of a resolvable block design.
+  StepSearch& MakeStageOne(int v, int k, int b, int r) {
+    StepSearch& s = Make({});
+    s.m_nStage = 1;
+    s.m_DesignParameters.Resolvable = BLOCK;
+    s.m_DesignParameters.NumberTreatments = v;
+    s.m_DesignParameters.BlockSize = k;
+    s.m_DesignParameters.BlocksPerReplicate = b;
+    s.m_DesignParameters.Replicates = r;
+    return s;
+  }
   orv::TestHooks hooks;
   std::unique_ptr<StepSearch> search_;
 };
@@ -214,14 +225,8 @@ TEST_F(RunDialogTest, OutOfMemoryEndsTheStageWithoutDesign) {
 }
 
 TEST_F(RunDialogTest, InitialisationOrder) {
-  StepSearch& s = Make({});
-  s.m_nStage = 1;
+  StepSearch& s = MakeStageOne(9, 3, 3, 2);
   s.m_bDesignFound = 1;
-  s.m_DesignParameters.Resolvable = BLOCK;
-  s.m_DesignParameters.NumberTreatments = 9;
-  s.m_DesignParameters.BlockSize = 3;
-  s.m_DesignParameters.BlocksPerReplicate = 3;
-  s.m_DesignParameters.Replicates = 2;
   s.m_DesignParameters.Spatial = 1;
   g_DesignResults.StratumCriteria[0] = 5.0;
   g_DesignResults.StratumCriteria[2] = 5.0;
@@ -251,13 +256,7 @@ TEST_F(RunDialogTest, LaterStagesDoNotAllocate) {
 }
 
 TEST_F(RunDialogTest, FailedAllocationSkipsTheSearch) {
-  StepSearch& s = Make({});
-  s.m_nStage = 1;
-  s.m_DesignParameters.Resolvable = BLOCK;
-  s.m_DesignParameters.NumberTreatments = 100000;
-  s.m_DesignParameters.BlockSize = 100000;
-  s.m_DesignParameters.BlocksPerReplicate = 100000;
-  s.m_DesignParameters.Replicates = 100;
+  StepSearch& s = MakeStageOne(100000, 100000, 100000, 100);
   s.DoModal();
   EXPECT_EQ(s.runs, 0);
   EXPECT_EQ(s.m_bRunning, 0);

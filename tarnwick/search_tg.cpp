@@ -15,6 +15,9 @@ namespace qel {
 
 namespace {
 
+// The relative gain a unit swap must make.
+constexpr double kSwapGain = 1e-9;
+
 int FirstFactor(const std::vector<int>& strata, int s) {
   return std::accumulate(strata.begin(), strata.begin() + s, 0);
 }
@@ -109,7 +112,9 @@ tarnix::Exchanged tarnix::ExchangeFrom(const Matrix& design, const Matrix& f, co
 
 // Swap rounds over each higher stratum t = s-2 .. 0: two units of t with the
 // same value of factor 0 exchange the values of stratum s's own factors, and
-// the exchange stays when it lowers the determinant criterion.
+// the exchange stays when it lowers the determinant criterion. Exchanging
+// whole blocks leaves the criterion unchanged unless a term links the
+// stratum's factors to a higher stratum's, so a gain must exceed rounding.
 void tarnix::SwapHigherStrata(int s, int firstFactor, const Terms& terms, Matrix& unitDesign) {
   const int ownEnd = firstFactor + strata[s];
   Matrix p = CopyDesign(unitDesign);
@@ -134,7 +139,7 @@ void tarnix::SwapHigherStrata(int s, int firstFactor, const Terms& terms, Matrix
         haveCurrent = true;
       }
       const double candidate = value(swapped);
-      if (candidate < current) {
+      if (candidate < current - kSwapGain * std::fabs(current)) {
         p = swapped;
         current = candidate;
       }

@@ -93,6 +93,7 @@ class tarnix {
   Exchanged ExchangeFirstStratum(const Matrix& design, const Terms& terms, const Matrix& weights);
   Exchanged ExchangeStratum(const Matrix& design, const Matrix& f, const Terms& terms,
                             const Matrix& weights, int firstFactor);
+  void SwapHigherStrata(int s, int firstFactor, const Terms& terms, Matrix& unitDesign);
 
   // Request reading and checks (throw qel::exception).
   void ReadRequest(const std::string& text);  // keys in their fixed order
@@ -101,7 +102,6 @@ class tarnix {
  private:
   Exchanged ExchangeFrom(const Matrix& design, const Matrix& f, const Terms& terms,
                          const Matrix& weights, int firstFactor);
-  void SwapHigherStrata(int s, int firstFactor, const Terms& terms, Matrix& unitDesign);
   void ProcessRequest();
   void WriteOutputFiles();
   void ShowFailure();

@@ -130,14 +130,24 @@ DescentResult RunInterchangeDescent(SearchWindow& window, InterchangeMoves& move
   const bool stopped = !window.Running();
   if (stopped && options.statusOnStop) window.SetStatus("Stopped");
   if (!stopped || options.fallbacksWhenStopped) {
-    if (options.fallbacksTogether) {
-      if (smallest == kNoLevelRecord) {
-        smallest = options.fallbackSmallest;
-        largest = options.fallbackLargest;
-      }
-    } else {
-      if (smallest == kNoLevelRecord) smallest = options.fallbackSmallest;
-      if (largest == 0.0) largest = options.fallbackLargest;
+    const FallbackRule rule = options.fallbacksTogether
+                                  ? FallbackRule::kBothWhenSmallestUnset
+                                  : options.fallbackRule;
+    switch (rule) {
+      case FallbackRule::kEachWhenUnset:
+        if (smallest == kNoLevelRecord) smallest = options.fallbackSmallest;
+        if (largest == 0.0) largest = options.fallbackLargest;
+        break;
+      case FallbackRule::kBothWhenSmallestUnset:
+        if (smallest == kNoLevelRecord) {
+          smallest = options.fallbackSmallest;
+          largest = options.fallbackLargest;
+        }
+        break;
+      case FallbackRule::kRaiseSmallest:
+        if (smallest < options.fallbackSmallest) smallest = options.fallbackSmallest;
+        if (largest < options.fallbackSmallest) largest = options.fallbackLargest;
+        break;
     }
   }
   result.largest = largest;
@@ -217,6 +227,7 @@ double RunInterchangeAnnealing(SearchWindow& window, InterchangeMoves& moves,
         window.TestTimeLimit();
         window.PumpMessages();
       }
+      moves.AfterChain();
     }
 
     if (options.idleAfterOptimum && window.OptimumFound()) {

@@ -184,10 +184,23 @@ class InterchangeMoves {
   virtual bool BeginsSystematicWalk(const AnnealingSchedule& schedule) {
     return schedule.level == kAnnealingLevels - 1;
   }
+  // Called after every chain of the annealing (a search that asks the user
+  // whether to go on does it here).
+  virtual void AfterChain() {}
 };
 
 // ---------------------------------------------------------------------------
 // The descent.
+enum class FallbackRule {
+  // smallest still unset -> fallbackSmallest; largest still 0 -> fallbackLargest.
+  kEachWhenUnset,
+  // smallest still unset -> both fallbacks.
+  kBothWhenSmallestUnset,
+  // smallest below fallbackSmallest is raised to it; largest below
+  // fallbackSmallest becomes fallbackLargest.
+  kRaiseSmallest,
+};
+
 struct DescentOptions {
   // Step count S (a search value, most cap it at 10000).
   int64_t steps = 0;
@@ -201,10 +214,11 @@ struct DescentOptions {
   double minimumGain = 1e-7;
   // The smallest gain only takes gains above this floor.
   double smallestGainFloor = -std::numeric_limits<double>::infinity();
-  // Fallbacks when no gain was recorded.
+  // Fallback gains (see FallbackRule).
+  FallbackRule fallbackRule = FallbackRule::kEachWhenUnset;
   double fallbackSmallest = 0.0001;
   double fallbackLargest = 10.0;
-  // Both fallbacks set together, when the smallest is still unset.
+  // Shorthand for fallbackRule = kBothWhenSmallestUnset.
   bool fallbacksTogether = false;
   // Apply the fallbacks also when the window stopped during the descent.
   bool fallbacksWhenStopped = true;

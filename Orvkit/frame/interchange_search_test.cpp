@@ -114,11 +114,13 @@ class SortingMoves : public InterchangeMoves {
     a_ = 0;
     b_ = 0;
   }
+  void AfterChain() override { ++chains; }
 
   std::vector<int> stored;
   std::vector<double> recorded;
   std::vector<double> trajectory;
   int resets = 0;
+  int chains = 0;
   int64_t systematicProposals = 0;
   int64_t lastProposalTicks = 0;
   int uphillSystematicAccepts = 0;
@@ -298,11 +300,26 @@ TEST(InterchangeDescent, FallbackGains) {
   EXPECT_EQ(r.largest, 10.0);
   EXPECT_EQ(window.status, "Running");
 
-  options.fallbacksTogether = true;
+  options.fallbackRule = FallbackRule::kBothWhenSmallestUnset;
   options.fallbackSmallest = 0.01;
   r = RunInterchangeDescent(window, moves, options, 5.0);
   EXPECT_EQ(r.smallest, 0.01);
   EXPECT_EQ(r.largest, 10.0);
+  options.fallbackRule = FallbackRule::kEachWhenUnset;
+  options.fallbacksTogether = true;
+  options.fallbackLargest = 7.0;
+  r = RunInterchangeDescent(window, moves, options, 5.0);
+  EXPECT_EQ(r.largest, 7.0);
+  options.fallbacksTogether = false;
+  options.fallbackLargest = 10.0;
+
+  // Raising: an unset smallest stays, a largest below the floor becomes 1.0.
+  options.fallbackRule = FallbackRule::kRaiseSmallest;
+  options.fallbackSmallest = 0.0001;
+  options.fallbackLargest = 1.0;
+  r = RunInterchangeDescent(window, moves, options, 5.0);
+  EXPECT_EQ(r.smallest, kNoLevelRecord);
+  EXPECT_EQ(r.largest, 1.0);
 }
 
 TEST(InterchangeDescent, SortsAndRecordsEveryGain) {
@@ -379,6 +396,7 @@ TEST(InterchangeAnnealing, UnreachableBoundEndsAtTimeLimitWithinSixLevels) {
   EXPECT_LE(window.ticks, 60001 + 1000);
   EXPECT_EQ(window.levelExceeded, 0);
   EXPECT_GT(moves.resets, 0);  // the coldest level was reached
+  EXPECT_GT(moves.chains, moves.resets);
   EXPECT_GT(moves.systematicProposals, 0);
   EXPECT_EQ(moves.uphillSystematicAccepts, 0);
   for (size_t i = 1; i < moves.recorded.size(); ++i) {

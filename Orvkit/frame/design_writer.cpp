@@ -468,4 +468,12 @@ bool DesignWriter::WriteRandomisedDesign(char***** plotLabels) {
   }
 }
 
+bool ListingOutputWriter::Write(const DesignParameters& parameters, PlotLabelTable labels,
+                                std::string& failureText) const {
+  DesignWriter writer(parameters);
+  if (writer.WriteRandomisedDesign(labels)) return true;
+  failureText = g_MessageBuffer;
+  return false;
+}
+
 }  // namespace orv

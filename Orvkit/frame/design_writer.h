@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/compute_driver.h"
 #include "frame/design_parameters.h"
 #include "frame/design_table.h"
 
@@ -76,6 +77,14 @@ class DesignWriter {
   std::vector<int> groupOrder_;               // drawn order of the long column groups
   std::vector<int> groupStarts_;              // printed replicate where each drawn group starts
   int largestGroupIndex_ = 0;
+};
+
+// The library's output writer for the driver: a DesignWriter on the driver's
+// copy of the parameters; the failure text is the writer's message.
+class ListingOutputWriter : public DesignOutputWriter {
+ public:
+  bool Write(const DesignParameters& parameters, PlotLabelTable labels,
+             std::string& failureText) const override;
 };
 
 }  // namespace orv

@@ -489,6 +489,20 @@ TEST_F(DesignWriterTest, TreatmentRandomisationIsTheInverseMapPerNestedGroup) {
                                          "          Group 2   Size 7\n\n"));
 }
 
+TEST_F(DesignWriterTest, DriverOutputWriterReportsTheFailure) {
+  PlaceDesign(kSmallBlockDesign);
+  DesignParameters p = BlockParameters(6, 2, 3, 2);
+  ListingOutputWriter writer;
+  std::string failure;
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(writer.Write(p, nullptr, failure));
+  std::snprintf(p.DesignLogFile, MAXFILE, "%s", "/nonexistent-dir/Design.log");
+  EXPECT_FALSE(writer.Write(p, nullptr, failure));
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ("Cannot find file /nonexistent-dir/Design.log", failure);
+  EXPECT_NE(std::string::npos, ReadLog().find("Orvane Logfile"));
+}
+
 TEST(OutOfMemoryExit, ReportsAndEndsThroughTheHook) {
   TestHooks hooks;
   try {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "blocks/cyclic_run_dialog.h"
+#include "blocks/cyclic_run_test_support.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
@@ -44,18 +45,7 @@ int main(int argc, char** argv) {
               "seconds", "status");
   for (const Request& q : requests) {
     TimedCyclicRun run;
-    DesignParameters& p = run.m_DesignParameters;
-    p.DesignType = 0;
-    p.Resolvable = 0;
-    p.SolutionMethod = 1;
-    p.NumberTreatments = q.v;
-    p.BlockSize = q.k;
-    p.Replications = q.r;
-    p.Replicates = 1;
-    p.BlocksPerReplicate = q.v * q.r / q.k;
-    run.m_nStage = 1;
-    run.m_fTimeLimit = seconds / 60.0;
-    run.m_RunOptions.bShowProgress = 0;
+    orv::testing::PrepareCyclicRun(run, q.v, q.k, q.r, seconds / 60.0);
     g_DesignResults = DesignResults{};
     const Clock::time_point start = Clock::now();
     run.lastStored = start;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "blocks/block_design_test_support.h"
+#include "blocks/cyclic_run_test_support.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
@@ -38,19 +39,8 @@ class CyclicRunTest : public ::testing::Test {
 
   COrvAnnRunDialog& Make(Request q, int seed = 444) {
     window_ = std::make_unique<COrvAnnRunDialog>();
-    DesignParameters& p = window_->m_DesignParameters;
-    p.DesignType = 0;
-    p.Resolvable = 0;
-    p.SolutionMethod = 1;
-    p.NumberTreatments = q.v;
-    p.BlockSize = q.k;
-    p.Replications = q.r;
-    p.Replicates = 1;
-    p.BlocksPerReplicate = q.v * q.r / q.k;
-    p.Seed_annealing = seed;
-    window_->m_nStage = 1;
-    window_->m_fTimeLimit = 2.0;
-    window_->m_RunOptions.bShowProgress = 0;
+    orv::testing::PrepareCyclicRun(*window_, q.v, q.k, q.r, 2.0);
+    window_->m_DesignParameters.Seed_annealing = seed;
     return *window_;
   }
 
@@ -142,10 +132,7 @@ class TitleProbe : public COrvAnnRunDialog {
 TEST_F(CyclicRunTest, TitlesDuringAndAfterTheSearch) {
   hooks.events.At(kPumpLimit, {orv::RunEventKind::Stop});
   TitleProbe w;
-  COrvAnnRunDialog& base = Make({7, 3, 3});
-  w.m_DesignParameters = base.m_DesignParameters;
-  w.m_nStage = 1;
-  w.m_fTimeLimit = 2.0;
+  orv::testing::PrepareCyclicRun(w, 7, 3, 3, 2.0);
   w.m_DesignParameters.TwoStage = 1;
   w.DoModal();
   EXPECT_EQ(w.searchTitle, "Cyclic design [7,3,3]");

@@ -489,6 +489,46 @@ TEST_F(DesignWriterTest, TreatmentRandomisationIsTheInverseMapPerNestedGroup) {
                                          "          Group 2   Size 7\n\n"));
 }
 
+TEST_F(DesignWriterTest, LatinizedLongColumnGroupsShareNestedReplicateOrders) {
+  // 6 treatments in 2 rows x 3 columns, 5 replicates in long column groups of 2 and 3.
+  Design design;
+  for (int r = 0; r < 5; ++r) design.push_back({{(r + 0) % 6, (r + 1) % 6, (r + 2) % 6}, {(r + 3) % 6, (r + 4) % 6, (r + 5) % 6}});
+  PlaceDesign(design);
+  DesignParameters p = RowColumnParameters(BlockParameters(6, 2, 3, 5));
+  p.Contiguous_by_columns = 1;
+  p.Contiguous_by_rows = 1;
+  p.NumberOfContiguousColumns = 1;
+  p.NumberOfContiguousRows = 1;
+  p.NumberOfLongColumnGroups = 2;
+  p.LongColumnGroupSizes[0] = 2;
+  p.LongColumnGroupSizes[1] = 3;
+  const std::string text = Run(p);
+  const int* order = g_DesignResults.ReplicateRandomisation;
+  // The group drawn first fills the first printed replicates.
+  const bool smallFirst = order[0] <= 2;
+  const int firstSize = smallFirst ? 2 : 3;
+  std::vector<int> small, large;
+  for (int i = 0; i < 5; ++i) (order[i] <= 2 ? small : large).push_back(order[i] <= 2 ? order[i] : order[i] - 2);
+  ASSERT_EQ(2u, small.size());
+  ASSERT_EQ(3u, large.size());
+  EXPECT_EQ(small, std::vector<int>(large.begin(), large.begin() + 2));  // one nested order
+  // A separator of w x columns + 2 dashes before the second group.
+  EXPECT_NE(std::string::npos,
+            text.find("\n\n-----------------\n\n rep  " + std::to_string(firstSize + 1) + " ---------------\n"));
+  // Column orders: one per long column group, no final newline; row orders
+  // only for the replicates of the largest group.
+  const size_t columns = text.find("\nColumn randomization:\n");
+  const size_t rows = text.find("\nRow randomization:\n");
+  const size_t listing = text.find("\n rep  1 ");
+  ASSERT_TRUE(columns < rows && rows < listing);
+  std::istringstream columnValues(text.substr(columns + 23, rows - columns - 23));
+  int value, count = 0;
+  while (columnValues >> value) ++count;
+  EXPECT_EQ(6, count);
+  const std::string rowLines = text.substr(rows + 20, listing - rows - 20);
+  EXPECT_EQ(3, std::count(rowLines.begin(), rowLines.end(), '\n'));
+}
+
 TEST_F(DesignWriterTest, DriverOutputWriterReportsTheFailure) {
   PlaceDesign(kSmallBlockDesign);
   DesignParameters p = BlockParameters(6, 2, 3, 2);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 
+#include "frame/design_writer.h"
 #include "frame/force_general_search.h"
 #include "frame/message_gate.h"
 #include "frame/parameter_validation.h"
@@ -129,11 +130,17 @@ void DeriveLongRowGroups(int numberOfLongColumnGroups, const int* longColumnGrou
 namespace orv {
 namespace {
 
-// Until the design writer is part of the library a found design is handed
-// back without a listing or a design log.
-class NoOutputWriter : public DesignOutputWriter {
+// The library's writer: the randomised listing and the design log, appended
+// to DesignLogFile, and the plot labels.
+class ListingWriter : public DesignOutputWriter {
  public:
-  bool Write(const DesignParameters&, PlotLabelTable, std::string&) const override { return true; }
+  bool Write(const DesignParameters& parameters, PlotLabelTable labels,
+             std::string& failureText) const override {
+    DesignWriter writer(parameters);
+    if (writer.WriteRandomisedDesign(labels)) return true;
+    failureText = g_MessageBuffer;
+    return false;
+  }
 };
 
 const DesignOutputWriter* g_CurrentWriter = nullptr;
@@ -161,7 +168,7 @@ void ReleaseOutputDesign(const DesignParameters& parameters) {
 }  // namespace
 
 const DesignOutputWriter& CurrentDesignOutputWriter() {
-  static const NoOutputWriter library;
+  static const ListingWriter library;
   return g_CurrentWriter ? *g_CurrentWriter : library;
 }
 

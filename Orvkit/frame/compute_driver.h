@@ -7,6 +7,7 @@
 
 #include "frame/design_parameters.h"
 #include "frame/design_results.h"
+#include "frame/qel_interfaces.h"
 #include "frame/run_options.h"
 #include "frame/stage_factory.h"
 
@@ -49,7 +50,7 @@ void DeriveLongRowGroups(int numberOfLongColumnGroups, const int* longColumnGrou
                          int (&longRowGroupSizes)[kLongRowTableSize]);
 
 // The plot-label table of the design object, filled by the writer.
-using PlotLabelTable = char*****;
+using PlotLabelTable = QEL::PlotLabelTable;
 
 // Writes a found design's listing and design log (and fills the plot labels)
 // from the shared output design. Tests replace it.

@@ -1,0 +1,307 @@
+#include "frame/exports.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/driver_test_doubles.h"
+#include "frame/keyed_buffers.h"
+#include "frame/request_file.h"
+#include "frame/rolling_log.h"
+#include "frame/shared_globals.h"
+#include "platform/test_hooks.h"
+
+namespace {
+
+using orv::testing::DesignCall;
+using orv::testing::DesignOutputs;
+
+// One call of the Orvane export; the columns are copied while valid.
+struct ExportResult {
+  int status = 0;
+  int plots = 0;
+  std::vector<int> replicate, plot, block, row, column, treatment;
+};
+
+ExportResult CallOrvane(const DesignCall& c) {
+  DesignOutputs o;
+  ExportResult r;
+  using orv::testing::Data;
+  r.status = Orvane(c.bBlockDesign, c.iResolvable, c.iTreatments, c.iBlocks, c.iPlots, c.iRows,
+                    c.iColumns, c.iReplicates, c.bTwoStage, c.bAlpha, c.bCyclic, c.bSpatial,
+                    c.iSpatialType, c.fSpatialDecayFactor, c.iLatinizedBlocks, c.iLatinizedRows,
+                    c.iLatinizedColumns, c.iReplicateGroups, Data(c.replicateGroupSizes),
+                    c.iTreatmentFactors, Data(c.factorLevels), c.iTreatmentGroups,
+                    Data(c.treatmentGroupSizes), c.iSeedAnnealing, c.iSeedRandomization,
+                    c.iNumberOfLocations, c.iUnitsPerLocation, c.fUnitsPerBlock,
+                    c.iBlocksizeReplicatedTreatments, c.bShowProgress, c.fTimeStage1,
+                    c.fTimeStage2, c.fTimeSpatial, &o.plots, &o.replicate, &o.plot, &o.block,
+                    &o.row, &o.column, &o.treatmentValues, &o.treatment, 0);
+  if (r.status != 800) return r;
+  r.plots = o.plots;
+  r.replicate = DesignOutputs::Copy(o.replicate, o.plots);
+  r.plot = DesignOutputs::Copy(o.plot, o.plots);
+  r.block = DesignOutputs::Copy(o.block, o.plots);
+  r.row = DesignOutputs::Copy(o.row, o.plots);
+  r.column = DesignOutputs::Copy(o.column, o.plots);
+  r.treatment = DesignOutputs::Copy(o.treatment, o.treatmentValues);
+  return r;
+}
+
+// The request file of a call (fixed part only; the annealing seed is the
+// randomisation seed).
+std::string RequestText(const DesignCall& c) {
+  std::ostringstream s;
+  s << c.bBlockDesign << " " << c.iResolvable << "\n"
+    << c.iTreatments << " " << c.iBlocks << " " << c.iPlots << " " << c.iRows << " "
+    << c.iColumns << " " << c.iReplicates << "\n"
+    << c.bTwoStage << " " << c.bAlpha << " " << c.bCyclic << "\n"
+    << c.iLatinizedBlocks << " " << c.iLatinizedRows << " " << c.iLatinizedColumns << "\n"
+    << c.iReplicateGroups << "\n"
+    << c.iTreatmentFactors << "\n"
+    << c.iTreatmentGroups << "\n"
+    << c.iSeedRandomization << "\n"
+    << c.bShowProgress << " " << c.fTimeStage1 << " " << c.fTimeStage2 << "\n";
+  return s.str();
+}
+
+// Answer values after the status line ("*" is 0).
+std::vector<int> AnswerValues(const std::string& answer) {
+  std::istringstream in(answer.substr(answer.find('\n') + 1));
+  std::vector<int> values;
+  for (std::string token; in >> token;) values.push_back(token == "*" ? 0 : std::stoi(token));
+  return values;
+}
+
+std::vector<int> Concat(std::initializer_list<const std::vector<int>*> parts) {
+  std::vector<int> all;
+  for (const auto* p : parts) all.insert(all.end(), p->begin(), p->end());
+  return all;
+}
+
+class ExportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orv_exports_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_Dir = pattern;
+    m_Err = std::tmpfile();
+    orv::SetGateErrorStream(m_Err);
+  }
+  void TearDown() override {
+    orv::SetGateErrorStream(nullptr);
+    std::fclose(m_Err);
+    Orvane_logOption(eLogOff);
+    Orvane_reportMode(eReportFull);
+    Orvane_setParent(nullptr);
+    Orvane_enablePopups(0);
+    FreeKeyedBuffers(nullptr);
+    const std::string cmd = "rm -rf '" + m_Dir + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  std::string Path(const std::string& name) const { return m_Dir + "/" + name; }
+  void WriteFile(const std::string& name, const std::string& text) {
+    std::ofstream(Path(name)) << text;
+  }
+  std::string ReadFile(const std::string& name) {
+    std::string text;
+    return orv::ReadWholeFile(Path(name), text) ? text : std::string("<none>");
+  }
+  int Request(const std::string& text, const std::string& answer = "answer.txt") {
+    WriteFile("request.req", text);
+    return Orvane_StavRelCall(Path("request.req").c_str(), Path(answer).c_str());
+  }
+
+  orv::TestHooks m_Hooks;
+  orv::testing::DriverDoubles m_Doubles;
+  std::string m_Dir;
+  std::FILE* m_Err = nullptr;
+};
+
+TEST_F(ExportsTest, ParentHandleAndPopupRequestAreKept) {
+  EXPECT_EQ(Orvane_getParent(), nullptr);
+  int window = 0;
+  Orvane_setParent(&window);
+  EXPECT_EQ(Orvane_getParent(), &window);
+  const bool gate = g_PopupsEnabled;
+  Orvane_enablePopups(1);
+  EXPECT_TRUE(g_PopupsRequested);
+  EXPECT_EQ(g_PopupsEnabled, gate);  // nothing visible changes
+}
+
+TEST_F(ExportsTest, CopiesOfACoreShareOneDesignObject) {
+  auto* first = new Orvane_Core;
+  QEL::IOrvane* object = first->get();
+  auto* copy = new Orvane_Core(*first);
+  Orvane_Core assigned;
+  assigned = *copy;
+  EXPECT_EQ(copy->get(), object);
+  EXPECT_EQ(assigned.get(), object);
+  delete first;
+  delete copy;
+  // The object lives on with its last owner.
+  object->SetTimeOverride(1.0);
+  EXPECT_EQ(static_cast<QEL::Orvane*>(assigned.get())->TimeOverride(), 1.0);
+}
+
+TEST_F(ExportsTest, RequestPathAndArgumentsGiveTheSameColumns) {
+  for (int reportMode : {0, 1}) {
+    Orvane_reportMode(static_cast<EReportMode>(reportMode));
+    DesignCall call;
+    ASSERT_EQ(Request(RequestText(call)), 800);
+    const std::string answer = ReadFile("answer.txt");
+    ASSERT_EQ(answer.substr(0, answer.find('\n') + 1), "0\t1\t0\t1\n");
+    ExportResult direct = CallOrvane(call);
+    ASSERT_EQ(direct.status, 800);
+    EXPECT_EQ(AnswerValues(answer), Concat({&direct.treatment, &direct.block, &direct.plot}));
+  }
+}
+
+TEST_F(ExportsTest, ResolvableRowColumnAnswerCarriesReplicatesRowsAndColumns) {
+  DesignCall call;
+  call.bBlockDesign = 0;
+  call.iResolvable = 1;
+  call.iTreatments = 12;
+  call.iBlocks = 0;
+  call.iPlots = 0;
+  call.iRows = 3;
+  call.iColumns = 4;
+  call.iReplicates = 2;
+  call.bCyclic = 0;
+  ASSERT_EQ(Request(RequestText(call)), 800);
+  ExportResult direct = CallOrvane(call);
+  ASSERT_EQ(direct.status, 800);
+  EXPECT_TRUE(direct.block.empty());
+  EXPECT_TRUE(direct.plot.empty());
+  ASSERT_EQ(direct.replicate.size(), 24u);
+  EXPECT_EQ(AnswerValues(ReadFile("answer.txt")),
+            Concat({&direct.treatment, &direct.replicate, &direct.row, &direct.column}));
+}
+
+TEST_F(ExportsTest, AnotherKindBetweenTwoEqualRequestsLeavesNoTrace) {
+  DesignCall a;
+  DesignCall b;
+  b.bBlockDesign = 0;
+  b.iResolvable = 1;
+  b.iTreatments = 12;
+  b.iRows = 3;
+  b.iColumns = 4;
+  b.iReplicates = 2;
+  b.bCyclic = 0;
+  b.bTwoStage = 1;
+  b.iTreatmentFactors = 2;
+  b.factorLevels = {3, 4};
+  b.iSeedAnnealing = 99;
+  ExportResult first = CallOrvane(a);
+  ASSERT_EQ(first.status, 800);
+  ASSERT_EQ(CallOrvane(b).status, 800);
+  ExportResult again = CallOrvane(a);
+  ASSERT_EQ(again.status, 800);
+  EXPECT_EQ(first.treatment, again.treatment);
+  EXPECT_EQ(first.block, again.block);
+  EXPECT_EQ(first.plot, again.plot);
+}
+
+TEST_F(ExportsTest, FileStatuses) {
+  EXPECT_EQ(Orvane_StavRelCall(Path("missing.req").c_str(), Path("answer.txt").c_str()), 404);
+  EXPECT_EQ(ReadFile("answer.txt"), "<none>");
+  WriteFile("request.req", RequestText(DesignCall()));
+  EXPECT_EQ(Orvane_StavRelCall(Path("request.req").c_str(), Path("no/answer.txt").c_str()), 405);
+  EXPECT_EQ(ReadFile("no/answer.txt"), "<none>");
+  EXPECT_EQ(Orvane_StavRelCall(nullptr, Path("answer.txt").c_str()), 404);
+}
+
+TEST_F(ExportsTest, FailureAnswers) {
+  const std::string base = RequestText(DesignCall());
+  struct Case {
+    std::string text;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 3 1 2", "19 0 0 0\n"},
+      {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 2 7 x", "17 0 0 0\n"},
+      {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 2 3", "24 0 0 0\n"},
+      {"2 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5 0 0.1 0.1", "1 0 0 0\n"},
+      {"1 0 1 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5 0 0.1 0.1", "3 0 0 0\n"},
+      {"1 0 99999999999 7 3", "406 0 0 0\n"},
+      {base + "design-logpath " + std::string(250, 'x') + "\n", "407 0 0 0\n"},
+  };
+  for (const Case& c : cases) {
+    const int status = Request(c.text);
+    EXPECT_EQ(ReadFile("answer.txt"), c.answer) << c.text;
+    EXPECT_EQ(std::to_string(status) + " 0 0 0\n", c.answer);
+  }
+  m_Doubles.script.finds["COrvAnnRunDialog"] = false;
+  EXPECT_EQ(Request(base), 30);
+  EXPECT_EQ(ReadFile("answer.txt"), "30 0 0 0\n");
+}
+
+TEST_F(ExportsTest, KeywordLinesReachTheRun) {
+  const std::string text = RequestText(DesignCall()) +
+                           "design-logpath " + Path("my.log") + "\n"
+                           "seed-annealing 77\n"
+                           "weights 1 2 3 4 5\n"
+                           "activateinteractivemode 1\n"
+                           "activateservicemode 1\n";
+  DesignCall shown;
+  shown.bShowProgress = 1;
+  ASSERT_EQ(Request(RequestText(shown) + text.substr(RequestText(DesignCall()).size())), 800);
+  const orv::testing::StageCall& run = m_Doubles.script.calls.back();
+  EXPECT_EQ(std::string(run.parameters.DesignLogFile), Path("my.log"));
+  EXPECT_EQ(run.parameters.Seed_annealing, 77);
+  EXPECT_EQ(run.parameters.Seed_randomization, 5);
+  EXPECT_EQ(run.parameters.WeightsRowColumn, 1.0);
+  EXPECT_EQ(run.parameters.WeightsIntFactorial, 5.0);
+  // Service mode with progress shown: hidden and not interactive.
+  EXPECT_EQ(run.options.bInteractiveMode, 0);
+  EXPECT_EQ(run.options.bShowProgress, 0);
+
+  // Without a complete weights line validation's defaults apply.
+  ASSERT_EQ(Request(RequestText(DesignCall()) + "weights 1 2 3 4\n"), 800);
+  EXPECT_EQ(m_Doubles.script.calls.back().parameters.WeightsMainFactorial, 0.5);
+  EXPECT_EQ(m_Doubles.script.calls.back().parameters.WeightsRowColumn, 1.0);
+}
+
+TEST_F(ExportsTest, SameSeedsSameAnswer) {
+  ASSERT_EQ(Request(RequestText(DesignCall())), 800);
+  const std::string first = ReadFile("answer.txt");
+  ASSERT_EQ(Request(RequestText(DesignCall())), 800);
+  EXPECT_EQ(ReadFile("answer.txt"), first);
+  DesignCall other;
+  other.iSeedRandomization = 6;
+  ASSERT_EQ(Request(RequestText(other)), 800);
+  EXPECT_NE(ReadFile("answer.txt"), first);
+}
+
+TEST_F(ExportsTest, LogOptionPersistsAndAccumulates) {
+  Orvane_logOption(eLogReserved);
+  ASSERT_EQ(Request(RequestText(DesignCall())), 800);
+  EXPECT_TRUE(g_LogReservedFlag);
+  EXPECT_FALSE(g_LogToConsole);
+  EXPECT_EQ(RollingLogText().find("performStavRelRequest"), std::string::npos);
+
+  Orvane_logOption(eLogConsole);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(Request(RequestText(DesignCall())), 800);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(g_LogReservedFlag);
+  EXPECT_TRUE(g_LogToConsole);
+  EXPECT_NE(out.find("__ QEL C - performStavRelRequest __ \n"), std::string::npos);
+  EXPECT_NE(out.find("bBlockDesign =1 iResolvable=0\n"), std::string::npos);
+  EXPECT_NE(out.find("\n\"Block Factors\"\n"), std::string::npos);
+
+  Orvane_logOption(eLogOff);
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(Request(RequestText(DesignCall())), 800);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(g_LogToConsole);
+  EXPECT_FALSE(g_LogReservedFlag);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// orvane: runs one design request file through the design library the way
+// the statistics system does: it loads the shared library by path, calls its
+// exports and reports where the answer and the design log went.
+//
+//   orvane REQUEST ANSWER [--report-mode N] [--log-option N] [--library PATH]
+//
+// The first Ctrl-C asks the running search to close (it stops and keeps its
+// best design); a second one ends the program. Exit status 0 when the design
+// call returned 800, 1 otherwise, 2 on a usage or loading error.
+#include <dlfcn.h>
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#ifndef ORVANE_DEFAULT_LIBRARY
+#define ORVANE_DEFAULT_LIBRARY "libOrvkit.so"
+#endif
+
+namespace {
+
+using StavRelCallFn = int (*)(const char*, const char*);
+using IntSettingFn = void (*)(int);
+using VoidFn = void (*)();
+
+// The two settings exports take the library's enumerations; their exported
+// names carry the parameter type.
+constexpr char kLogOptionSymbol[] = "_Z16Orvane_logOption10ELogOption";
+constexpr char kReportModeSymbol[] = "_Z17Orvane_reportMode11EReportMode";
+
+volatile std::sig_atomic_t g_Interrupts = 0;
+VoidFn g_RequestClose = nullptr;
+
+void OnInterrupt(int) {
+  if (g_Interrupts++ == 0) {
+    if (g_RequestClose) g_RequestClose();
+    return;
+  }
+  std::signal(SIGINT, SIG_DFL);
+  std::raise(SIGINT);
+}
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: orvane REQUEST ANSWER [--report-mode N] [--log-option N] "
+               "[--library PATH]\n"
+               "  REQUEST      design request file\n"
+               "  ANSWER       answer file to write\n"
+               "  --report-mode N  1 = compact answer layout (default 0)\n"
+               "  --log-option N   0 clear, 1 echo log to standard output, 2 reserved, 4 both\n"
+               "  --library PATH   the design library to load\n");
+}
+
+bool ParseInt(const char* text, int& value) {
+  char* end = nullptr;
+  errno = 0;
+  long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+// Where the design log goes: the request's design-logpath word, else the
+// library's default in the working directory.
+std::string DesignLogPath(const char* requestPath) {
+  std::ifstream in(requestPath);
+  std::string line, path = "Design.log";
+  const std::string keyword = "design-logpath";
+  while (std::getline(in, line)) {
+    if (line.compare(0, keyword.size(), keyword) != 0) continue;
+    std::istringstream words(line.substr(keyword.size()));
+    std::string word;
+    if (words >> word) path = word;
+  }
+  return path;
+}
+
+template <typename Fn>
+Fn Lookup(void* library, const char* name) {
+  return reinterpret_cast<Fn>(dlsym(library, name));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* request = nullptr;
+  const char* answer = nullptr;
+  const char* libraryPath = ORVANE_DEFAULT_LIBRARY;
+  int reportMode = 0, logOption = -1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if ((arg == "--report-mode" || arg == "--log-option") && i + 1 < argc) {
+      if (!ParseInt(argv[++i], arg == "--report-mode" ? reportMode : logOption)) {
+        Usage();
+        return 2;
+      }
+    } else if (arg == "--library" && i + 1 < argc) {
+      libraryPath = argv[++i];
+    } else if (arg == "-h" || arg == "--help") {
+      Usage();
+      return 0;
+    } else if (!arg.empty() && arg[0] == '-') {
+      Usage();
+      return 2;
+    } else if (!request) {
+      request = argv[i];
+    } else if (!answer) {
+      answer = argv[i];
+    } else {
+      Usage();
+      return 2;
+    }
+  }
+  if (!request || !answer) {
+    Usage();
+    return 2;
+  }
+
+  void* library = dlopen(libraryPath, RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    std::fprintf(stderr, "orvane: cannot load %s: %s\n", libraryPath, dlerror());
+    return 2;
+  }
+  auto stavRelCall = Lookup<StavRelCallFn>(library, "Orvane_StavRelCall");
+  auto setLogOption = Lookup<IntSettingFn>(library, kLogOptionSymbol);
+  auto setReportMode = Lookup<IntSettingFn>(library, kReportModeSymbol);
+  g_RequestClose = Lookup<VoidFn>(library, "Orvane_requestClose");
+  if (!stavRelCall || !setLogOption || !setReportMode || !g_RequestClose) {
+    std::fprintf(stderr, "orvane: %s lacks the design library's exports\n", libraryPath);
+    return 2;
+  }
+
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+
+  if (logOption >= 0) setLogOption(logOption);
+  setReportMode(reportMode);
+  const int status = stavRelCall(request, answer);
+  std::fflush(stdout);
+
+  std::printf("status: %d%s\n", status, status == 800 ? " (design generated)" : "");
+  if (status == 404) {
+    std::printf("request %s could not be read; no answer written\n", request);
+  } else if (status == 405) {
+    std::printf("answer %s could not be created\n", answer);
+  } else {
+    std::printf("answer: %s\n", answer);
+  }
+  if (status == 800) std::printf("design log: %s\n", DesignLogPath(request).c_str());
+  if (g_Interrupts > 0) std::printf("interrupted: the search kept its best design\n");
+  return status == 800 ? 0 : 1;
+}

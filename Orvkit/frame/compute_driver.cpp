@@ -130,19 +130,6 @@ void DeriveLongRowGroups(int numberOfLongColumnGroups, const int* longColumnGrou
 namespace orv {
 namespace {
 
-// The library's writer: the randomised listing and the design log, appended
-// to DesignLogFile, and the plot labels.
-class ListingWriter : public DesignOutputWriter {
- public:
-  bool Write(const DesignParameters& parameters, PlotLabelTable labels,
-             std::string& failureText) const override {
-    DesignWriter writer(parameters);
-    if (writer.WriteRandomisedDesign(labels)) return true;
-    failureText = g_MessageBuffer;
-    return false;
-  }
-};
-
 const DesignOutputWriter* g_CurrentWriter = nullptr;
 
 double StageLimit(const RunOptions& options, StageTimeLimit limit) {
@@ -168,7 +155,7 @@ void ReleaseOutputDesign(const DesignParameters& parameters) {
 }  // namespace
 
 const DesignOutputWriter& CurrentDesignOutputWriter() {
-  static const ListingWriter library;
+  static const ListingOutputWriter library;
   return g_CurrentWriter ? *g_CurrentWriter : library;
 }
 

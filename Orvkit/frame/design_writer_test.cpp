@@ -529,6 +529,44 @@ TEST_F(DesignWriterTest, LatinizedLongColumnGroupsShareNestedReplicateOrders) {
   EXPECT_EQ(3, std::count(rowLines.begin(), rowLines.end(), '\n'));
 }
 
+TEST_F(DesignWriterTest, NonRandomisedRowColumnListingGolden) {
+  PlaceDesign(kRowColumnDesign);
+  DesignParameters p = RowColumnParameters(BlockParameters(12, 3, 4, 3));
+  p.RandomisedDesign = 0;
+  const std::string text = Run(p);
+  EXPECT_NE(std::string::npos, text.find("\nNon-randomized design\n\n"
+                                         "\n rep  1 --------------------\n"
+                                         " column    1    2    3    4\n"
+                                         " row   +--------------------\n"
+                                         "   1   |    1    2    3    4\n"
+                                         "   2   |    5    6    7    8\n"
+                                         "   3   |    9   10   11   12\n"
+                                         "\n rep  2 --------------------\n"));
+  EXPECT_EQ(text.size() - 3, text.rfind("\n\n\n"));
+  EXPECT_EQ(std::string::npos, text.find("Random number seed for randomization"));
+}
+
+TEST_F(DesignWriterTest, SpatialDesignsKeepOrReverseGroupOrders) {
+  PlaceDesign(kRowColumnDesign);
+  DesignParameters p = RowColumnParameters(BlockParameters(12, 3, 4, 3));
+  p.Spatial = 1;
+  p.NumberOfContiguousRows = 1;
+  for (int seed = 1; seed <= 6; ++seed) {
+    std::remove(logPath_.c_str());
+    p.Seed_randomization = seed;
+    const std::string text = Run(p);
+    const size_t rows = text.find("\nRow randomization:\n");
+    std::istringstream lines(text.substr(rows + 20, text.find("\n rep  1 ") - rows - 20));
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+      ++count;
+      EXPECT_TRUE(line == "    1    2    3" || line == "    3    2    1") << line;
+    }
+    EXPECT_EQ(3, count);
+  }
+}
+
 TEST_F(DesignWriterTest, DriverOutputWriterReportsTheFailure) {
   PlaceDesign(kSmallBlockDesign);
   DesignParameters p = BlockParameters(6, 2, 3, 2);

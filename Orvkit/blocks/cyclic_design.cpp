@@ -10,8 +10,8 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 
-// Size of the lag tables and the cosine table grows with v^2 / 4; the
-// treatment count of a request stays far below this.
+// The cosine table is indexed by j l up to v^2 / 4, which must stay an int;
+// requests (at most 4000 treatments) stay far below this.
 constexpr int kMaxTreatments = 1 << 15;
 
 }  // namespace

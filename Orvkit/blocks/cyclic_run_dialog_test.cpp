@@ -7,6 +7,7 @@
 
 #include "blocks/block_design_test_support.h"
 #include "blocks/cyclic_run_test_support.h"
+#include "frame/compute_driver.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
@@ -78,6 +79,7 @@ TEST_F(CyclicRunTest, KnownDesignsEndAtTheirBound) {
       {{7, 4, 4}, 0.875, 0},        // complement of the Fano plane
       {{21, 6, 2}, 14.0 / 17.0, 1}, // through the dual (7, 2, 6)
       {{3, 4, 4}, 0.9375, 0},       // blocks larger than v: one repeat per block
+      {{6, 3, 2}, 10.0 / 13.0, 1},  // dual: all pairs of 4 with partial sets
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.q.v) + "," + std::to_string(c.q.k) + "," + std::to_string(c.q.r));
@@ -202,22 +204,50 @@ TEST_F(CyclicRunTest, StopDuringTheDescentLeavesNoDesign) {
   EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], 35.0 / 36.0, 1e-9);
 }
 
+// Advances the fake clock by one second at every pump.
+struct Ticking : orv::EventSource {
+  explicit Ticking(orv::FakeClock& c) : clock(c) { orv::SetEventSource(this); }
+  ~Ticking() override { orv::SetEventSource(nullptr); }
+  void BeginPump() override { clock.Advance(1); }
+  bool Next(orv::RunEvent&) override { return false; }
+  void DropPending() override {}
+  orv::FakeClock& clock;
+};
+
+// Designs that are always disconnected have efficiency 0 and are never
+// recorded; the search still reaches its time test (one move or two: the
+// trial count is at least 1) and ends without a design.
+TEST_F(CyclicRunTest, DisconnectedDesignsAreNeverRecorded) {
+  struct Case {
+    Request q;
+    int blocks;
+  };
+  // Blocks of one plot; {x, x+2, x+4} in v = 6 searched directly.
+  for (Case c : {Case{{2, 1, 1}, 2}, Case{{6, 3, 2}, 1}}) {
+    SCOPED_TRACE(std::to_string(c.q.v) + "," + std::to_string(c.q.k) + "," + std::to_string(c.q.r));
+    SetUp();
+    Ticking ticking(hooks.clock);
+    COrvAnnRunDialog& w = Make(c.q);
+    w.m_DesignParameters.BlocksPerReplicate = c.blocks;
+    w.m_fTimeLimit = 1.0;
+    w.DoModal();
+    EXPECT_EQ(w.m_bRunning, 0);
+    EXPECT_EQ(w.m_bDesignFound, 0);
+    EXPECT_EQ(w.m_bOptimumFound, 0);
+    EXPECT_GT(hooks.clock.Now() - w.m_nStartTime, 60);
+    EXPECT_EQ(g_DesignResults.EfficiencyFactors[0], 0.0);
+    TearDown();
+  }
+}
+
 // One second passes at every pump: a hidden run ends at its time limit with
 // the best design so far, never above its bound.
 TEST_F(CyclicRunTest, TimeLimitKeepsTheBestDesign) {
-  struct Ticking : orv::EventSource {
-    explicit Ticking(orv::FakeClock& c) : clock(c) {}
-    void BeginPump() override { clock.Advance(1); }
-    bool Next(orv::RunEvent&) override { return false; }
-    void DropPending() override {}
-    orv::FakeClock& clock;
-  } ticking(hooks.clock);
-  orv::SetEventSource(&ticking);
+  Ticking ticking(hooks.clock);
   COrvAnnRunDialog& w = Make({30, 5, 4});
   w.m_fTimeLimit = 10.0;  // 600 seconds
   const int32_t start = hooks.clock.Now();
   w.DoModal();
-  orv::SetEventSource(&hooks.events);
   EXPECT_EQ(w.m_bRunning, 0);
   EXPECT_EQ(w.m_bDesignFound, 1);
   if (!w.m_bOptimumFound) {
@@ -225,6 +255,32 @@ TEST_F(CyclicRunTest, TimeLimitKeepsTheBestDesign) {
     EXPECT_LE(hooks.clock.Now() - start, 602);
   }
   ExpectSoundDesign(w.m_DesignParameters, Output(w.m_DesignParameters));
+}
+
+// The driver runs the cyclic stage for a cyclic request and hands back its
+// design and efficiency factor.
+TEST_F(CyclicRunTest, DriverRunsTheCyclicStage) {
+  struct CapturingWriter : orv::DesignOutputWriter {
+    bool Write(const DesignParameters& p, orv::PlotLabelTable, std::string&) const override {
+      design = Table(p.BlockSize, std::vector<int>(p.BlocksPerReplicate));
+      for (int j = 0; j < p.BlockSize; ++j)
+        for (int c = 0; c < p.BlocksPerReplicate; ++c) design[j][c] = g_OutputDesign[0][j][c];
+      return true;
+    }
+    mutable Table design;
+  } writer;
+  orv::SetDesignOutputWriter(&writer);
+  hooks.events.At(kPumpLimit, {orv::RunEventKind::Stop});
+  COrvAnnRunDialog& w = Make({13, 4, 4});
+  RunOptions options;
+  options.bShowProgress = 0;
+  DesignResults results{};
+  std::string text;
+  const int found = orv::ComputeDesign(nullptr, options, w.m_DesignParameters, nullptr, &results, text);
+  orv::SetDesignOutputWriter(nullptr);
+  EXPECT_EQ(found, 1) << text;
+  EXPECT_NEAR(results.EfficiencyFactors[0], 0.8125, 1e-9);
+  EXPECT_NEAR(orv::testing::DenseEfficiencyFactor(13, writer.design), 0.8125, 1e-9);
 }
 
 }  // namespace

@@ -54,6 +54,13 @@ Array2 Product(const Matrix& a, const Matrix& b) {
   return c;
 }
 
+// A working copy of a matrix's elements for a decomposition.
+Array2 ElementsOf(const Matrix& a) {
+  Array2 e(boost::extents[a.Rows()][a.Columns()]);
+  e = a.Storage();
+  return e;
+}
+
 void CheckRange(int lo, int hi, int size) {
   if (lo < 0 || hi >= size || hi < lo - 1)
     throw exception("ArrayIndexOutOfBounds: Sub-matrix indices");
@@ -182,11 +189,7 @@ void DisplayMatrix(const Matrix_& storage, int r, int c, std::ostream& out) {
 }
 
 LuFactors LuFactor(const Matrix& a) {
-  LuFactors f;
-  f.m = a.Rows();
-  f.n = a.Columns();
-  f.lu.resize(boost::extents[f.m][f.n]);
-  f.lu = a.Storage();
+  LuFactors f{ElementsOf(a), a.Rows(), a.Columns(), 1, {}};
   f.pivot.resize(f.m);
   for (int i = 0; i < f.m; ++i) f.pivot[i] = i;
   Array2& lu = f.lu;
@@ -246,12 +249,7 @@ Matrix LuSolve(const LuFactors& f, const Matrix& b) {
 }
 
 QrFactors QrFactor(const Matrix& a) {
-  QrFactors f;
-  f.m = a.Rows();
-  f.n = a.Columns();
-  f.qr.resize(boost::extents[f.m][f.n]);
-  f.qr = a.Storage();
-  f.rdiag.assign(f.n, 0.0);
+  QrFactors f{ElementsOf(a), a.Rows(), a.Columns(), std::vector<double>(a.Columns(), 0.0)};
   Array2& qr = f.qr;
   for (int k = 0; k < f.n; ++k) {
     double nrm = 0.0;

@@ -15,15 +15,7 @@ using testing::Grid;
 using testing::GridOf;
 
 // Request A: 8 runs in 4 blocks of 2, a whole-plot and a sub-plot factor.
-void SetUpRequestA(tarnix& t) {
-  t.strata = {1, 1};
-  t.plotsize = {2, 1};
-  t.numplots = 8;
-  t.levels = {2, 2};
-  t.sigmasqerror = 1.0;
-  t.sigmasqblock = 1.0;
-  t.DeriveLayout();
-}
+void SetUpRequestA(tarnix& t) { testing::Configure(t, {1, 1}, {2, 1}, 8, {2, 2}); }
 
 double IndependentDValue(const Grid& d, int blockSize, double s2e, double s2b) {
   return testing::Det(testing::Information(d, blockSize, s2e, s2b));
@@ -56,13 +48,7 @@ TEST(SearchJG, RequestAReachesItsOptimumFromEveryStartCount) {
 TEST(SearchJG, ExchangeReachesALocalOptimumAndNeverLosesToItsStart) {
   // 16 runs in 4 blocks of 4: one whole-plot factor, a 3-level and a 2-level sub-plot factor.
   tarnix t;
-  t.strata = {1, 2};
-  t.plotsize = {4, 1};
-  t.numplots = 16;
-  t.levels = {2, 3, 2};
-  t.sigmasqerror = 1.0;
-  t.sigmasqblock = 2.0;
-  t.DeriveLayout();
+  testing::Configure(t, {1, 2}, {4, 1}, 16, {2, 3, 2}, {}, 2.0);
   for (int start = 0; start < 3; ++start) {
     Matrix d = t.RandomDesignJG();
     const double before = IndependentDValue(GridOf(d), 4, 1.0, 2.0);
@@ -119,12 +105,7 @@ TEST(SearchJG, ContinuousFactorsKeepTheirRandomValues) {
 
 TEST(SearchJG, WithoutBlocksTheExchangeReturnsTheStart) {
   tarnix t;
-  t.strata = {1};
-  t.plotsize = {1};
-  t.numplots = 4;
-  t.levels = {2};
-  t.sigmasqerror = 1.0;
-  t.DeriveLayout();
+  testing::Configure(t, {1}, {1}, 4, {2});
   EXPECT_EQ(t.blockCount, 0);
   Matrix d = MakeMatrix(4, 1, 0.5);
   const Matrix same = t.CoordinateExchangeJG(d);
@@ -136,13 +117,7 @@ TEST(SearchJG, ASingularStartIsImproved) {
   // One block of two runs: when the random sub-plot values are equal, the
   // sub-plot column is a multiple of the whole-plot column and D'WD is singular.
   tarnix t;
-  t.strata = {1, 1};
-  t.plotsize = {2, 1};
-  t.numplots = 2;
-  t.levels = {2, 2};
-  t.sigmasqerror = 1.0;
-  t.sigmasqblock = 1.0;
-  t.DeriveLayout();
+  testing::Configure(t, {1, 1}, {2, 1}, 2, {2, 2});
   int singularStarts = 0;
   for (int i = 0; i < 8; ++i) {
     Matrix d = t.RandomDesignJG();

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -16,23 +15,11 @@ namespace {
 using testing::Grid;
 using testing::GridOf;
 
-// A request's layout, set on an optimiser as the driver would.
 void Configure(tarnix& t, std::vector<int> strata, std::vector<int> plotsize, int numplots, std::vector<int> levels,
-           const std::vector<std::array<int, 2>>& terms, const std::string& criterion, int exchanges) {
-  t.strata = std::move(strata);
-  t.plotsize = std::move(plotsize);
-  t.numplots = numplots;
-  t.levels = std::move(levels);
-  t.sigmasqerror = 1.0;
-  t.sigmasqblock = 1.0;
-  t.modelmatrix.resize(boost::extents[terms.size()][terms.empty() ? 0 : 2]);
-  for (std::size_t r = 0; r < terms.size(); ++r) {
-    t.modelmatrix[r][0] = terms[r][0];
-    t.modelmatrix[r][1] = terms[r][1];
-  }
+               const Terms& terms, const std::string& criterion, int exchanges) {
+  testing::Configure(t, std::move(strata), std::move(plotsize), numplots, std::move(levels), terms);
   t.criterion = criterion;
   t.exchanges = exchanges;
-  t.DeriveLayout();
 }
 
 int FirstFactor(const tarnix& t, int s) {

@@ -39,6 +39,21 @@ inline Outcome RunWith(std::vector<std::string> args, const std::string& stdinTe
   return o;
 }
 
+// Sets a request's layout on an optimiser and derives it, as the driver does.
+inline void Configure(tarnix& t, std::vector<int> strata, std::vector<int> plotsize, int numplots,
+                      std::vector<int> levels, const Terms& terms = {}, double sigmasqblock = 1.0) {
+  t.strata = std::move(strata);
+  t.plotsize = std::move(plotsize);
+  t.numplots = numplots;
+  t.levels = std::move(levels);
+  t.sigmasqerror = 1.0;
+  t.sigmasqblock = sigmasqblock;
+  t.modelmatrix.resize(boost::extents[terms.size()][terms.empty() ? 0 : terms[0].size()]);
+  for (std::size_t r = 0; r < terms.size(); ++r)
+    for (std::size_t c = 0; c < terms[r].size(); ++c) t.modelmatrix[r][c] = terms[r][c];
+  t.DeriveLayout();
+}
+
 // A private temporary folder for one test's files.
 class TempDir {
  public:

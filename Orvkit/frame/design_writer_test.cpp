@@ -567,6 +567,23 @@ TEST_F(DesignWriterTest, SpatialDesignsKeepOrReverseGroupOrders) {
   }
 }
 
+TEST_F(DesignWriterTest, RandomisationTablesAreNeverWrittenPastTheirSize) {
+  // One group of 600 treatments: only the first 500 entries have a place.
+  Design design(1, std::vector<std::vector<int>>(10, std::vector<int>(60)));
+  for (int i = 0; i < 10; ++i)
+    for (int c = 0; c < 60; ++c) design[0][i][c] = c * 10 + i;
+  PlaceDesign(design);
+  DesignParameters p = BlockParameters(600, 10, 60, 1);
+  p.Resolvable = 0;
+  Run(p);
+  std::set<int> stored(g_DesignResults.TreatmentRandomisation[0], g_DesignResults.TreatmentRandomisation[0] + 500);
+  EXPECT_EQ(500u, stored.size());
+  EXPECT_EQ(0u, stored.count(0));
+  EXPECT_EQ(0, g_DesignResults.TreatmentRandomisation[1][0]);
+  EXPECT_EQ(1, g_DesignResults.ReplicateRandomisation[0]);
+  EXPECT_EQ(0, g_DesignResults.ReplicateRandomisation[1]);
+}
+
 TEST_F(DesignWriterTest, DriverOutputWriterReportsTheFailure) {
   PlaceDesign(kSmallBlockDesign);
   DesignParameters p = BlockParameters(6, 2, 3, 2);

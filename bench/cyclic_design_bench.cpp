@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
               "seconds", "status");
   for (const Request& q : requests) {
     TimedCyclicRun run;
-    orv::testing::PrepareCyclicRun(run, q.v, q.k, q.r, seconds / 60.0);
+    orv::designtest::PrepareCyclicRun(run, q.v, q.k, q.r, seconds / 60.0);
     g_DesignResults = DesignResults{};
     const Clock::time_point start = Clock::now();
     run.lastStored = start;

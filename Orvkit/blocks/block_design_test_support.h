@@ -7,7 +7,7 @@
 #include <vector>
 
 namespace orv {
-namespace testing {
+namespace designtest {
 
 using Table = std::vector<std::vector<int>>;
 
@@ -115,5 +115,5 @@ inline double DenseEfficiencyFactor(int v, const Table& design) {
   return (v - 1) / reciprocalSum;
 }
 
-}  // namespace testing
+}  // namespace designtest
 }  // namespace orv

@@ -217,14 +217,18 @@ CosineTable BuildCosineTable(int v, int k, int r) {
 double CyclicEfficiencyFactor(int v, int k, int r, const IntRows& lagCounts,
                               const CosineTable& table) {
   double kr = static_cast<double>(k) * r;
-  double s = 0.0;
-  for (int l = 1; l < v; ++l) s += LagTotal(lagCounts, l) / kr;
   int h = v / 2;
+  std::vector<double> totals(h + 1, 0.0);
+  double s = 0.0;
+  for (int l = 1; l < v; ++l) {
+    double total = LagTotal(lagCounts, l);
+    if (l <= h) totals[l] = total;
+    s += total / kr;
+  }
   double reciprocalSum = 0.0;
   for (int j = 1; j <= h; ++j) {
     double e = s;
-    for (int l = 1; l <= h; ++l)
-      e -= LagTotal(lagCounts, l) * table.multiplicity[l] * table.cosines[j * l];
+    for (int l = 1; l <= h; ++l) e -= totals[l] * table.multiplicity[l] * table.cosines[j * l];
     if (e <= 1e-7) return 0.0;
     reciprocalSum += table.multiplicity[j] / e;
   }

@@ -169,13 +169,13 @@ TEST(CyclicEfficiency, LagCountsAndEfficiencyMatchTheDevelopedDesign) {
     for (uint32_t seed : {1u, 99u, 12345u}) {
       RandomCyclic d(s, seed);
       IntRows design = d.Developed(s);
-      testing::Table conc = testing::Concurrences(s.v, design);
+      designtest::Table conc = designtest::Concurrences(s.v, design);
       for (int l = 1; l < s.v; ++l)
         ASSERT_EQ(LagTotal(d.lags, l), conc[0][l]) << s.v << "," << s.k << "," << s.r << " l=" << l;
-      for (int reps : testing::Replications(s.v, design)) ASSERT_EQ(reps, s.r);
+      for (int reps : designtest::Replications(s.v, design)) ASSERT_EQ(reps, s.r);
       CosineTable table = BuildCosineTable(s.v, s.k, s.r);
       double e = CyclicEfficiencyFactor(s.v, s.k, s.r, d.lags, table);
-      EXPECT_NEAR(e, testing::DenseEfficiencyFactor(s.v, design), 1e-9)
+      EXPECT_NEAR(e, designtest::DenseEfficiencyFactor(s.v, design), 1e-9)
           << s.v << "," << s.k << "," << s.r << " seed " << seed;
     }
   }
@@ -222,7 +222,7 @@ TEST(CyclicEfficiency, DisconnectedDesignScoresZero) {
   CosineTable table = BuildCosineTable(6, 3, 2);
   EXPECT_EQ(CyclicEfficiencyFactor(6, 3, 2, lags, table), 0.0);
   ExtendPartialBlocks(6, 3, sizes, &blocks);
-  EXPECT_EQ(testing::DenseEfficiencyFactor(6, DevelopInitialBlocks(6, 3, 2, sizes, blocks, false)),
+  EXPECT_EQ(designtest::DenseEfficiencyFactor(6, DevelopInitialBlocks(6, 3, 2, sizes, blocks, false)),
             0.0);
 }
 
@@ -240,10 +240,10 @@ TEST(CyclicEfficiency, DualConversionMatchesTheTransposedDesign) {
       int b = s.v * s.r / s.k;
       ASSERT_EQ(design.size(), size_t(s.r));
       ASSERT_EQ(design[0].size(), size_t(s.v));
-      EXPECT_EQ(design, testing::TransposeDesign(s.v, dualDesign));
-      double eDual = testing::DenseEfficiencyFactor(s.v, dualDesign);
+      EXPECT_EQ(design, designtest::TransposeDesign(s.v, dualDesign));
+      double eDual = designtest::DenseEfficiencyFactor(s.v, dualDesign);
       if (eDual <= 0.0) continue;
-      EXPECT_NEAR(DualToDesignEfficiency(s.v, b, eDual), testing::DenseEfficiencyFactor(b, design),
+      EXPECT_NEAR(DualToDesignEfficiency(s.v, b, eDual), designtest::DenseEfficiencyFactor(b, design),
                   1e-9);
     }
   }
@@ -254,15 +254,15 @@ TEST(CyclicDevelop, DualOfThreeDifferenceBlocksIsTheBlockDesignOf21Treatments) {
   IntRows blocks{{0, 1}, {0, 2}, {0, 3}};
   IntRows design = DevelopInitialBlocks(7, 2, 6, sizes, blocks, true);
   ASSERT_EQ(design.size(), 6u);
-  for (int reps : testing::Replications(21, design)) EXPECT_EQ(reps, 2);
-  testing::Table blockConc = testing::Concurrences(7, testing::TransposeDesign(21, design));
+  for (int reps : designtest::Replications(21, design)) EXPECT_EQ(reps, 2);
+  designtest::Table blockConc = designtest::Concurrences(7, designtest::TransposeDesign(21, design));
   for (int x = 0; x < 7; ++x)
     for (int y = 0; y < 7; ++y) {
       if (x != y) {
         EXPECT_EQ(blockConc[x][y], 1);
       }
     }
-  EXPECT_NEAR(testing::DenseEfficiencyFactor(21, design), 14.0 / 17.0, 1e-9);
+  EXPECT_NEAR(designtest::DenseEfficiencyFactor(21, design), 14.0 / 17.0, 1e-9);
 }
 
 TEST(CyclicConcurrence, TableCountsPairsByConcurrence) {
@@ -273,7 +273,7 @@ TEST(CyclicConcurrence, TableCountsPairsByConcurrence) {
     int pairs = 0;
     for (int c = 0; c < s.r * s.r + 1; ++c) pairs += row[c];
     EXPECT_EQ(pairs, s.v * (s.v - 1) / 2);
-    testing::Table conc = testing::Concurrences(s.v, d.Developed(s));
+    designtest::Table conc = designtest::Concurrences(s.v, d.Developed(s));
     int expectedRow[200] = {};
     for (int x = 0; x < s.v; ++x)
       for (int y = x + 1; y < s.v; ++y) ++expectedRow[conc[x][y]];

@@ -17,7 +17,7 @@
 
 namespace {
 
-using orv::testing::Table;
+using orv::designtest::Table;
 
 struct Request {
   int v, k, r;
@@ -40,7 +40,7 @@ class CyclicRunTest : public ::testing::Test {
 
   COrvAnnRunDialog& Make(Request q, int seed = 444) {
     window_ = std::make_unique<COrvAnnRunDialog>();
-    orv::testing::PrepareCyclicRun(*window_, q.v, q.k, q.r, 2.0);
+    orv::designtest::PrepareCyclicRun(*window_, q.v, q.k, q.r, 2.0);
     window_->m_DesignParameters.Seed_annealing = seed;
     return *window_;
   }
@@ -60,10 +60,10 @@ class CyclicRunTest : public ::testing::Test {
 // What a statistician checks of a stored design: every treatment replicated
 // r times and the stored efficiency factor recomputed from the design.
 void ExpectSoundDesign(const DesignParameters& p, const Table& design) {
-  for (int reps : orv::testing::Replications(p.NumberTreatments, design))
+  for (int reps : orv::designtest::Replications(p.NumberTreatments, design))
     EXPECT_EQ(reps, p.Replications);
   EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0],
-              orv::testing::DenseEfficiencyFactor(p.NumberTreatments, design), 1e-9);
+              orv::designtest::DenseEfficiencyFactor(p.NumberTreatments, design), 1e-9);
   EXPECT_LE(g_DesignResults.EfficiencyFactors[0], g_DesignResults.UpperBounds[0] + 1e-9);
 }
 
@@ -98,7 +98,7 @@ TEST_F(CyclicRunTest, KnownDesignsEndAtTheirBound) {
     ExpectSoundDesign(p, design);
     if (!c.dual && c.q.k <= c.q.v) {
       // Balanced: every pair of treatments concurs equally often.
-      Table conc = orv::testing::Concurrences(c.q.v, design);
+      Table conc = orv::designtest::Concurrences(c.q.v, design);
       const int lambda = (c.q.k - 1) * c.q.r / (c.q.v - 1);
       for (int x = 0; x < c.q.v; ++x)
         for (int y = x + 1; y < c.q.v; ++y) ASSERT_EQ(conc[x][y], lambda) << x << "," << y;
@@ -112,7 +112,7 @@ TEST_F(CyclicRunTest, DualDesignBlocksShareOneTreatment) {
   hooks.events.At(kPumpLimit, {orv::RunEventKind::Stop});
   COrvAnnRunDialog& w = Make({21, 6, 2});
   w.DoModal();
-  Table blocks = orv::testing::Concurrences(7, orv::testing::TransposeDesign(21, Output(w.m_DesignParameters)));
+  Table blocks = orv::designtest::Concurrences(7, orv::designtest::TransposeDesign(21, Output(w.m_DesignParameters)));
   for (int x = 0; x < 7; ++x)
     for (int y = 0; y < 7; ++y) {
       if (x != y) {
@@ -134,7 +134,7 @@ class TitleProbe : public COrvAnnRunDialog {
 TEST_F(CyclicRunTest, TitlesDuringAndAfterTheSearch) {
   hooks.events.At(kPumpLimit, {orv::RunEventKind::Stop});
   TitleProbe w;
-  orv::testing::PrepareCyclicRun(w, 7, 3, 3, 2.0);
+  orv::designtest::PrepareCyclicRun(w, 7, 3, 3, 2.0);
   w.m_DesignParameters.TwoStage = 1;
   w.DoModal();
   EXPECT_EQ(w.searchTitle, "Cyclic design [7,3,3]");
@@ -280,7 +280,7 @@ TEST_F(CyclicRunTest, DriverRunsTheCyclicStage) {
   orv::SetDesignOutputWriter(nullptr);
   EXPECT_EQ(found, 1) << text;
   EXPECT_NEAR(results.EfficiencyFactors[0], 0.8125, 1e-9);
-  EXPECT_NEAR(orv::testing::DenseEfficiencyFactor(13, writer.design), 0.8125, 1e-9);
+  EXPECT_NEAR(orv::designtest::DenseEfficiencyFactor(13, writer.design), 0.8125, 1e-9);
 }
 
 }  // namespace

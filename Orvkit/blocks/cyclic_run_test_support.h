@@ -4,7 +4,7 @@
 #include "blocks/cyclic_run_dialog.h"
 
 namespace orv {
-namespace testing {
+namespace designtest {
 
 inline void PrepareCyclicRun(COrvAnnRunDialog& w, int v, int k, int r, double minutes) {
   DesignParameters& p = w.m_DesignParameters;
@@ -21,5 +21,5 @@ inline void PrepareCyclicRun(COrvAnnRunDialog& w, int v, int k, int r, double mi
   w.m_RunOptions.bShowProgress = 0;
 }
 
-}  // namespace testing
+}  // namespace designtest
 }  // namespace orv

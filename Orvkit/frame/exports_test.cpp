@@ -304,4 +304,111 @@ TEST_F(ExportsTest, LogOptionPersistsAndAccumulates) {
   EXPECT_FALSE(g_LogReservedFlag);
 }
 
+// ---- The library's own stages and writer
+
+class LibraryStagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orv_library_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_Dir = pattern;
+    ASSERT_NE(getcwd(m_Home, sizeof m_Home), nullptr);
+    ASSERT_EQ(chdir(m_Dir.c_str()), 0);  // the design log goes to the working directory
+    m_Err = std::tmpfile();
+    orv::SetGateErrorStream(m_Err);
+    testing::internal::CaptureStdout();
+  }
+  void TearDown() override {
+    testing::internal::GetCapturedStdout();
+    orv::SetGateErrorStream(nullptr);
+    std::fclose(m_Err);
+    FreeKeyedBuffers(nullptr);
+    ASSERT_EQ(chdir(m_Home), 0);
+    ASSERT_EQ(std::system(("rm -rf '" + m_Dir + "'").c_str()), 0);
+  }
+
+  // A design object's results after one call, with its columns.
+  struct Run {
+    int status = 0;
+    ExportResult columns;
+    std::vector<double> efficiency, bounds, factorial;
+    std::vector<int> concurrences, randomisation;
+  };
+  Run RunOnCore(const DesignCall& c) {
+    FreeKeyedBuffers(nullptr);
+    Orvane_Core core;
+    DesignOutputs o;
+    Run run;
+    run.status = orv::testing::RunDesign(*core.get(), c, o);
+    if (run.status != 800) return run;
+    run.columns.treatment = DesignOutputs::Copy(o.treatment, o.treatmentValues);
+    run.columns.block = DesignOutputs::Copy(o.block, o.plots);
+    run.columns.plot = DesignOutputs::Copy(o.plot, o.plots);
+    QEL::IResults& r = *core.get()->GetDesignInfo()->GetResults();
+    run.efficiency.assign(r.GetEfficiencyFactors(), r.GetEfficiencyFactors() + 4);
+    run.bounds.assign(r.GetUpperBounds(), r.GetUpperBounds() + 4);
+    run.factorial.assign(r.GetFactorialEfficiencyFactors(), r.GetFactorialEfficiencyFactors() + 50);
+    run.concurrences.assign(&r.GetConcurrenceCounts()[0][0], &r.GetConcurrenceCounts()[0][0] + 400);
+    run.randomisation.assign(r.GetReplicateRandomisation(), r.GetReplicateRandomisation() + 500);
+    run.randomisation.insert(run.randomisation.end(), &r.GetTreatmentRandomisation()[0][0],
+                             &r.GetTreatmentRandomisation()[0][0] + 100 * 500);
+    return run;
+  }
+
+  orv::TestHooks m_Hooks;
+  std::string m_Dir;
+  char m_Home[4096];
+  std::FILE* m_Err = nullptr;
+};
+
+TEST_F(LibraryStagesTest, RequestPathAndArgumentsAgreeOnTheCyclicDesign) {
+  DesignCall call;
+  std::ofstream("cyclic.req") << RequestText(call);
+  ASSERT_EQ(Orvane_StavRelCall("cyclic.req", "answer.txt"), 800);
+  std::string answer;
+  ASSERT_TRUE(orv::ReadWholeFile("answer.txt", answer));
+  ExportResult direct = CallOrvane(call);
+  ASSERT_EQ(direct.status, 800);
+  EXPECT_EQ(AnswerValues(answer), Concat({&direct.treatment, &direct.block, &direct.plot}));
+  std::vector<int> replication(8, 0);
+  for (int t : direct.treatment) ++replication[t];
+  EXPECT_EQ(replication, (std::vector<int>{0, 3, 3, 3, 3, 3, 3, 3}));
+}
+
+TEST_F(LibraryStagesTest, RunsABAGiveTheSameAEveryTime) {
+  DesignCall a;
+  DesignCall b;  // another cyclic design, then a factorial row-column request
+  b.iTreatments = 13;
+  b.iBlocks = 13;
+  b.iPlots = 4;
+  b.iReplicates = 4;
+  b.iSeedAnnealing = 11;
+  DesignCall c;
+  c.bBlockDesign = 0;
+  c.iResolvable = 1;
+  c.iTreatments = 12;
+  c.iRows = 3;
+  c.iColumns = 4;
+  c.iReplicates = 2;
+  c.bCyclic = 0;
+  c.bTwoStage = 1;
+  c.iTreatmentFactors = 2;
+  c.factorLevels = {3, 4};
+  const Run first = RunOnCore(a);
+  ASSERT_EQ(first.status, 800);
+  EXPECT_NEAR(first.efficiency[0], 7.0 / 9.0, 1e-9);
+  EXPECT_LE(first.efficiency[0], first.bounds[0] + 1e-7);
+  ASSERT_EQ(RunOnCore(b).status, 800);
+  RunOnCore(c);
+  const Run again = RunOnCore(a);
+  ASSERT_EQ(again.status, 800);
+  EXPECT_EQ(again.columns.treatment, first.columns.treatment);
+  EXPECT_EQ(again.columns.block, first.columns.block);
+  EXPECT_EQ(again.efficiency, first.efficiency);
+  EXPECT_EQ(again.bounds, first.bounds);
+  EXPECT_EQ(again.factorial, first.factorial);
+  EXPECT_EQ(again.concurrences, first.concurrences);
+  EXPECT_EQ(again.randomisation, first.randomisation);
+}
+
 }  // namespace

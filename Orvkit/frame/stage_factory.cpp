@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "blocks/cyclic_run_dialog.h"
+#include "blocks/cyclic_run_dialog.h"
 #include "frame/run_dialog.h"
 
 namespace orv {

@@ -2,6 +2,8 @@
 // example requests, in a fresh working directory, and checks the answer and
 // the design log as a statistician would.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,6 +49,125 @@ class OrvaneProgram : public ::testing::Test {
   std::string m_Dir;
 };
 
+// The whitespace-separated values of an answer after its status line; "*" is 0.
+std::vector<int> AnswerValues(const std::string& answer, std::vector<int>& header) {
+  std::istringstream in(answer);
+  std::vector<int> values;
+  std::string token;
+  while (in >> token) {
+    int v = token == "*" ? 0 : std::stoi(token);
+    if (header.size() < 4) {
+      header.push_back(v);
+    } else {
+      values.push_back(v);
+    }
+  }
+  return values;
+}
+
+// Average efficiency factor of an equireplicate block design: the harmonic
+// mean of the nonzero eigenvalues of C/r, C = rI - NN'/k, from
+// trace((C/r + J/v)^-1) = 1 + sum of 1/e_i.
+double EfficiencyFactor(const std::vector<std::vector<int>>& blocks, int v, int r, int k) {
+  std::vector<std::vector<double>> a(v, std::vector<double>(2 * v, 0.0));
+  for (int i = 0; i < v; ++i) a[i][i] = 1.0;
+  for (const auto& block : blocks) {
+    for (int p : block) {
+      for (int q : block) a[p - 1][q - 1] -= 1.0 / (static_cast<double>(k) * r);
+    }
+  }
+  for (int i = 0; i < v; ++i) {
+    for (int j = 0; j < v; ++j) a[i][j] += 1.0 / v;
+    a[i][v + i] = 1.0;
+  }
+  for (int c = 0; c < v; ++c) {
+    int pivot = c;
+    for (int i = c + 1; i < v; ++i) {
+      if (std::fabs(a[i][c]) > std::fabs(a[pivot][c])) pivot = i;
+    }
+    std::swap(a[c], a[pivot]);
+    const double d = a[c][c];
+    for (double& x : a[c]) x /= d;
+    for (int i = 0; i < v; ++i) {
+      if (i == c) continue;
+      const double f = a[i][c];
+      for (int j = 0; j < 2 * v; ++j) a[i][j] -= f * a[c][j];
+    }
+  }
+  double trace = 0.0;
+  for (int i = 0; i < v; ++i) trace += a[i][v + i];
+  return (v - 1) / (trace - 1.0);
+}
+
+TEST_F(OrvaneProgram, CyclicRequestsGiveBalancedDesignsAtTheirBounds) {
+  struct Case {
+    const char* file;
+    int v, k, r;
+  };
+  for (const Case& c : {Case{"cyclic.req", 7, 3, 3}, Case{"cyclic_13_4.req", 13, 4, 4}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+    ASSERT_EQ(Run(Example(c.file) + " answer.txt"), 0) << File("stderr.txt");
+    EXPECT_NE(File("stdout.txt").find("answer: answer.txt"), std::string::npos);
+    EXPECT_NE(File("stdout.txt").find("design log: Design.log"), std::string::npos);
+
+    std::vector<int> header;
+    std::vector<int> values = AnswerValues(File("answer.txt"), header);
+    ASSERT_EQ(header, (std::vector<int>{0, 1, 0, 1}));
+    const int v = c.v, k = c.k, r = c.r, b = v * r / k, n = v * r;
+    ASSERT_EQ(values.size(), 3u * n);
+    std::vector<int> treatment(values.begin(), values.begin() + n);
+    std::vector<int> block(values.begin() + n, values.begin() + 2 * n);
+    std::vector<int> plot(values.begin() + 2 * n, values.end());
+
+    std::vector<std::vector<int>> blocks(b);
+    std::vector<int> replication(v + 1, 0);
+    for (int p = 0; p < n; ++p) {
+      EXPECT_EQ(block[p], p % b + 1);
+      EXPECT_EQ(plot[p], p / b + 1);
+      ASSERT_GE(treatment[p], 1);
+      ASSERT_LE(treatment[p], v);
+      ++replication[treatment[p]];
+      blocks[block[p] - 1].push_back(treatment[p]);
+    }
+    for (int t = 1; t <= v; ++t) EXPECT_EQ(replication[t], r) << "treatment " << t;
+    // Balanced: every pair of treatments meets in the same number of blocks.
+    const int lambda = r * (k - 1) / (v - 1);
+    std::vector<std::vector<int>> meet(v + 1, std::vector<int>(v + 1, 0));
+    for (const auto& one : blocks) {
+      ASSERT_EQ(static_cast<int>(one.size()), k);
+      for (int i = 0; i < k; ++i) {
+        for (int j = i + 1; j < k; ++j) ++meet[one[i]][one[j]], ++meet[one[j]][one[i]];
+      }
+    }
+    for (int i = 1; i <= v; ++i) {
+      for (int j = i + 1; j <= v; ++j) EXPECT_EQ(meet[i][j], lambda) << i << "," << j;
+    }
+
+    const double e = EfficiencyFactor(blocks, v, r, k);
+    EXPECT_NEAR(e, v * (k - 1.0) / (k * (v - 1.0)), 1e-12);
+
+    std::smatch m;
+    const std::string log = File("Design.log");
+    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(Block\s+([0-9.]+)\s+\(([0-9.]+)\))")))
+        << log;
+    const double logged = std::stod(m[1]), bound = std::stod(m[2]);
+    EXPECT_NEAR(logged, e, 5e-7);
+    EXPECT_NEAR(bound, e, 5e-7);
+    EXPECT_LE(e, bound + 1e-6);
+  }
+}
+
+TEST_F(OrvaneProgram, SameRequestSameAnswerInBothLayouts) {
+  ASSERT_EQ(Run(Example("cyclic.req") + " a.txt"), 0);
+  ASSERT_EQ(Run(Example("cyclic.req") + " b.txt"), 0);
+  EXPECT_EQ(File("a.txt"), File("b.txt"));
+  ASSERT_EQ(Run(Example("cyclic.req") + " c.txt --report-mode 1"), 0);
+  std::vector<int> ha, hc;
+  EXPECT_EQ(AnswerValues(File("a.txt"), ha), AnswerValues(File("c.txt"), hc));
+  EXPECT_NE(File("a.txt"), File("c.txt"));
+}
+
 TEST_F(OrvaneProgram, FailuresExitNonZero) {
   EXPECT_EQ(Run("missing.req answer.txt"), 1);
   EXPECT_NE(File("stdout.txt").find("status: 404"), std::string::npos);
@@ -66,6 +187,69 @@ TEST_F(OrvaneProgram, FailuresExitNonZero) {
 
   EXPECT_EQ(Run(""), 2);
   EXPECT_EQ(Run(Example("cyclic.req") + " a.txt --library nowhere.so"), 2);
+}
+
+TEST_F(OrvaneProgram, AnswerMayReplaceItsOwnRequest) {
+  std::string copy = "cp " + Example("cyclic.req") + " '" + m_Dir + "/same.req'";
+  ASSERT_EQ(std::system(copy.c_str()), 0);
+  ASSERT_EQ(Run("same.req same.req"), 0);
+  EXPECT_EQ(File("same.req").rfind("0\t1\t0\t1\n", 0), 0u);
+}
+
+// Waits for the child; false when it has not ended after many short polls.
+bool WaitForExit(pid_t pid, int& status) {
+  for (int i = 0; i < 6000; ++i) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return true;
+    usleep(10000);
+  }
+  return false;
+}
+
+TEST_F(OrvaneProgram, CtrlCStopsAnUnlimitedSearchWhichKeepsItsDesign) {
+  // Interactive mode lifts the time limit; this design cannot reach its bound.
+  std::ofstream(m_Dir + "/open.req") << "1 0\n40 40 6 0 0 6\n0 0 1\n0 0 0\n1\n1\n1\n5\n"
+                                        "1 0.01 0.01\nactivateinteractivemode 1\n";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(m_Dir.c_str()) != 0) _exit(126);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execl(ORVANE_PROGRAM, "orvane", "open.req", "open.txt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The search is running once it has shown its bound.
+  int status = 0;
+  bool running = false;
+  for (int i = 0; i < 6000 && !running; ++i) {
+    running = File("stderr.txt").find("Upper bound") != std::string::npos;
+    if (!running) usleep(10000);
+  }
+  ASSERT_TRUE(running) << File("stderr.txt");
+  kill(pid, SIGINT);
+  if (!WaitForExit(pid, status)) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the search did not stop on Ctrl-C";
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << File("stderr.txt");
+  EXPECT_NE(File("stdout.txt").find("interrupted: the search kept its best design"),
+            std::string::npos);
+  std::vector<int> header;
+  std::vector<int> values = AnswerValues(File("open.txt"), header);
+  ASSERT_EQ(values.size(), 3u * 240);
+  std::vector<int> replication(41, 0);
+  for (int p = 0; p < 240; ++p) {
+    ASSERT_GE(values[p], 1);
+    ASSERT_LE(values[p], 40);
+    ++replication[values[p]];
+  }
+  for (int t = 1; t <= 40; ++t) EXPECT_EQ(replication[t], 6) << "treatment " << t;
 }
 
 }  // namespace

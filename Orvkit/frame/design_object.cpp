@@ -229,12 +229,6 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
   }
 
   orv::AnswerColumns columns;
-  int* replicate = nullptr;
-  int* plot = nullptr;
-  int* block = nullptr;
-  int* row = nullptr;
-  int* column = nullptr;
-  int* treatment = nullptr;
   status = RunFromParameters(
       r.bBlockDesign, r.iResolvable, r.iTreatments, r.iBlocks, r.iPlots, r.iRows, r.iColumns,
       r.iReplicates, r.bTwoStage, r.bAlpha, r.bCyclic, 0, 0, 0.0, r.iLatinizedBlocks,
@@ -243,16 +237,10 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
       r.iSeedRandomization, r.iNumberOfLocations, r.iUnitsPerLocation, r.fUnitsPerBlock,
       r.iBlocksizeReplicatedTreatments, r.bShowProgress, r.fTimeStage1, r.fTimeStage2, 0.0,
       r.weights[0], r.weights[1], r.weights[2], r.weights[3], r.weights[4],
-      &columns.numberOfPlots, &replicate, &plot, &block, &row, &column,
-      &columns.numberOfTreatmentValues, &treatment, 0);
+      &columns.numberOfPlots, &columns.replicate, &columns.plot, &columns.block, &columns.row,
+      &columns.column, &columns.numberOfTreatmentValues, &columns.treatment, 0);
   if (status != kStatusOk) return finish(status, orv::FormatFailureAnswer(status));
 
-  columns.replicate = replicate;
-  columns.plot = plot;
-  columns.block = block;
-  columns.row = row;
-  columns.column = column;
-  columns.treatment = treatment;
   orv::AnswerTrace trace;
   if (echo) {
     LogTraceLine("exit\tdesigntype\trs\tIndtstruc");

@@ -10,9 +10,18 @@ namespace {
 
 constexpr uint64_t kMaxKeyedBufferBytes = uint64_t(1) << 30;
 
+// The buffers still held when the library is unloaded (the last call's
+// columns and labels) are released with the list.
+struct BufferList {
+  std::vector<void*> entries;
+  ~BufferList() {
+    for (void* entry : entries) std::free(entry);
+  }
+};
+
 std::vector<void*>& Buffers() {
-  static std::vector<void*> buffers;
-  return buffers;
+  static BufferList buffers;
+  return buffers.entries;
 }
 
 }  // namespace

@@ -185,6 +185,23 @@ int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
     r.failureText = Printf("Terminating: number out of range on the %s line.", keyword);
     return kStatusNumberOutOfRange;
   };
+  struct IntKeyword {
+    const char* word;
+    std::function<void(int)> apply;
+  };
+  const IntKeyword intKeywords[] = {
+      {"seed-annealing", [&r](int n) { r.iSeedAnnealing = n; }},
+      {"activateservicemode",
+       [&r](int n) {
+         r.hasServiceMode = true;
+         r.serviceMode = (n == 1);
+       }},
+      {"activateinteractivemode",
+       [&r](int n) {
+         r.hasInteractiveMode = true;
+         r.interactiveMode = n;
+       }},
+  };
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
 
@@ -201,14 +218,6 @@ int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
         r.designLogPath = word;
         continue;
       }
-    }
-    if (StartsWith(line, "seed-annealing", rest)) {
-      NumberScanner scan(rest);
-      int seed = 0;
-      ScanResult s = scan.ReadInt(seed);
-      if (s == ScanResult::kOutOfRange) return outOfRange("seed-annealing");
-      if (s == ScanResult::kOk) r.iSeedAnnealing = seed;
-      continue;
     }
     if (StartsWith(line, "p-rep", rest)) {
       NumberScanner scan(rest);
@@ -240,26 +249,16 @@ int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
       r.weightsGiven = (read == 5);
       continue;
     }
-    if (StartsWith(line, "activateservicemode", rest)) {
+    // The one-number keywords; no two of the keywords start alike, so their
+    // order among the forms does not matter.
+    for (const IntKeyword& keyword : intKeywords) {
+      if (!StartsWith(line, keyword.word, rest)) continue;
       NumberScanner scan(rest);
       int n = 0;
       ScanResult s = scan.ReadInt(n);
-      if (s == ScanResult::kOutOfRange) return outOfRange("activateservicemode");
-      if (s == ScanResult::kOk) {
-        r.hasServiceMode = true;
-        r.serviceMode = (n == 1);
-        continue;
-      }
-    }
-    if (StartsWith(line, "activateinteractivemode", rest)) {
-      NumberScanner scan(rest);
-      int n = 0;
-      ScanResult s = scan.ReadInt(n);
-      if (s == ScanResult::kOutOfRange) return outOfRange("activateinteractivemode");
-      if (s == ScanResult::kOk) {
-        r.hasInteractiveMode = true;
-        r.interactiveMode = n;
-      }
+      if (s == ScanResult::kOutOfRange) return outOfRange(keyword.word);
+      if (s == ScanResult::kOk) keyword.apply(n);
+      break;
     }
   }
   return 0;

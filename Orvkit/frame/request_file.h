@@ -93,13 +93,13 @@ int ApplyKeywordLines(const std::string& text, StavRelRequest& request);
 // The factor columns of a found design, as the design call hands them out.
 struct AnswerColumns {
   int numberOfPlots = 0;
-  const int* replicate = nullptr;
-  const int* plot = nullptr;
-  const int* block = nullptr;
-  const int* row = nullptr;
-  const int* column = nullptr;
+  int* replicate = nullptr;
+  int* plot = nullptr;
+  int* block = nullptr;
+  int* row = nullptr;
+  int* column = nullptr;
   int numberOfTreatmentValues = 0;
-  const int* treatment = nullptr;
+  int* treatment = nullptr;
 };
 
 // Receives every piece of answer text written by the integer-list layout

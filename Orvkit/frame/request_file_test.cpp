@@ -153,6 +153,16 @@ TEST(RequestKeywords, LogPathTakesTheFirstWordAndRefusesLongWords) {
   EXPECT_EQ(orv::ApplyKeywordLines(text, longer), orv::kStatusLogPathTooLong);
 }
 
+TEST(RequestKeywords, NumbersTooLargeForTheirFieldFail) {
+  for (const char* line : {"seed-annealing 99999999999\n", "p-rep 2 15 1e999 2\n",
+                           "weights 1 2 3 4 inf\n", "activateinteractivemode 3000000000\n"}) {
+    StavRelRequest r;
+    std::string text = std::string(kCyclic) + line;
+    ASSERT_EQ(orv::ParseFixedPart(text, r), 0);
+    EXPECT_EQ(orv::ApplyKeywordLines(text, r), orv::kStatusNumberOutOfRange) << line;
+  }
+}
+
 TEST(RequestKeywords, WeightsFirstCompleteLineWins) {
   StavRelRequest partial = WithKeywords("weights 1 2 3 4\n");
   EXPECT_FALSE(partial.weightsGiven);
@@ -204,7 +214,7 @@ TEST(AnswerLayout, FailureLine) { EXPECT_EQ(orv::FormatFailureAnswer(19), "19 0 
 TEST(AnswerLayout, OneValuePerLineMode) {
   StavRelRequest r;
   r.bBlockDesign = 1;
-  const int t[] = {1, 2, 3, 4, 5, 0, 7};
+  int t[] = {1, 2, 3, 4, 5, 0, 7};
   orv::AnswerColumns c;
   c.numberOfTreatmentValues = 7;
   c.treatment = t;

@@ -153,6 +153,18 @@ TEST_F(DesignObjectTest, NoDesignIsStatus30WithTheWholeTextInTheChain) {
             std::string::npos);
 }
 
+TEST_F(DesignObjectTest, LayoutNotMatchingThePlotCountIsStatus29) {
+  QEL::Orvane object;
+  // The plot count changes behind the search's back: the columns cannot be laid out.
+  m_Doubles.script.duringRun = [&object] { object.Info().SetPlotCount(22); };
+  DesignCall call;
+  DesignOutputs out;
+  EXPECT_EQ(RunDesign(object, call, out), 29);
+  EXPECT_EQ(out.plots, -1);
+  EXPECT_NE(Messages(object).find("Unexpected number of plots - expected(22) actual(21)"),
+            std::string::npos);
+}
+
 TEST_F(DesignObjectTest, ErrorTextWithAPercentSignSurvives) {
   m_Doubles.writer.failureText = "Cannot find file 100%d%s.log";
   QEL::Orvane object;

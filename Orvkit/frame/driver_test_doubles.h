@@ -4,6 +4,7 @@
 // output design into plot labels without writing any file.
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +30,7 @@ struct StageCall {
 struct StageScript {
   std::vector<StageCall> calls;
   std::map<std::string, bool> finds;  // a class missing here finds a design
+  std::function<void()> duringRun;    // called inside every stage's search
 };
 
 // Fills every cell of the held output design with a treatment drawn from
@@ -40,6 +42,7 @@ class FillingStage : public CRunDialog {
 
   void RunDesign() override {
     m_Script->calls.push_back({m_Class, m_nStage, m_fTimeLimit, m_RunOptions, m_DesignParameters});
+    if (m_Script->duringRun) m_Script->duringRun();
     auto it = m_Script->finds.find(m_Class);
     if (it != m_Script->finds.end() && !it->second) return;
     const OutputDesignLayout shape = HeldOutputDesignShape();

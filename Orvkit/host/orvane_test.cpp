@@ -168,6 +168,18 @@ TEST_F(OrvaneProgram, SameRequestSameAnswerInBothLayouts) {
   EXPECT_NE(File("a.txt"), File("c.txt"));
 }
 
+TEST_F(OrvaneProgram, LogOptionEchoesTheTraceOnStandardOutput) {
+  ASSERT_EQ(Run(Example("cyclic.req") + " a.txt --log-option 1"), 0);
+  const std::string out = File("stdout.txt");
+  EXPECT_NE(out.find("__ QEL C - performStavRelRequest __"), std::string::npos);
+  EXPECT_NE(out.find("iTreatments=7 iBlocks=7 iPlots=3 iRows=0 iColumns=0 iReplicates=3"),
+            std::string::npos);
+  EXPECT_LT(out.find("\"Block Factors\""), out.find("\"Plot Factors\""));
+  ASSERT_EQ(Run(Example("cyclic.req") + " b.txt"), 0);
+  EXPECT_EQ(File("stdout.txt").find("performStavRelRequest"), std::string::npos);
+  EXPECT_EQ(Run(Example("cyclic.req") + " c.txt --log-option x"), 2);
+}
+
 TEST_F(OrvaneProgram, FailuresExitNonZero) {
   EXPECT_EQ(Run("missing.req answer.txt"), 1);
   EXPECT_NE(File("stdout.txt").find("status: 404"), std::string::npos);

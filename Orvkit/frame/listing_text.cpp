@@ -5,9 +5,7 @@
 
 namespace orv {
 
-void AppendFormat(std::string& out, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+void AppendFormatV(std::string& out, const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   const int n = std::vsnprintf(nullptr, 0, format, copy);
@@ -18,7 +16,22 @@ void AppendFormat(std::string& out, const char* format, ...) {
     std::vsnprintf(&out[old], static_cast<size_t>(n) + 1, format, args);
     out.resize(old + static_cast<size_t>(n));
   }
+}
+
+void AppendFormat(std::string& out, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  AppendFormatV(out, format, args);
   va_end(args);
+}
+
+std::string FormatText(const char* format, ...) {
+  std::string out;
+  va_list args;
+  va_start(args, format);
+  AppendFormatV(out, format, args);
+  va_end(args);
+  return out;
 }
 
 void AppendRightAligned(std::string& out, int value, int width) {

@@ -1,5 +1,6 @@
 #pragma once
 // Text building blocks of the design log and the design listing.
+#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,10 @@ namespace orv {
 
 // printf-style append; the result is never cut.
 void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendFormatV(std::string& out, const char* format, va_list args);
+
+// printf-style formatting into a new string; never cut.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The decimal value preceded by spaces up to width.
 void AppendRightAligned(std::string& out, int value, int width);

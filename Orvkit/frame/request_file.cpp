@@ -1,5 +1,7 @@
 #include "frame/request_file.h"
 
+#include "frame/listing_text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,37 +95,27 @@ constexpr ListSpec kFactorLevelList{"FactorLevels", kStatusFactorLevelList, kMax
 constexpr ListSpec kNestedGroupList{"NestedGroupSizes", kStatusNestedGroupList,
                                     kMaxTreatmentGroups};
 
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Printf(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
-
 // Reads a count and, when it is above 1, that many values. 0 or a status.
-int ReadCountedList(NumberScanner& scan, const ListSpec& spec, int& count,
+int ReadCountedList(NumberScanner& scan, const ListSpec& list, int& count,
                     std::vector<int>& values, std::string& failureText) {
   if (scan.ReadInt(count) == ScanResult::kOutOfRange) {
-    failureText = Printf("Terminating: number out of range in %s count.", spec.name);
+    failureText = FormatText("Terminating: number out of range in %s count.", list.name);
     return kStatusNumberOutOfRange;
   }
   if (count <= 1) return 0;
   const std::string unreadable =
-      Printf("Terminating: Unable to read %d %s from input file.", count, spec.name);
+      FormatText("Terminating: Unable to read %d %s from input file.", count, list.name);
   // Refused before anything is made for it: validation allows no more.
-  if (count > spec.maxCount) {
+  if (count > list.maxCount) {
     failureText = unreadable;
-    return spec.status;
+    return list.status;
   }
   values.assign(static_cast<size_t>(count), 0);
   for (int i = 0; i < count; ++i) {
     if (scan.ReadInt(values[static_cast<size_t>(i)]) != ScanResult::kOk) {
       values.clear();
       failureText = unreadable;
-      return spec.status;
+      return list.status;
     }
   }
   return 0;
@@ -182,7 +174,7 @@ int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
   std::string line;
   std::string rest;
   auto outOfRange = [&r](const char* keyword) {
-    r.failureText = Printf("Terminating: number out of range on the %s line.", keyword);
+    r.failureText = FormatText("Terminating: number out of range on the %s line.", keyword);
     return kStatusNumberOutOfRange;
   };
   struct IntKeyword {
@@ -275,7 +267,7 @@ std::string FormatIntList(const int* values, int count, const char* placeholder,
     if (placeholder && values[i] == placeholderValue) {
       put(placeholder);
     } else {
-      put(Printf("%6d ", values[i]));
+      put(FormatText("%6d ", values[i]));
     }
     if ((i + 1) % 6 == 0) put("\n");
   }
@@ -283,14 +275,14 @@ std::string FormatIntList(const int* values, int count, const char* placeholder,
   return out;
 }
 
-std::string FormatFailureAnswer(int status) { return Printf("%d 0 0 0\n", status); }
+std::string FormatFailureAnswer(int status) { return FormatText("%d 0 0 0\n", status); }
 
 std::string FormatSuccessAnswer(const StavRelRequest& request, const AnswerColumns& c,
                                 int reportMode, const AnswerTrace* trace) {
   auto title = [trace](const char* name) {
     if (trace && trace->title) trace->title(name);
   };
-  std::string out = Printf("0\t%d\t%d\t%d\n", request.bBlockDesign, request.iResolvable,
+  std::string out = FormatText("0\t%d\t%d\t%d\n", request.bBlockDesign, request.iResolvable,
                            request.iTreatmentFactors);
   out += "\n";
 
@@ -299,7 +291,7 @@ std::string FormatSuccessAnswer(const StavRelRequest& request, const AnswerColum
     out += FormatIntList(c.treatment, c.numberOfTreatmentValues, "     * ", 0, trace);
   } else {
     for (int i = 0; c.treatment && i < c.numberOfTreatmentValues; ++i) {
-      out += c.treatment[i] == 0 ? std::string("     *\n") : Printf("%9d\n", c.treatment[i]);
+      out += c.treatment[i] == 0 ? std::string("     *\n") : FormatText("%9d\n", c.treatment[i]);
       if ((i + 1) % 6 == 0) out += "\n";
     }
   }

@@ -153,7 +153,7 @@ TEST_F(ProgramRunTest, ClipboardCommandRunsAroundTheClipboardText) {
   EXPECT_EQ(0, run.exitCode) << run.errors;
   const std::string tmp = root_ / "tmp";
   EXPECT_EQ("[" + tmp + "/S5B1.TMP " + tmp + "/S5B2.TMP  rest /Q]", EngineLine("command "));
-  EXPECT_EQ("4", EngineLine("input ").substr(0, 1));
+  EXPECT_EQ("4 bytes", EngineLine("input "));  // "abc" and its NUL
   EXPECT_EQ("output of abc", ReadFile(root_ / "clipboard"));
   EXPECT_FALSE(Exists(tmp + "/S5B1.TMP"));
   EXPECT_FALSE(Exists(tmp + "/S5B2.TMP"));
@@ -226,6 +226,23 @@ TEST_F(ProgramRunTest, ClipboardIsKeptWhenTheEngineDidNotRun) {
   EXPECT_EQ(5, Run({"/C", "/D", "nowhere", "x"}).exitCode);
   EXPECT_EQ("user text", ReadFile(root_ / "clipboard"));
   EXPECT_TRUE(std::filesystem::is_empty(root_ / "tmp"));
+}
+
+TEST_F(ProgramRunTest, TemporaryFilesThatCannotBeMadeEndTheRun) {
+  // The engine takes the file names blank-separated: a folder with a blank is
+  // refused, as is one that does not exist.
+  ASSERT_EQ(0, mkdir((root_ / "t mp").c_str(), 0700));
+  WriteFile(root_ / "clipboard", "user text");
+  for (const std::string& folder : {root_ / "t mp", root_ / "missing"}) {
+    SCOPED_TRACE(folder);
+    env_["TMPDIR"] = folder;
+    const testing::ProgramRun run = Run({"/C", "x"});
+    EXPECT_EQ(6, run.exitCode);
+    EXPECT_EQ("Stavrel Batch Server : Cannot create a temporary file\n", run.errors);
+    EXPECT_FALSE(Exists(root_ / "engine.log"));
+    EXPECT_EQ("user text", ReadFile(root_ / "clipboard"));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(root_ / "t mp"));
 }
 
 TEST_F(ProgramRunTest, EngineIsLoadedFromTheProgramFolderOnly) {

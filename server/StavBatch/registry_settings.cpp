@@ -35,11 +35,16 @@ const char* ComponentWord(int component) {
                                           : nullptr;
 }
 
+// Product base, edition label and (components 2 and 3) the component's key.
+std::string ProductKeyPath(const std::string& label, int component) {
+  std::string path = std::string(ProductBase(g_state.product)) + "\\" + label;
+  if (const char* word = ComponentWord(component)) path += std::string("\\") + word;
+  return path;
+}
+
 // The key path of a subkey; false when it would not fit the path buffer.
 bool BuildPath(const char* subkey, std::string* path) {
-  std::string built = std::string(ProductBase(g_state.product)) + "\\" + g_state.label;
-  if (const char* word = ComponentWord(g_state.component)) built += std::string("\\") + word;
-  built += std::string("\\") + subkey;
+  const std::string built = ProductKeyPath(g_state.label, g_state.component) + "\\" + subkey;
   if (built.size() >= kRegistryPathCapacity) return false;
   *path = built;
   return true;
@@ -171,8 +176,7 @@ int SetRegistryComponent(int component) {
 
 int CreateProductKey(RegistryRoot root, std::string* key) {
   if (!g_state.initialised) return kRegistryNotInitialised;
-  std::string path = std::string(ProductBase(g_state.product)) + "\\" + g_state.label;
-  if (const char* word = ComponentWord(g_state.component)) path += std::string("\\") + word;
+  const std::string path = ProductKeyPath(g_state.label, g_state.component);
   if (!RegistryStore(root).CreateKey(path)) return kRegistryCreateFailed;
   if (key) *key = path;
   return kRegistryDone;
@@ -207,9 +211,7 @@ int FormatEditionPath(int component, std::string* buffer, int major) {
   std::string label;
   if (EditionLabelForVersion(major, &label) != kRegistryDone || label.empty())
     return kRegistryDone;
-  std::string path = std::string(ProductBase(g_state.product)) + "\\" + label;
-  if (const char* word = ComponentWord(component)) path += std::string("\\") + word;
-  *buffer = path;
+  *buffer = ProductKeyPath(label, component);
   return kRegistryDone;
 }
 

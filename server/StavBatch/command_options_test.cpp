@@ -86,6 +86,9 @@ TEST_F(ApplyDirectoryOptionTest, FolderIsEnteredAndTheOptionBlankedOut) {
       {"/D " + deep + " x", std::string(deep.size() + 4, ' ') + "x",
        folder_ / "my dir/b/" + deep, DirectoryOption::Changed},
       {"/D ../../../../..", std::string(17, ' '), folder_ / "my dir/b", DirectoryOption::Changed},
+      // Several /D: the last folder counts, whole (not written over the first).
+      {"/D nowhere-long /D=. go", std::string(21, ' ') + "go", folder_ / "my dir/b",
+       DirectoryOption::Changed},
       {"read /data/x /D", "read /data/x /D", folder_ / "my dir/b", DirectoryOption::None},
       {"/D = x", "     x", folder_ / "my dir/b", DirectoryOption::None},
       {"/D nowhere x", "           x", folder_ / "my dir/b", DirectoryOption::Failed},

@@ -46,6 +46,11 @@ int64_t CheckedProduct(std::initializer_list<int64_t> factors) {
   return product;
 }
 
+bool RefuseTooManyNestedGroups(ValidationRefusal* refusal, const DesignParameters& p) {
+  return Refuse(refusal, kErrTooManyNestedGroups, "TreatmentGroups=%d out of range, must be <= %d",
+                p.NumberOfNestedGroups, kMaxGroupCount);
+}
+
 bool IsBoolean(int value) { return value == 0 || value == 1; }
 
 // 1 / n in integer arithmetic as a weight; 0 for n = 0.
@@ -119,10 +124,6 @@ bool ValidateRequest(DesignParameters& p, RawRequestValues& raw, ValidationRefus
   if (p.Resolvable != 0 && p.Replicates < 2) {
     return Refuse(refusal, 8, "iReplicates=%d out of range, must be >=2", p.Replicates);
   }
-  if (p.Resolvable != 0 && p.Replicates > kMaxResolvableReplicates) {
-    return Refuse(refusal, kErrTooManyReplicates, "iReplicates=%d out of range, must be <= %d",
-                  p.Replicates, kMaxResolvableReplicates);
-  }
 
   // 8-10. Latinized groups must be narrower than the request's own layout.
   const int requestRows = (block || prep) ? raw.plots : raw.rows;
@@ -141,11 +142,6 @@ bool ValidateRequest(DesignParameters& p, RawRequestValues& raw, ValidationRefus
   }
 
   // 11-14. Groups and factors.
-  if (p.NumberOfLongColumnGroups > kMaxGroupCount) {
-    return Refuse(refusal, kErrTooManyLongColumnGroups,
-                  "iReplicateGroups=%d out of range, must be <= %d", p.NumberOfLongColumnGroups,
-                  kMaxGroupCount);
-  }
   if (p.NumberOfLongColumnGroups < 0 || p.NumberOfLongColumnGroups > p.Replicates) {
     return Refuse(refusal, 15, "iReplicateGroups=%d out of range, must be >= 0 and <= %d",
                   p.NumberOfLongColumnGroups, p.Replicates);
@@ -158,11 +154,6 @@ bool ValidateRequest(DesignParameters& p, RawRequestValues& raw, ValidationRefus
     for (int f = 0; f < p.NumberOfFactors; ++f) {
       const int level = p.FactorLevels[f];
       if (level < 1) return Refuse(refusal, 17, "piFactorLevels[%d] out of range, must be < 1", level);
-      if (level < 2) {
-        return Refuse(refusal, kErrFactorLevelsBelowTwo,
-                      "piFactorLevels[%d]=%d out of range, every factor needs at least 2 levels", f,
-                      level);
-      }
     }
     int64_t product = 1;
     for (int f = 0; f < p.NumberOfFactors && product > 0; ++f) {
@@ -181,10 +172,6 @@ bool ValidateRequest(DesignParameters& p, RawRequestValues& raw, ValidationRefus
     return Refuse(refusal, 18, "TreatmentGroups=%d out of range, must be 1 and iTreatments=%d",
                   p.NumberOfNestedGroups, v);
   }
-  if (p.NumberOfNestedGroups > kMaxGroupCount) {
-    return Refuse(refusal, kErrTooManyNestedGroups, "TreatmentGroups=%d out of range, must be <= %d",
-                  p.NumberOfNestedGroups, kMaxGroupCount);
-  }
 
   // 15. Weights: refused when negative, or defaults staged for the mapping.
   double weightsMain = p.WeightsMainFactorial, weightsInt = p.WeightsIntFactorial;
@@ -196,10 +183,6 @@ bool ValidateRequest(DesignParameters& p, RawRequestValues& raw, ValidationRefus
     if (p.WeightsRowColumn < 0) return Refuse(refusal, 33, "Row-Column weight must not be negative");
     if (p.WeightsRow < 0) return Refuse(refusal, 34, "Row weight must not be negative");
     if (p.WeightsColumn < 0) return Refuse(refusal, 35, "Column weight must not be negative");
-    if (p.NumberOfFactors > 1 && p.WeightsMainFactorial == 0 && p.WeightsIntFactorial == 0) {
-      return Refuse(refusal, kErrFactorialWeightsZero,
-                    "Main and Interactions Factorial weights must not both be zero");
-    }
   } else {
     // Integer quotients of the record's sizes before the mapping, as the
     // historical default (0.0 unless the size is 1).
@@ -229,6 +212,7 @@ bool ValidateRequest(DesignParameters& p, RawRequestValues& raw, ValidationRefus
     }
     layoutPlots = units;
   } else if (p.Resolvable == 1) {
+    if (p.NumberOfNestedGroups > kMaxGroupCount) return RefuseTooManyNestedGroups(refusal, p);
     if (p.NumberOfNestedGroups > 0) {
       int64_t sum = 0;
       for (int g = 0; g < p.NumberOfNestedGroups; ++g) {
@@ -278,12 +262,26 @@ bool ValidateRequest(DesignParameters& p, RawRequestValues& raw, ValidationRefus
     }
     layoutPlots = plots;
   }
-  if (layoutPlots > INT_MAX) {
-    return Refuse(refusal, kErrSizeOverflow, "Design of %lld plots per replicate out of range, must be <= %d",
-                  static_cast<long long>(layoutPlots), INT_MAX);
+
+  // 17. Spatial model.
+  if (p.SpatialType < 0 || p.SpatialType > 3) {
+    return Refuse(refusal, 32, "Spatial Type selection of (%d) is not recognized - must be 0,1,2 or 3) ",
+                  p.SpatialType);
   }
 
-  // Group sizes that the listing and the searches walk.
+  // Limits of this library (310-320), after every historical check so that
+  // they never hide its refusal: tables, divisions and sizes the searches and
+  // the listing rely on.
+  if (p.Resolvable != 0 && p.Replicates > kMaxResolvableReplicates) {
+    return Refuse(refusal, kErrTooManyReplicates, "iReplicates=%d out of range, must be <= %d",
+                  p.Replicates, kMaxResolvableReplicates);
+  }
+  if (p.NumberOfNestedGroups > kMaxGroupCount) return RefuseTooManyNestedGroups(refusal, p);
+  if (p.NumberOfLongColumnGroups > kMaxGroupCount) {
+    return Refuse(refusal, kErrTooManyLongColumnGroups,
+                  "iReplicateGroups=%d out of range, must be <= %d", p.NumberOfLongColumnGroups,
+                  kMaxGroupCount);
+  }
   if (p.NumberOfNestedGroups > 1) {
     for (int g = 0; g < p.NumberOfNestedGroups; ++g) {
       const int size = p.NestedGroupSizes[g];
@@ -307,16 +305,30 @@ bool ValidateRequest(DesignParameters& p, RawRequestValues& raw, ValidationRefus
       }
     }
   }
-
-  // 17. Spatial model.
-  if (p.SpatialType < 0 || p.SpatialType > 3) {
-    return Refuse(refusal, 32, "Spatial Type selection of (%d) is not recognized - must be 0,1,2 or 3) ",
-                  p.SpatialType);
+  for (int f = 0; p.NumberOfFactors > 1 && f < p.NumberOfFactors; ++f) {
+    if (p.FactorLevels[f] < 2) {
+      return Refuse(refusal, kErrFactorLevelsBelowTwo,
+                    "piFactorLevels[%d]=%d out of range, every factor needs at least 2 levels", f,
+                    p.FactorLevels[f]);
+    }
+  }
+  if (raw.weightsGiven && p.NumberOfFactors > 1 && p.WeightsMainFactorial == 0 &&
+      p.WeightsIntFactorial == 0) {
+    return Refuse(refusal, kErrFactorialWeightsZero,
+                  "Main and Interactions Factorial weights must not both be zero");
   }
   if (raw.spatial == 1 && p.SpatialType == 3 &&
       !(p.SpatialDecayFactor > 0.0 && p.SpatialDecayFactor < 1.0)) {
     return Refuse(refusal, kErrSpatialDecayRange,
                   "SpatialDecayFactor=%g out of range, must be > 0 and < 1", p.SpatialDecayFactor);
+  }
+  if (layoutPlots > INT_MAX) {
+    return Refuse(refusal, kErrSizeOverflow, "Design of %lld plots per replicate out of range, must be <= %d",
+                  static_cast<long long>(layoutPlots), INT_MAX);
+  }
+  if (p.NumberOfRandomisations < 0) {
+    return Refuse(refusal, kErrRandomisationCount,
+                  "NumberOfRandomisations=%d out of range, must be >= 0", p.NumberOfRandomisations);
   }
 
   // Plot count over all randomisations.
@@ -466,15 +478,14 @@ int CheckDesignParameters(DesignParameters& p) {
   }
   if (p.Resolvable == 1) {
     if (v % k != 0) {
-      if (p.SolutionMethod != 2) {
-        g_UnequalBlocks = 1;
-        // The search lays out v / k + 1 blocks per replicate; the listing and
-        // the log must not name blocks that the design does not have.
-        if (b != v / k + 1) {
-          return RefuseCheck(
-              "For a resolvable design with unequal block sizes the number of blocks must be %d",
-              v / k + 1);
-        }
+      if (p.SolutionMethod != 2) g_UnequalBlocks = 1;
+      // The search (alpha designs too, padded and cut) lays out v / k + 1
+      // blocks per replicate; the listing and the log must not name blocks
+      // that the design does not have.
+      if (b != v / k + 1) {
+        return RefuseCheck(
+            "For a resolvable design with unequal block sizes the number of blocks must be %d",
+            v / k + 1);
       }
     } else if (static_cast<int64_t>(b) * k != v) {
       return RefuseCheck("For a resolvable design with equal block sizes ks=v");

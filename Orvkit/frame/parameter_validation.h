@@ -14,7 +14,9 @@
 namespace orv {
 
 // Refusals beyond the historical numbers: requests that would otherwise read
-// or write past a table, divide by zero or overflow a size.
+// or write past a table, divide by zero or overflow a size. They come after
+// the historical checks (except where they guard a table that a historical
+// check walks), so a request refused historically keeps its number.
 enum ValidationLimitError {
   kErrTooManyNestedGroups = 310,
   kErrTooManyLongColumnGroups = 311,
@@ -26,6 +28,7 @@ enum ValidationLimitError {
   kErrFactorLevelsBelowTwo = 317,
   kErrFactorialWeightsZero = 318,
   kErrSizeOverflow = 319,
+  kErrRandomisationCount = 320,
 };
 
 constexpr int kMaxGroupCount = 100;        // nested groups and long column groups

@@ -117,7 +117,7 @@ TEST(ValidateRequest, RefusalTableFirstFailingCheckWins) {
        "iLatinizedRows=4 out of range, must be >= 0 and <= 2"},
       {"latinized columns", [](Request& r) { r.p.NumberOfContiguousColumns = -1; }, 14,
        "iLatinizedColumns=-1 out of range, must be >= 0 and <= 2"},
-      {"long column groups above 100", [](Request& r) { r.p.NumberOfLongColumnGroups = 150; r.p.Replicates = 100; }, 311,
+      {"long column groups above 100", [](Request& r) { MakeNonResolvable(r, 2); r.raw.blocks = 6; r.p.NumberOfLongColumnGroups = 150; r.p.Replicates = 150; }, 311,
        "iReplicateGroups=150 out of range, must be <= 100"},
       {"long column groups", [](Request& r) { r.p.NumberOfLongColumnGroups = 3; }, 15,
        "iReplicateGroups=3 out of range, must be >= 0 and <= 2"},
@@ -177,6 +177,23 @@ TEST(ValidateRequest, RefusalTableFirstFailingCheckWins) {
        "SpatialDecayFactor=1 out of range, must be > 0 and < 1"},
       {"plot count overflow", [](Request& r) { r.p.NumberOfRandomisations = 100000000; }, 319,
        "Plot count of 100000000 randomisations out of range, must be <= 2147483647"},
+      {"negative randomisations", [](Request& r) { r.p.NumberOfRandomisations = -1; }, 320,
+       "NumberOfRandomisations=-1 out of range, must be >= 0"},
+      // The library's own limits never hide a historical refusal.
+      {"level 1 before a level 0", [](Request& r) { SetFactors(r, {1, 0}); }, 17,
+       "piFactorLevels[0] out of range, must be < 1"},
+      {"level 1 with a wrong product", [](Request& r) { SetFactors(r, {1, 5}); }, 17,
+       "piFactorLevels=5 must not match iTreatments=12"},
+      {"level 1 with a negative weight", [](Request& r) { SetFactors(r, {12, 1}); r.raw.weightsGiven = true; r.p.WeightsMainFactorial = -1; }, 36,
+       "Main Factorial weight must not be negative"},
+      {"replicates above 100 with wide latinized blocks", [](Request& r) { r.p.Replicates = 150; r.raw.latinizedBlocks = 3; }, 12,
+       "ELatinizedBlocks=3 out of range, must be >= 0 and <= 2"},
+      {"long column groups above 100 beyond the replicates", [](Request& r) { r.p.NumberOfLongColumnGroups = 150; r.p.Replicates = 100; }, 15,
+       "iReplicateGroups=150 out of range, must be >= 0 and <= 100"},
+      {"nested groups above 100 with wrong sizes", [](Request& r) { MakeNonResolvable(r, 2); SetTreatments(r, 150); r.p.NumberOfNestedGroups = 150; }, 303,
+       "non-resolvable block design iTreatments(150) * iReplicates(2) != (iBlocks(3) * iPlots(4)) "},
+      {"zero factorial weights with an unknown spatial type", [](Request& r) { SetFactors(r, {3, 4}); r.raw.weightsGiven = true; r.p.WeightsMainFactorial = 0; r.p.WeightsIntFactorial = 0; r.p.SpatialType = 9; }, 32,
+       "Spatial Type selection of (9) is not recognized - must be 0,1,2 or 3) "},
   };
   for (const RefusalCase& c : cases) {
     Request r;
@@ -465,6 +482,15 @@ TEST(CheckDesignParameters, UnequalBlocksAndNormalisation) {
   });
   EXPECT_EQ(0, CheckDesignParameters(wide));
   EXPECT_EQ("For a resolvable design with unequal block sizes the number of blocks must be 34", Message());
+  // An alpha design is padded to the same v / k + 1 blocks and then cut.
+  DesignParameters wideAlpha = Checked([](DesignParameters& p) {
+    p.NumberTreatments = 11;
+    p.BlockSize = 2;
+    p.BlocksPerReplicate = 7;
+    p.SolutionMethod = 2;
+  });
+  EXPECT_EQ(0, CheckDesignParameters(wideAlpha));
+  EXPECT_EQ("For a resolvable design with unequal block sizes the number of blocks must be 6", Message());
 
   // A refusal keeps the normalisations made before it.
   DesignParameters refused = Checked([](DesignParameters& p) {
@@ -502,8 +528,12 @@ TEST(CheckDesignParameters, UnsupportedCombinations) {
       {[](DesignParameters& p) { p.Spatial = 1; p.Factorial = 1; }, "Spatial factorial designs are not available"},
       {[](DesignParameters& p) { p.TwoStage = 1; }, "Only row-column designs can be done in two stages"},
       {[](DesignParameters& p) { p.Contiguous_by_rows = 1; }, "Block designs cannot be latinized by rows"},
+      {[](DesignParameters& p) { p.Resolvable = 0; p.Replicates = 1; p.LongColumnGroupSizes[0] = 1; p.BlocksPerReplicate = 6; p.DesignType = 1; p.SolutionMethod = 1; },
+       "Row-column designs cannot be generated in one stage using CYCLIC"},
       {[](DesignParameters& p) { p.DesignType = 1; p.SolutionMethod = 2; },
        "Row-column designs cannot be generated in one stage using ALPHA"},
+      {[](DesignParameters& p) { p.Resolvable = 0; p.Replicates = 1; p.LongColumnGroupSizes[0] = 1; p.SolutionMethod = 1; p.Replications = 1; p.Nested = 1; },
+       "Cyclic designs cannot be nested"},
       {[](DesignParameters& p) { p.SolutionMethod = 2; p.NumberOfContiguousColumns = 2; },
        "This number of contiguous columns is invalid for ALPHA designs"},
       {[](DesignParameters& p) { p.DesignType = 1; p.Contiguous_by_columns = 1; p.Contiguous_by_rows = 1; },

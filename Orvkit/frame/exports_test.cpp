@@ -1,6 +1,7 @@
 #include "frame/exports.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -215,6 +216,10 @@ TEST_F(ExportsTest, FileStatuses) {
   EXPECT_EQ(Orvane_StavRelCall(Path("request.req").c_str(), Path("no/answer.txt").c_str()), 405);
   EXPECT_EQ(ReadFile("no/answer.txt"), "<none>");
   EXPECT_EQ(Orvane_StavRelCall(nullptr, Path("answer.txt").c_str()), 404);
+  // A folder in the answer's place: 405 before any search runs.
+  ASSERT_EQ(mkdir(Path("folder").c_str(), 0755), 0);
+  EXPECT_EQ(Orvane_StavRelCall(Path("request.req").c_str(), Path("folder").c_str()), 405);
+  EXPECT_TRUE(m_Doubles.script.calls.empty());
 }
 
 TEST_F(ExportsTest, FailureAnswers) {

@@ -294,6 +294,11 @@ TEST_F(AnswerFileTest, CommitReplacesTheFileWholeAndDiscardLeavesItUntouched) {
 TEST_F(AnswerFileTest, UncreatableAndUnreadablePaths) {
   orv::AtomicFileWriter w;
   EXPECT_FALSE(w.Open(m_Dir + "/missing/answer.txt"));
+  // A folder where the answer should go is refused at once, leaving nothing.
+  ASSERT_EQ(mkdir((m_Dir + "/folder").c_str(), 0755), 0);
+  EXPECT_FALSE(w.Open(m_Dir + "/folder"));
+  std::string count = "test $(ls -A '" + m_Dir + "' | wc -l) -eq 1";
+  EXPECT_EQ(std::system(count.c_str()), 0) << "temporary file left behind";
   std::string text;
   EXPECT_FALSE(orv::ReadWholeFile(m_Dir + "/missing.req", text));
 }

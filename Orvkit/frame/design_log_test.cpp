@@ -104,6 +104,11 @@ TEST_F(DesignLogTest, PropertyAndParameterLines) {
   const Case cases[] = {
       {"two-stage cyclic", [](DesignParameters& p) { p.DesignType = 1; p.TwoStage = 1; p.SolutionMethod = 1; },
        "     Two stage\n     Row-column design\n     Column component: Cyclic design\n     Single factor\n"},
+      {"single replicate filling its blocks", [](DesignParameters& p) { p.Resolvable = 0; p.Replicates = 1; p.Replications = 1; },
+       "Design properties\n     Resolvable\n     Block design\n     Other design\n     Single factor\n"
+       "\nDesign parameters\n     Number of treatments                 =     4\n"
+       "     Number of units/block                =     2\n     Number of replicates                 =     1\n"
+       "\nRandom number seed for design generation = 444\n"},
       {"alpha", [](DesignParameters& p) { p.SolutionMethod = 2; }, "     Block design\n     Alpha design\n"},
       {"latinized block", [](DesignParameters& p) { p.Contiguous_by_columns = 1; p.NumberOfContiguousColumns = 1; },
        "     Number of replicates                 =     2\n\n     Latinized\n\nRandom"},

@@ -296,6 +296,113 @@ TEST_F(DesignWriterTest, SameSeedSameListingAndNextSeedFromTheGenerator) {
   EXPECT_EQ(fromNextSeed.substr(fromNextSeed.find(seedLine)), twice.substr(twice.find(seedLine)));
 }
 
+// The slot rule replayed on the library's generator: each draw x = rand() % n
+// takes slot x or the next free one.
+std::vector<int> ReplayPermutation(int n) {
+  std::vector<int> drawn;
+  std::vector<bool> taken(static_cast<size_t>(n), false);
+  for (int i = 0; i < n; ++i) {
+    int x = Rand() % n;
+    while (taken[static_cast<size_t>(x)]) x = (x + 1) % n;
+    taken[static_cast<size_t>(x)] = true;
+    drawn.push_back(x + 1);
+  }
+  return drawn;
+}
+
+std::string Values5(const std::vector<int>& values) {
+  std::string out;
+  for (int value : values) {
+    const std::string text = std::to_string(value);
+    out += std::string(5 - text.size(), ' ') + text;
+  }
+  return out;
+}
+
+// One randomisation of a single-factor design without groups, replayed draw
+// by draw: treatments, the one long column group, replicates, the columns of
+// each replicate (row-column designs), a restart from the seed, then the
+// rows of every block (block designs) or of each replicate (row-column
+// designs; each row group of one row costs a further draw). Returns the
+// record and the listing; *nextSeed is the draw that follows.
+std::string ReplayRandomisation(const Design& design, bool rowColumn, int seed, int* nextSeed) {
+  const int R = static_cast<int>(design.size()), k = static_cast<int>(design[0].size());
+  const int b = static_cast<int>(design[0][0].size());
+  int v = 0;
+  for (const auto& rep : design)
+    for (const auto& row : rep)
+      for (int t : row) v = std::max(v, t + 1);
+  Srand(static_cast<uint32_t>(seed));
+  const std::vector<int> map = ReplayPermutation(v);
+  ReplayPermutation(1);
+  const std::vector<int> reps = ReplayPermutation(R);
+  std::vector<std::vector<int>> columns(static_cast<size_t>(R));
+  std::string record = "Random number seed for randomization = " + std::to_string(seed) + "\n";
+  std::vector<int> inverse(static_cast<size_t>(v));
+  for (int t = 0; t < v; ++t) inverse[static_cast<size_t>(map[t] - 1)] = t + 1;
+  record += "\nTreatment randomization:\nGroup  1:\n" + Values5(inverse) + "\n";
+  record += "\nReplicate randomization:\n" + Values5(reps) + "\n";
+  record += rowColumn ? "\nColumn randomization:\n" : "\nBlock randomization:\n";
+  for (int r = 0; r < R; ++r) {
+    if (rowColumn) {
+      columns[static_cast<size_t>(r)] = ReplayPermutation(b);
+      record += Values5(columns[static_cast<size_t>(r)]);
+    } else {
+      for (int c = 1; c <= b; ++c) columns[static_cast<size_t>(r)].push_back(c);
+    }
+  }
+  Srand(static_cast<uint32_t>(seed));
+  if (rowColumn) record += "\nRow randomization:\n";
+  std::vector<std::vector<std::vector<int>>> rows(static_cast<size_t>(R));
+  for (int r = 0; r < R; ++r) {
+    for (int c = 0; c < (rowColumn ? 1 : b); ++c) {
+      std::vector<int> order = ReplayPermutation(k);
+      for (int i = 0; i < k; ++i) ReplayPermutation(1);
+      if (rowColumn) record += Values5(order) + "\n";
+      rows[static_cast<size_t>(r)].push_back(order);
+    }
+  }
+  *nextSeed = Rand();
+  std::string listing;
+  const std::string dashes(static_cast<size_t>(5 * b), '-');
+  for (int r = 0; r < R; ++r) {
+    listing += "\n rep " + std::string(r < 9 ? " " : "") + std::to_string(r + 1) + " " + dashes + "\n";
+    listing += rowColumn ? " column  " : " block   ";
+    for (int c = 0; c < b; ++c) listing += c == 0 ? "  1" : Values5({c + 1});
+    listing += (rowColumn ? "\n row   +" : "\n plot  +") + dashes + "\n";
+    for (int i = 0; i < k; ++i) {
+      listing += "   " + std::to_string(i + 1) + "   |";
+      for (int c = 0; c < b; ++c) {
+        const int column = columns[static_cast<size_t>(r)][static_cast<size_t>(c)] - 1;
+        const std::vector<int>& order = rows[static_cast<size_t>(r)][static_cast<size_t>(rowColumn ? 0 : column)];
+        const int t = design[static_cast<size_t>(reps[r] - 1)][static_cast<size_t>(order[i] - 1)][static_cast<size_t>(column)];
+        listing += Values5({map[static_cast<size_t>(t)]});
+      }
+      listing += "\n";
+    }
+  }
+  return record + listing + "\n\n\n";
+}
+
+TEST_F(DesignWriterTest, RandomisedListingsFollowTheDrawOrder) {
+  for (bool rowColumn : {false, true}) {
+    std::remove(logPath_.c_str());
+    PlaceDesign(kRowColumnDesign);
+    DesignParameters p = BlockParameters(12, 3, 4, 3);
+    if (rowColumn) p = RowColumnParameters(p);
+    p.Seed_randomization = 23;
+    p.NumberOfRandomisations = 2;
+    int second = 0, third = 0;
+    const std::string first = ReplayRandomisation(kRowColumnDesign, rowColumn, 23, &second);
+    const std::string next = ReplayRandomisation(kRowColumnDesign, rowColumn, second, &third);
+    const std::string text = Run(p);
+    const size_t at = text.find("\nRandomization 1\n\n");
+    ASSERT_NE(std::string::npos, at) << rowColumn;
+    EXPECT_EQ("\nRandomization 1\n\n" + first + "\nRandomization 2\n\n" + next, text.substr(at)) << rowColumn;
+    ReleaseOutputDesignTables();
+  }
+}
+
 TEST_F(DesignWriterTest, BlockRandomisationPermutesPlotsWithinBlocks) {
   PlaceDesign(kRowColumnDesign);
   DesignParameters p = BlockParameters(12, 3, 4, 3);

@@ -178,7 +178,7 @@ TEST_F(ProgramRunTest, FailuresReportTheirMessageAndExitCode) {
     const char* name;
     std::vector<std::string> args;
     const char* engine;      // installed engine; null: none
-    std::string clipboard;   // clipboard file content; "-": no file
+    std::string clipboard;   // clipboard file content; "-": no file; "/": a folder
     std::vector<std::string> messageParts;
     int exitCode;
     bool engineRan;
@@ -194,6 +194,8 @@ TEST_F(ProgramRunTest, FailuresReportTheirMessageAndExitCode) {
        {"Stavrel Batch Server : Please specify a command line\n"}, 2, false},
       {"clipboard empty", {"/C", "x"}, TEST_ENGINE, "",
        {"Stavrel Batch Server : No valid text on Clipboard\n"}, 3, false},
+      {"clipboard unreadable", {"/C", "x"}, TEST_ENGINE, "/",
+       {"Stavrel Batch Server : Error copying Clipboard\n"}, 3, false},
       {"no clipboard", {"/C"}, TEST_ENGINE, "-",
        {"Stavrel Batch Server : No valid text on Clipboard\n"}, 3, false},
       {"unenterable folder", {"/D", "nowhere", "run"}, TEST_ENGINE, "-",
@@ -205,8 +207,9 @@ TEST_F(ProgramRunTest, FailuresReportTheirMessageAndExitCode) {
     unlink((root_ / "engine.log").c_str());
     unlink((root_ / "program/libStavServer.so").c_str());
     if (c.engine) InstallEngine(c.engine);
-    unlink((root_ / "clipboard").c_str());
-    if (c.clipboard != "-") WriteFile(root_ / "clipboard", c.clipboard);
+    std::filesystem::remove(root_ / "clipboard");
+    if (c.clipboard == "/") ASSERT_EQ(0, mkdir((root_ / "clipboard").c_str(), 0700));
+    else if (c.clipboard != "-") WriteFile(root_ / "clipboard", c.clipboard);
     env_["STAV_TEST_ENGINE_RESULT"] = c.result;
     const testing::ProgramRun run = Run(c.args);
     EXPECT_EQ(c.exitCode, run.exitCode);

@@ -11,9 +11,14 @@ RunView* g_View = nullptr;
 
 // The item texts carry line breaks for the window's layout; one line here.
 std::string OneLine(const char* text) {
-  std::string s = text ? text : "";
-  for (char& c : s)
-    if (c == '\n' || c == '\r') c = ' ';
+  std::string s;
+  for (const char* c = text ? text : ""; *c; ++c) {
+    if (*c != '\n' && *c != '\r') {
+      s += *c;
+    } else if (!s.empty() && s.back() != ' ') {
+      s += ' ';
+    }
+  }
   return s;
 }
 
@@ -30,9 +35,11 @@ void TerminalView::SetTitle(const char* title) {
 }
 
 void TerminalView::SetItemText(int id, const char* text) {
+  // The label is kept while hidden too: the window sets it before it shows.
+  if (id == IDC_BOUND_LABEL) boundLabel_ = OneLine(text);
   if (!shown_) return;
   if (id == IDC_BOUND_VALUE) {
-    std::fprintf(Out(), "Upper bound of average efficiency factor: %s\n", OneLine(text).c_str());
+    std::fprintf(Out(), "%s: %s\n", boundLabel_.c_str(), OneLine(text).c_str());
   } else if (id == IDC_STATUS) {
     const std::string status = OneLine(text);
     if (status != status_) std::fprintf(Out(), "Status: %s\n", status.c_str());

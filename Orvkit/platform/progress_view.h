@@ -34,6 +34,7 @@ class TerminalView : public RunView {
   bool shown_ = false;
   bool header_ = false;
   std::string status_;
+  std::string boundLabel_ = "Upper bound of average efficiency factor";
 };
 
 class RecordingView : public RunView {

@@ -44,6 +44,21 @@ TEST(TerminalView, WritesOnlyWhileShown) {
   std::fclose(f);
 }
 
+TEST(TerminalView, BoundIsNamedAsTheWindowNamesIt) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  orv::TerminalView view(f);
+  view.SetItemText(orv::IDC_BOUND_LABEL, "Upper bound for\nweighted efficiency factor");
+  view.Show(true);
+  view.SetItemText(orv::IDC_BOUND_VALUE, "  0.444444");
+  view.SetItemText(orv::IDC_BOUND_LABEL, "Upper bound of \naverage efficiency factor");
+  view.SetItemText(orv::IDC_BOUND_VALUE, "  0.800000");
+  EXPECT_EQ(ReadAll(f),
+            "Upper bound for weighted efficiency factor:   0.444444\n"
+            "Upper bound of average efficiency factor:   0.800000\n");
+  std::fclose(f);
+}
+
 TEST(RecordingView, KeepsItemsAndLines) {
   orv::RecordingView view;
   view.SetItemText(5, "a");

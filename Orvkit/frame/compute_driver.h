@@ -9,6 +9,7 @@
 #include "frame/design_results.h"
 #include "frame/qel_interfaces.h"
 #include "frame/run_options.h"
+#include "frame/shared_globals.h"
 #include "frame/stage_factory.h"
 
 namespace orv {
@@ -38,7 +39,7 @@ struct StageKey {
 // blocks set for every shape it accepts.
 std::vector<StageStep> SelectStages(const StageKey& key);
 
-constexpr int kLongRowTableSize = 100;
+constexpr int kLongRowTableSize = kMaxLongRowGroups;
 
 // Long row groups from the long column groups: with more than one column
 // group, entry i counts the groups of more than i replicates and the count is

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "blocks/cyclic_run_dialog.h"
-#include "blocks/cyclic_run_dialog.h"
 #include "frame/run_dialog.h"
 
 namespace orv {

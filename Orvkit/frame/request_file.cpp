@@ -95,6 +95,15 @@ constexpr ListSpec kFactorLevelList{"FactorLevels", kStatusFactorLevelList, kMax
 constexpr ListSpec kNestedGroupList{"NestedGroupSizes", kStatusNestedGroupList,
                                     kMaxTreatmentGroups};
 
+// True when all count values were read as decimal integers; false when the
+// text has ended or a value is no number (or does not fit an int).
+bool ReadIntList(NumberScanner& scan, int count, int* values) {
+  for (int i = 0; i < count; ++i) {
+    if (scan.ReadInt(values[i]) != ScanResult::kOk) return false;
+  }
+  return true;
+}
+
 // Reads a count and, when it is above 1, that many values. 0 or a status.
 int ReadCountedList(NumberScanner& scan, const ListSpec& list, int& count,
                     std::vector<int>& values, std::string& failureText) {
@@ -111,12 +120,10 @@ int ReadCountedList(NumberScanner& scan, const ListSpec& list, int& count,
     return list.status;
   }
   values.assign(static_cast<size_t>(count), 0);
-  for (int i = 0; i < count; ++i) {
-    if (scan.ReadInt(values[static_cast<size_t>(i)]) != ScanResult::kOk) {
-      values.clear();
-      failureText = unreadable;
-      return list.status;
-    }
+  if (!ReadIntList(scan, count, values.data())) {
+    values.clear();
+    failureText = unreadable;
+    return list.status;
   }
   return 0;
 }
@@ -256,7 +263,7 @@ int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
   return 0;
 }
 
-std::string FormatIntList(const int* values, int count, const char* placeholder,
+std::string WriteIntList(const int* values, int count, const char* placeholder,
                           int placeholderValue, const AnswerTrace* trace) {
   std::string out;
   auto put = [&out, trace](const std::string& piece) {
@@ -288,7 +295,7 @@ std::string FormatSuccessAnswer(const StavRelRequest& request, const AnswerColum
 
   title("Treatment Factors");
   if (reportMode == 1) {
-    out += FormatIntList(c.treatment, c.numberOfTreatmentValues, "     * ", 0, trace);
+    out += WriteIntList(c.treatment, c.numberOfTreatmentValues, "     * ", 0, trace);
   } else {
     for (int i = 0; c.treatment && i < c.numberOfTreatmentValues; ++i) {
       out += c.treatment[i] == 0 ? std::string("     *\n") : FormatText("%9d\n", c.treatment[i]);
@@ -299,19 +306,19 @@ std::string FormatSuccessAnswer(const StavRelRequest& request, const AnswerColum
   if (request.iResolvable == 1 || request.iResolvable == 2) {
     title("Replicate Factors");
     out += "\n";
-    out += FormatIntList(c.replicate, c.numberOfPlots, nullptr, 0, trace);
+    out += WriteIntList(c.replicate, c.numberOfPlots, nullptr, 0, trace);
   }
   // Each list is titled by what it holds.
   if (request.bBlockDesign == 1) {
     title("Block Factors");
-    out += FormatIntList(c.block, c.numberOfPlots, nullptr, 0, trace);
+    out += WriteIntList(c.block, c.numberOfPlots, nullptr, 0, trace);
     title("Plot Factors");
-    out += FormatIntList(c.plot, c.numberOfPlots, nullptr, 0, trace);
+    out += WriteIntList(c.plot, c.numberOfPlots, nullptr, 0, trace);
   } else {
     title("Row Factors");
-    out += FormatIntList(c.row, c.numberOfPlots, nullptr, 0, trace);
+    out += WriteIntList(c.row, c.numberOfPlots, nullptr, 0, trace);
     title("Column Factors");
-    out += FormatIntList(c.column, c.numberOfPlots, nullptr, 0, trace);
+    out += WriteIntList(c.column, c.numberOfPlots, nullptr, 0, trace);
   }
   return out;
 }

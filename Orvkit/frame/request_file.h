@@ -112,7 +112,7 @@ struct AnswerTrace {
 // The integer-list layout: "%6d " per value (placeholder text in place of
 // placeholderValue when a placeholder is given), "\n" after every sixth value
 // and after the last one.
-std::string FormatIntList(const int* values, int count, const char* placeholder,
+std::string WriteIntList(const int* values, int count, const char* placeholder,
                           int placeholderValue, const AnswerTrace* trace = nullptr);
 
 // "%d 0 0 0\n".

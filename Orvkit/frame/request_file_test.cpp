@@ -202,11 +202,11 @@ TEST(RequestKeywords, LongLinesAreNotSplitIntoKeywordLines) {
 
 TEST(AnswerLayout, IntListBreaksAfterEverySixthValue) {
   const int values[] = {1, 0, 3, 4, 5, 6, 7, 8};
-  EXPECT_EQ(orv::FormatIntList(values, 8, "     * ", 0),
+  EXPECT_EQ(orv::WriteIntList(values, 8, "     * ", 0),
             "     1      *      3      4      5      6 \n     7      8 \n");
-  EXPECT_EQ(orv::FormatIntList(values, 6, nullptr, 0),
+  EXPECT_EQ(orv::WriteIntList(values, 6, nullptr, 0),
             "     1      0      3      4      5      6 \n\n");
-  EXPECT_EQ(orv::FormatIntList(values, 0, nullptr, 0), "\n");
+  EXPECT_EQ(orv::WriteIntList(values, 0, nullptr, 0), "\n");
 }
 
 TEST(AnswerLayout, FailureLine) { EXPECT_EQ(orv::FormatFailureAnswer(19), "19 0 0 0\n"); }

@@ -164,6 +164,51 @@ TEST_F(ExportsTest, RequestPathAndArgumentsGiveTheSameColumns) {
   }
 }
 
+// The cyclic design with initial block {0, 1, 3} (mod 7), one plot left empty.
+class FixedCyclicWriter : public orv::DesignOutputWriter {
+ public:
+  bool Write(const DesignParameters&, orv::PlotLabelTable labels, std::string&) const override {
+    const int offsets[3] = {0, 1, 3};
+    for (int k = 0; k < 3; ++k)
+      for (int b = 0; b < 7; ++b)
+        std::snprintf(labels[0][0][k][b], 6, "%d", (k == 0 && b == 1) ? 0 : (b + offsets[k]) % 7 + 1);
+    return true;
+  }
+};
+
+TEST_F(ExportsTest, GoldenAnswersInBothReportModes) {
+  FixedCyclicWriter writer;
+  orv::SetDesignOutputWriter(&writer);
+  const std::string lists =
+      "     1      2      3      4      5      6 \n"  // blocks
+      "     7      1      2      3      4      5 \n"
+      "     6      7      1      2      3      4 \n"
+      "     5      6      7 \n"
+      "     1      1      1      1      1      1 \n"  // plots
+      "     1      2      2      2      2      2 \n"
+      "     2      2      3      3      3      3 \n"
+      "     3      3      3 \n";
+  Orvane_reportMode(eReportCompact);
+  ASSERT_EQ(Request(RequestText(DesignCall())), 800);
+  EXPECT_EQ(ReadFile("answer.txt"),
+            "0\t1\t0\t1\n\n"
+            "     1      *      3      4      5      6 \n"
+            "     7      2      3      4      5      6 \n"
+            "     7      1      4      5      6      7 \n"
+            "     1      2      3 \n" +
+                lists);
+  Orvane_reportMode(eReportFull);
+  ASSERT_EQ(Request(RequestText(DesignCall())), 800);
+  EXPECT_EQ(ReadFile("answer.txt"),
+            "0\t1\t0\t1\n\n"
+            "        1\n     *\n        3\n        4\n        5\n        6\n\n"
+            "        7\n        2\n        3\n        4\n        5\n        6\n\n"
+            "        7\n        1\n        4\n        5\n        6\n        7\n\n"
+            "        1\n        2\n        3\n" +
+                lists);
+  orv::SetDesignOutputWriter(&m_Doubles.writer);
+}
+
 TEST_F(ExportsTest, ResolvableRowColumnAnswerCarriesReplicatesRowsAndColumns) {
   DesignCall call;
   call.bBlockDesign = 0;

@@ -49,8 +49,10 @@ TEST(RandomSource, LevelsAreEquallySpacedFromMinToMax) {
   EXPECT_EQ(LevelValue(1, 3, 0.0, 10.0), 5.0);
   EXPECT_EQ(LevelValue(2, 3, 0.0, 10.0), 10.0);
   EXPECT_EQ(LevelValue(1, 2, -1.0, 1.0), 1.0);
-  for (int l = 2; l <= 7; ++l)  // the default range gives the coded levels 2k/(L-1) - 1
-    for (int k = 0; k < l; ++k) EXPECT_NEAR(LevelValue(k, l, -1.0, 1.0), 2.0 * k / (l - 1) - 1.0, 1e-15);
+  // The default range gives the coded levels 2k/(L-1) - 1 bit for bit, so a
+  // JG exchange on the default range writes exactly the coded values.
+  for (int l = 2; l <= 40; ++l)
+    for (int k = 0; k < l; ++k) EXPECT_EQ(LevelValue(k, l, -1.0, 1.0), 2.0 * k / (l - 1) - 1.0) << l << "," << k;
 
   Generator g(kGeneratorSeed);
   EXPECT_EQ(RandomLevel(g, 2, -1.0, 1.0), 1.0);   // top bit 1

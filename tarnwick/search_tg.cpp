@@ -70,6 +70,15 @@ double tarnix::CriterionValue(const Matrix& x, const Matrix& f, std::vector<int>
   return inverse.Times(weights).Trace();
 }
 
+// The criterion of a unit design over the columns from firstFactor on of its
+// expanded model matrix; a value that is not finite (the information matrix
+// is singular) is the worst value.
+double tarnix::StratumValue(const Matrix& design, const Matrix& f, const Terms& terms, const Matrix& weights,
+                            int firstFactor, const std::string& name) const {
+  const Matrix x = ExpandModelMatrix(design, terms);
+  return WorstIfNotFinite(CriterionValue(x, f, ColumnsFrom(firstFactor, x.Columns()), weights, name));
+}
+
 void tarnix::RandomCoordinate(const Matrix& design, int firstColumn) {
   const int i = UniformInt(generator, 0, design.Rows() - 1);
   const int j = firstColumn + UniformInt(generator, 0, design.Columns() - firstColumn - 1);
@@ -87,15 +96,11 @@ tarnix::Exchanged tarnix::ExchangeStratum(const Matrix& design, const Matrix& f,
 }
 
 // Random single-cell changes in the columns from firstFactor on, each kept
-// only when it lowers the criterion. A criterion that is not finite (the
-// information matrix is singular) is the worst value, so any estimable
-// candidate replaces such a start.
+// only when it lowers the criterion; any estimable candidate replaces a start
+// whose information matrix is singular.
 tarnix::Exchanged tarnix::ExchangeFrom(const Matrix& design, const Matrix& f, const Terms& terms,
                                        const Matrix& weights, int firstFactor) {
-  const auto value = [&](const Matrix& d) {
-    const Matrix x = ExpandModelMatrix(d, terms);
-    return WorstIfNotFinite(CriterionValue(x, f, ColumnsFrom(firstFactor, x.Columns()), weights, criterion));
-  };
+  const auto value = [&](const Matrix& d) { return StratumValue(d, f, terms, weights, firstFactor, criterion); };
   double cur = value(design);
   Matrix best = CopyDesign(design);
   for (int e = 0; e < exchanges; ++e) {
@@ -121,10 +126,7 @@ void tarnix::SwapHigherStrata(int s, int firstFactor, const Terms& terms, Matrix
   for (int t = s - 2; t >= 0; --t) {
     const int ratio = plotsize[t] / plotsize[s];
     const Matrix zt = StratumIncidence(s, t);
-    const auto value = [&](const Matrix& d) {
-      const Matrix x = ExpandModelMatrix(d, terms);
-      return WorstIfNotFinite(CriterionValue(x, zt, ColumnsFrom(firstFactor, x.Columns()), Matrix(), "d"));
-    };
+    const auto value = [&](const Matrix& d) { return StratumValue(d, zt, terms, Matrix(), firstFactor, "d"); };
     bool haveCurrent = false;
     double current = 0.0;
     for (int round = 0; round < swapRounds; ++round) {

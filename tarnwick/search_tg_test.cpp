@@ -285,6 +285,20 @@ TEST(SearchTG, FourStrataSwapOverStrataOneThenZero) {
   ExpectWellFormed(t, GridOf(t.bestDesign));
 }
 
+TEST(SearchTG, TwoStrataMakeNoSwaps) {
+  // Request B's layout: the only draws are stratum 1's random start, one per
+  // unit, and per exchange a row, a column and a 2-level value, where stratum
+  // 1's single own column costs no draw.
+  for (const int exchanges : {0, 7}) {
+    tarnix t;
+    Configure(t, {2, 1}, {2, 1}, 8, {2, 2, 2}, {}, "a", exchanges);
+    Generator expected = t.generator;
+    expected.discard(3 * exchanges + 8 + 2 * exchanges);  // stratum 0's exchanges, stratum 1's start and exchanges
+    t.SearchTG(1);
+    EXPECT_TRUE(t.generator == expected) << exchanges;
+  }
+}
+
 TEST(SearchTG, ASingularSystematicStartIsImproved) {
   // 4 whole plots, 3 two-level whole-plot factors: the systematic start holds
   // factor 2 at its minimum, so X'PX is singular; the exchanges must leave it.

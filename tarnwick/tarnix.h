@@ -100,6 +100,8 @@ class tarnix {
   void ValidateRequest() const;
 
  private:
+  double StratumValue(const Matrix& design, const Matrix& f, const Terms& terms, const Matrix& weights,
+                      int firstFactor, const std::string& name) const;
   Exchanged ExchangeFrom(const Matrix& design, const Matrix& f, const Terms& terms,
                          const Matrix& weights, int firstFactor);
   void ProcessRequest();

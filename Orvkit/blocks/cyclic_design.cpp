@@ -216,19 +216,35 @@ CosineTable BuildCosineTable(int v, int k, int r) {
 
 double CyclicEfficiencyFactor(int v, int k, int r, const IntRows& lagCounts,
                               const CosineTable& table) {
+  std::vector<int64_t> totals(v > 0 ? v : 0, 0);
+  for (int l = 1; l < v; ++l) totals[l] = static_cast<int64_t>(LagTotal(lagCounts, l));
+  return CyclicEfficiencyFactor(v, k, r, totals, table);
+}
+
+double CyclicEfficiencyFactor(int v, int k, int r, const std::vector<int64_t>& lagTotals,
+                              const CosineTable& table) {
   double kr = static_cast<double>(k) * r;
   int h = v / 2;
-  std::vector<double> totals(h + 1, 0.0);
+  // The lags up to v/2 that occur, with their totals times the multiplicity:
+  // a lag that never occurs subtracts exactly 0 from every e_j, so it is left
+  // out (designs of many treatments in small blocks use few lags).
+  struct Used {
+    int lag;
+    double weight;
+  };
+  std::vector<Used> used;
+  used.reserve(h);
   double s = 0.0;
   for (int l = 1; l < v; ++l) {
-    double total = LagTotal(lagCounts, l);
-    if (l <= h) totals[l] = total;
+    double total = static_cast<double>(lagTotals[l]);
+    if (total == 0.0) continue;
+    if (l <= h) used.push_back({l, total * table.multiplicity[l]});
     s += total / kr;
   }
   double reciprocalSum = 0.0;
   for (int j = 1; j <= h; ++j) {
     double e = s;
-    for (int l = 1; l <= h; ++l) e -= totals[l] * table.multiplicity[l] * table.cosines[j * l];
+    for (const Used& u : used) e -= u.weight * table.cosines[j * u.lag];
     if (e <= 1e-7) return 0.0;
     reciprocalSum += table.multiplicity[j] / e;
   }

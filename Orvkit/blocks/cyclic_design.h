@@ -96,6 +96,9 @@ CosineTable BuildCosineTable(int v, int k, int r);
 // design; 0 when a factor is not above 1e-7 (disconnected design).
 double CyclicEfficiencyFactor(int v, int k, int r, const IntRows& lagCounts,
                               const CosineTable& table);
+// The same from the lag totals over the initial blocks (index 1..v-1).
+double CyclicEfficiencyFactor(int v, int k, int r, const std::vector<int64_t>& lagTotals,
+                              const CosineTable& table);
 
 // Efficiency factor of a design from that of its dual (v, b the dual's
 // treatment and block counts). The same formula converts the upper bound.

@@ -164,7 +164,8 @@ TEST(CyclicBlocks, NoMoveWhenEveryPoolIsEmpty) {
 TEST(CyclicEfficiency, LagCountsAndEfficiencyMatchTheDevelopedDesign) {
   const Sizes cases[] = {{7, 3, 3},  {13, 4, 4}, {12, 6, 5}, {4, 2, 3},  {10, 4, 6},
                          {16, 4, 5}, {9, 3, 7},  {3, 4, 4},  {4, 6, 9},  {30, 5, 6},
-                         {49, 7, 8}, {2, 2, 4},  {8, 8, 3},  {15, 6, 10}};
+                         {49, 7, 8}, {2, 2, 4},  {8, 8, 3},  {15, 6, 10},
+                         {61, 3, 3}, {64, 4, 4}};  // few of many lags occur
   for (const Sizes& s : cases) {
     for (uint32_t seed : {1u, 99u, 12345u}) {
       RandomCyclic d(s, seed);

@@ -1,5 +1,7 @@
 #include "blocks/cyclic_search.h"
 
+#include <cstdlib>
+
 namespace orv {
 
 CyclicSearch::StartResult CyclicSearch::Start(int v, int k, int r) {
@@ -19,6 +21,13 @@ void CyclicSearch::RandomStart() {
   RandomInitialBlocks(sizes_, &blocks_, &pools_);
   lags_.assign(sizes_.Count(), {});
   for (int i = 0; i < sizes_.Count(); ++i) Recount(i);
+  totals_.assign(v_, 0);
+  deviation_ = 0;
+  for (int l = 1; l < v_; ++l) {
+    for (const std::vector<int>& counts : lags_) totals_[l] += counts[l];
+    const int64_t diff = totals_[l] - target_;
+    deviation_ += diff * diff;
+  }
   KeepBest();
 }
 
@@ -26,16 +35,49 @@ void CyclicSearch::Recount(int i) {
   CountLagConcurrences(v_, sizes_.periods[i], sizes_.elementCounts[i], blocks_[i], &lags_[i]);
 }
 
+void CyclicSearch::AddToLag(int i, int lag, int delta) {
+  lags_[i][lag] += delta;
+  const int64_t before = totals_[lag] - target_;
+  totals_[lag] += delta;
+  const int64_t after = totals_[lag] - target_;
+  deviation_ += after * after - before * before;
+}
+
+// The lags CountLagConcurrences gives a pair: d and p - d within the period,
+// repeated at every multiple of p; equal residues add two ordered pairs to
+// the lags that are multiples of p.
+void CyclicSearch::AddPair(int i, int p, int d, int delta) {
+  const int q = v_ / p;
+  if (d == 0) {
+    for (int t = 1; t < q; ++t) AddToLag(i, t * p, 2 * delta);
+    return;
+  }
+  for (int t = 0; t < q; ++t) {
+    AddToLag(i, t * p + d, delta);
+    AddToLag(i, t * p + p - d, delta);
+  }
+}
+
+void CyclicSearch::ShiftElement(int i, int a, int from, int to) {
+  const std::vector<int>& block = blocks_[i];
+  const int p = sizes_.periods[i];
+  for (int b = 0; b < sizes_.elementCounts[i]; ++b) {
+    if (b == a) continue;
+    AddPair(i, p, std::abs(from - block[b]), -1);
+    AddPair(i, p, std::abs(to - block[b]), 1);
+  }
+}
+
 bool CyclicSearch::Move(bool systematic, double* deviation) {
   if (!InterchangeTreatments(systematic, sizes_, &blocks_, &pools_, &move_)) return false;
-  Recount(move_.i);
+  ShiftElement(move_.i, move_.a, move_.x, move_.y);
   *deviation = Deviation();
   return true;
 }
 
 void CyclicSearch::Undo() {
   UndoInterchange(move_, &blocks_, &pools_);
-  Recount(move_.i);
+  ShiftElement(move_.i, move_.a, move_.y, move_.x);
 }
 
 IntRows CyclicSearch::DevelopBest(bool dual) {

@@ -1,8 +1,11 @@
 #pragma once
 // The state of one cyclic search: the initial blocks with their pools and lag
-// counts, the target concurrence and the objective, and the best initial
-// blocks found. Moves recount only the initial block they change.
+// counts, the lag totals, the target concurrence and the objective, and the
+// best initial blocks found. A move changes only the pairs its element forms
+// with the other elements of its initial block, so the lag counts, totals and
+// deviation follow it in O(k) instead of being recounted over every lag.
 #include <cstdint>
+#include <vector>
 
 #include "blocks/cyclic_design.h"
 
@@ -36,8 +39,9 @@ class CyclicSearch {
   void Undo();
   void ResetWalk() { ResetCyclicWalk(&move_); }
 
-  double Deviation() const { return ConcurrenceDeviation(v_, target_, lags_); }
-  double Efficiency() const { return CyclicEfficiencyFactor(v_, k_, r_, lags_, cosines_); }
+  // Sum over lags of (lag total - target)^2, kept current by every move.
+  double Deviation() const { return static_cast<double>(deviation_); }
+  double Efficiency() const { return CyclicEfficiencyFactor(v_, k_, r_, totals_, cosines_); }
 
   // The current initial blocks become the best ones.
   void KeepBest() { CopyInitialBlocks(sizes_.Count(), k_, blocks_, &best_); }
@@ -46,10 +50,19 @@ class CyclicSearch {
 
  private:
   void Recount(int i);
+  // Element a of initial block i changed from `from` to `to`: its pairs with
+  // the block's other elements move to their new lags.
+  void ShiftElement(int i, int a, int from, int to);
+  // One pair of base elements at distance d (0: equal residues) joins
+  // (delta 1) or leaves (delta -1) initial block i with period p.
+  void AddPair(int i, int p, int d, int delta);
+  void AddToLag(int i, int lag, int delta);
 
   int v_ = 0, k_ = 0, r_ = 0, target_ = 0;
   CyclicBlockSizes sizes_;
   IntRows blocks_, pools_, lags_, best_;
+  std::vector<int64_t> totals_;  // lag totals over the initial blocks
+  int64_t deviation_ = 0;
   CosineTable cosines_;
   CyclicMove move_;
 };

@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/runtime_random.h"
 
 namespace orv {
 namespace {
 
-double FreshDeviation(const CyclicSearch& s) {
+IntRows FreshLags(const CyclicSearch& s) {
   IntRows lags(s.Sizes().Count());
   for (int i = 0; i < s.Sizes().Count(); ++i)
     CountLagConcurrences(s.v(), s.Sizes().periods[i], s.Sizes().elementCounts[i],
                          s.InitialBlocks()[i], &lags[i]);
-  return ConcurrenceDeviation(s.v(), s.Target(), lags);
+  return lags;
+}
+
+double FreshDeviation(const CyclicSearch& s) {
+  return ConcurrenceDeviation(s.v(), s.Target(), FreshLags(s));
 }
 
 TEST(CyclicSearch, MovesKeepTheLagCountsCurrentAndUndoRestores) {
@@ -30,6 +36,35 @@ TEST(CyclicSearch, MovesKeepTheLagCountsCurrentAndUndoRestores) {
       s.Undo();
       EXPECT_EQ(s.InitialBlocks(), before);
       EXPECT_EQ(s.Deviation(), old);
+    }
+  }
+}
+
+// The lag counts a move updates in place equal a full recount, for full and
+// partial sets, blocks larger than v (repeated residues) and even periods.
+TEST(CyclicSearch, MoveUpdatesEqualFullRecounts) {
+  struct Size {
+    int v, k, r;
+  };
+  for (Size z : {Size{12, 6, 11}, Size{3, 4, 4}, Size{6, 3, 2}, Size{4, 2, 3}, Size{8, 4, 7},
+                 Size{30, 5, 4}, Size{16, 8, 9}, Size{5, 7, 7}}) {
+    SCOPED_TRACE(std::to_string(z.v) + "," + std::to_string(z.k) + "," + std::to_string(z.r));
+    CyclicSearch s;
+    ASSERT_EQ(s.Start(z.v, z.k, z.r), CyclicSearch::StartResult::kStarted);
+    ASSERT_GT(s.MoveCount(), 0);
+    Srand(17);
+    s.RandomStart();
+    EXPECT_EQ(s.Deviation(), FreshDeviation(s));
+    for (int t = 0; t < 300; ++t) {
+      double now = 0.0;
+      ASSERT_TRUE(s.Move(t % 4 == 0, &now));
+      if (t % 3 == 1) s.Undo();
+      ASSERT_EQ(s.LagCounts(), FreshLags(s)) << t;
+      ASSERT_EQ(s.Deviation(), FreshDeviation(s)) << t;
+      if (t % 50 == 0) {
+        EXPECT_EQ(s.Efficiency(), CyclicEfficiencyFactor(z.v, z.k, z.r, FreshLags(s),
+                                                         BuildCosineTable(z.v, z.k, z.r)));
+      }
     }
   }
 }

@@ -7,6 +7,7 @@
 #include "frame/interchange_search.h"
 #include "frame/output_design.h"
 #include "frame/run_window_services.h"
+#include "frame/search_values.h"
 #include "frame/shared_globals.h"
 #include "frame/upper_bounds.h"
 #include "platform/fatal_exit.h"
@@ -14,13 +15,6 @@
 #include "platform/runtime_random.h"
 
 namespace {
-
-// Values of this search.
-constexpr double kTrialProbability = 0.7;
-constexpr double kEndProbability = 1e-9;
-constexpr double kFallbackSmallestGain = 0.01;
-constexpr double kFallbackLargestGain = 10.0;
-constexpr double kMinimumStartTemperature = 200.0;
 
 // Concurrence classes: up to k^2 when the dual is searched, else r^2.
 int CyclicConcurrenceTableSize(const DesignParameters& p) {
@@ -119,30 +113,23 @@ void COrvAnnRunDialog::RunDesign() {
     AcceptBestDesign(run, run.search.Efficiency());
   });
 
-  orv::DescentOptions descent;
-  descent.steps = moves;
-  descent.restarted = true;
-  descent.restartStep = 0;
-  descent.smallestGainFloor = kFallbackSmallestGain;
-  descent.fallbackSmallest = kFallbackSmallestGain;
-  descent.fallbackLargest = kFallbackLargestGain;
-  descent.fallbacksTogether = true;
+  // The values of this search from the table, with its own rules: the
+  // smallest gain only takes gains above its fallback 0.01, the descent
+  // records nothing, and the annealing records ties with the best deviation.
+  const orv::SearchValues& values = orv::ValuesOf(orv::SearchKind::kCyclic);
+  orv::DescentOptions descent = orv::DescentOptionsFor(orv::SearchKind::kCyclic, moves);
+  descent.smallestGainFloor = values.fallbackSmallest;
   descent.recordBest = false;
   orv::DescentResult descended =
       orv::RunInterchangeDescent(run.window, cyclicMoves, descent, run.search.Deviation());
-  if (descended.smallest > descended.largest) descended.smallest = kFallbackSmallestGain;
+  if (descended.smallest > descended.largest) descended.smallest = values.fallbackSmallest;
 
   // The first record is made here, also when the window stopped during the
   // descent (nothing is stored then).
   StartAnnealing(run);
 
-  orv::AnnealingOptions annealing;
-  annealing.T0 = std::max(10.0 * descended.largest, kMinimumStartTemperature);
-  annealing.dmin = descended.smallest;
-  annealing.p = kEndProbability;
-  annealing.trials = orv::AnnealingTrialCount(kTrialProbability, moves);
-  annealing.coldestTrials = static_cast<int>(std::min<int64_t>(moves, 1 << 30));
-  annealing.extraTrial = false;
+  orv::AnnealingOptions annealing =
+      orv::AnnealingOptionsFor(orv::SearchKind::kCyclic, descended, moves);
   annealing.record = orv::RecordRule::kTieWithBest;
   orv::RunInterchangeAnnealing(run.window, cyclicMoves, annealing, descended.value);
 }

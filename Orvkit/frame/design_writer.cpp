@@ -38,7 +38,6 @@ bool ReadToken(std::FILE* file, size_t maxLength, std::string* token) {
 
 // The leading decimal integer of a token, as "%d" reads it; 0 without one.
 int LeadingInteger(const std::string& token) {
-  errno = 0;
   char* end = nullptr;
   const long value = std::strtol(token.c_str(), &end, 10);
   if (end == token.c_str()) return 0;

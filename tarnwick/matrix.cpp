@@ -33,7 +33,12 @@ void RequireSameShape(const Matrix& a, const Matrix& b) {
     throw exception("Matrix dimensions must agree.");
 }
 
-// Row-major product; the sum over k runs in ascending order.
+// Row-major product; the sum over k runs in ascending order. A term whose
+// element of this matrix is exactly zero adds a zero when B's element is
+// finite, and adding a zero leaves the sum's bits as they are (the sum starts
+// at +0.0 and so never becomes -0.0); such terms are skipped for the columns
+// of B that are finite throughout, which keeps the block-diagonal V^-1 x X of
+// the searches cheap. Columns holding an inf or NaN are summed in full.
 Array2 Product(const Matrix& a, const Matrix& b) {
   if (b.Rows() != a.Columns()) throw exception("Matrix inner dimensions must agree.");
   const int m = a.Rows(), n = a.Columns(), p = b.Columns();
@@ -41,13 +46,30 @@ Array2 Product(const Matrix& a, const Matrix& b) {
   const double* ad = a.Storage().data();
   const double* bd = b.Storage().data();
   double* cd = c.data();
+  std::vector<int> nonzero(static_cast<std::size_t>(m) * n), rowStart(m + 1, 0);
+  int count = 0;
+  for (int j = 0; j < m; ++j) {
+    const double* row = ad + static_cast<std::size_t>(j) * n;
+    for (int k = 0; k < n; ++k) {
+      nonzero[count] = k;
+      count += row[k] != 0.0;
+    }
+    rowStart[j + 1] = count;
+  }
   std::vector<double> column(n);
   for (int i = 0; i < p; ++i) {
-    for (int k = 0; k < n; ++k) column[k] = bd[static_cast<std::size_t>(k) * p + i];
+    bool finite = true;
+    for (int k = 0; k < n; ++k) {
+      column[k] = bd[static_cast<std::size_t>(k) * p + i];
+      finite = finite && std::isfinite(column[k]);
+    }
     for (int j = 0; j < m; ++j) {
       const double* row = ad + static_cast<std::size_t>(j) * n;
       double s = 0.0;
-      for (int k = 0; k < n; ++k) s += row[k] * column[k];
+      if (finite)
+        for (int t = rowStart[j]; t < rowStart[j + 1]; ++t) s += row[nonzero[t]] * column[nonzero[t]];
+      else
+        for (int k = 0; k < n; ++k) s += row[k] * column[k];
       cd[static_cast<std::size_t>(j) * p + i] = s;
     }
   }
@@ -56,9 +78,7 @@ Array2 Product(const Matrix& a, const Matrix& b) {
 
 // A working copy of a matrix's elements for a decomposition.
 Array2 ElementsOf(const Matrix& a) {
-  Array2 e(boost::extents[a.Rows()][a.Columns()]);
-  e = a.Storage();
-  return e;
+  return a.Storage();
 }
 
 void CheckRange(int lo, int hi, int size) {
@@ -74,7 +94,7 @@ Matrix_::Matrix_(int rows, int columns) : elements(boost::extents[rows][columns]
 
 Matrix_::Matrix_(const Array2& source)
     : elements(boost::extents[source.shape()[0]][source.shape()[1]]), id(NextId()) {
-  elements = source;
+  std::copy_n(source.data(), source.num_elements(), elements.data());
 }
 
 Matrix_::~Matrix_() { Registry().erase(id); }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -92,6 +94,52 @@ TEST(Matrix, ArithmeticAgainstHandComputedCases) {
   EXPECT_EQ(a.Trace(), 6.0);  // (0,0) + (1,1) of a 2 x 3 matrix
   ExpectNear(IdentityMatrix(2, 3), {{1, 0, 0}, {0, 1, 0}}, 0.0);
   ExpectNear(MakeMatrix(1, 2, 2.5), {{2.5, 2.5}}, 0.0);
+}
+
+TEST(Matrix, ProductsWithZerosAreBitEqualToTheFullAscendingSum) {
+  // Sparse, block-diagonal and signed-zero factors, as V^-1 and the designs
+  // of the searches are; the product must equal the plain k-ascending sum
+  // bit for bit, and a zero times an infinity must still give NaN.
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<std::vector<double>> a = {
+      {0.0, -0.0, 2.0 / 3, 0.0, -1.0 / 3}, {-0.0, 0.0, 0.0, 0.0, 0.0}, {1e-300, 0.0, 0.1, 0.0, 0.7}};
+  const std::vector<std::vector<double>> b = {
+      {1.0, -0.0, inf}, {-2.5, 0.0, 1.0}, {0.3, -0.0, 2.0}, {7.0, 0.0, 0.0}, {-0.2, -0.0, 1.0}};
+  const Matrix c = FromRows(a).Times(FromRows(b));
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      double s = 0.0;
+      for (int k = 0; k < 5; ++k) s += a[i][k] * b[k][j];
+      if (std::isnan(s)) {
+        EXPECT_TRUE(std::isnan(c(i, j))) << i << "," << j;
+      } else {
+        EXPECT_EQ(c(i, j), s) << i << "," << j;
+        EXPECT_EQ(std::signbit(c(i, j)), std::signbit(s)) << i << "," << j;
+      }
+    }
+  EXPECT_TRUE(std::isnan(c(1, 2)));  // -0 x inf in the full sum
+  EXPECT_FALSE(std::signbit(c(1, 1)));  // +0.0, never -0.0
+
+  // Random sparse matrices: the same bits as the plain sum.
+  std::uint32_t state = 12345;
+  const auto next = [&] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::vector<double>> x(7, std::vector<double>(9)), y(9, std::vector<double>(4));
+    for (auto* m : {&x, &y})
+      for (auto& row : *m)
+        for (double& e : row) e = next() % 3 == 0 ? (next() % 2 ? 0.0 : -0.0) : (static_cast<double>(next()) / 7919.0 - 1000.0);
+    const Matrix z = FromRows(x).Times(FromRows(y));
+    for (int i = 0; i < 7; ++i)
+      for (int j = 0; j < 4; ++j) {
+        double s = 0.0;
+        for (int k = 0; k < 9; ++k) s += x[i][k] * y[k][j];
+        EXPECT_EQ(z(i, j), s);
+        EXPECT_EQ(std::signbit(z(i, j)), std::signbit(s));
+      }
+  }
 }
 
 TEST(Matrix, ErrorsCarryTheirFixedTexts) {

@@ -90,6 +90,43 @@ TEST(Request, DefaultsAndIgnoredKeys) {
   }
 }
 
+TEST(Request, AMissingKeyTakesItsDefault) {
+  // Each pair: a request without the key and the same request with the key at
+  // its default value give the same response.
+  const Keys jgStarts = {{"strata", "[1,2]"}, {"plotsize", "[4,1]"}, {"numplots", "16"}, {"levels", "[2,3,2]"},
+                         {"sigmasqerror", "1"}, {"sigmasqblock", "2"}, {"algorithm", "\"JG\""}};
+  const Keys tgNoCriterion = {{"strata", "[2,1,1]"}, {"plotsize", "[4,2,1]"}, {"numplots", "16"},
+                              {"levels", "[2,2,2,3]"}, {"algorithm", "\"TG\""}, {"exchanges", "30"}};
+  const struct {
+    std::string without;
+    std::string with;
+  } cases[] = {
+      {With(jgStarts, {}), With(jgStarts, {{"randomstarts", "1"}})},
+      {With(jgStarts, {}), With(jgStarts, {{"min", "-1"}, {"max", "1"}})},
+      {With(jgStarts, {}), With(jgStarts, {{"seed", "0"}, {"exchanges", "0"}, {"criterion", "\"d\""}})},
+      {With(tgNoCriterion, {}), With(tgNoCriterion, {{"criterion", "\"a\""}})},
+      {With(kTG, {{"exchanges", "0"}}), With(kTG, {{"exchanges", "0"}, {"randomstarts", "9"}})},
+  };
+  for (const auto& c : cases) {
+    const auto without = testing::Respond(c.without), with = testing::Respond(c.with);
+    EXPECT_EQ(testing::GridOf(without["design"]), testing::GridOf(with["design"])) << c.with;
+  }
+  // Other values of those keys do change the answer: no starts keeps the
+  // first random design, an unknown criterion the starting designs.
+  EXPECT_NE(testing::GridOf(testing::Respond(With(tgNoCriterion, {}))["design"]),
+            testing::GridOf(testing::Respond(With(tgNoCriterion, {{"criterion", "\"x\""}}))["design"]));
+  EXPECT_NE(testing::GridOf(testing::Respond(With(jgStarts, {}))["design"]),
+            testing::GridOf(testing::Respond(With(jgStarts, {{"randomstarts", "0"}}))["design"]));
+  // Without "exchanges" the TG starts stay: request B.
+  const Keys requestB = {{"strata", "[2,1]"}, {"plotsize", "[2,1]"}, {"numplots", "8"}, {"levels", "[2,2,2]"},
+                         {"algorithm", "\"TG\""}};
+  EXPECT_EQ(testing::GridOf(testing::Respond(With(requestB, {}))["design"])[1], (std::vector<double>{-1, -1, -1}));
+  // The variance components default to 0: V = 0 is singular.
+  ExpectRefused(With(kJG, {{"sigmasqerror", "0"}, {"sigmasqblock", "0"}}), "InvalidRequest: Matrix is singular.");
+  ExpectRefused(R"({"strata":[1,1],"plotsize":[2,1],"numplots":8,"levels":[2,2],"algorithm":"JG"})",
+                "InvalidRequest: Matrix is singular.");
+}
+
 TEST(Request, RequestsOutsideWhatTheSearchesCanServeAreRefused) {
   const struct {
     std::string request;

@@ -497,3 +497,130 @@ TEST(InterchangeAnnealing, TieRuleRecordsEqualValues) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// Scripted moves: each proposal changes the objective by the next step of a
+// script (the last step repeats); the chains' trial counts are recorded and
+// the window stops after a given number of chains.
+class ScriptedMoves : public InterchangeMoves {
+ public:
+  ScriptedMoves(FakeWindow& window, double start, std::vector<double> steps,
+                int stopAfterChains, bool walkFirst)
+      : window_(window), steps_(std::move(steps)), stopAfter_(stopAfterChains),
+        walkFirst_(walkFirst), current_(start) {}
+
+  Proposal Propose(bool systematic, double* value) override {
+    const size_t n = trialsInChain_ < steps_.size() ? trialsInChain_ : steps_.size() - 1;
+    *value = current_ + steps_[n];
+    lastSystematic_ = systematic;
+    ++trialsInChain_;
+    return Proposal::kValid;
+  }
+  bool Accept(double value) override {
+    if (lastSystematic_ && value >= current_) ++uphillSystematic;
+    current_ = value;
+    ++accepted;
+    return true;
+  }
+  void ResetCounters() override { ++walks; }
+  bool BeginsSystematicWalk(const AnnealingSchedule& s) override {
+    return walkFirst_ || InterchangeMoves::BeginsSystematicWalk(s);
+  }
+  void AfterChain() override {
+    chainTrials.push_back(trialsInChain_);
+    trialsInChain_ = 0;
+    if (static_cast<int>(chainTrials.size()) >= stopAfter_) window_.running = false;
+  }
+
+  std::vector<size_t> chainTrials;
+  int walks = 0;
+  int accepted = 0;
+  int uphillSystematic = 0;
+
+ private:
+  FakeWindow& window_;
+  std::vector<double> steps_;
+  int stopAfter_;
+  bool walkFirst_;
+  double current_;
+  size_t trialsInChain_ = 0;
+  bool lastSystematic_ = false;
+};
+
+AnnealingOptions ScriptOptions(int L, int L6, bool extraTrial) {
+  AnnealingOptions options;
+  options.trials = L;
+  options.coldestTrials = L6;
+  options.extraTrial = extraTrial;
+  return options;
+}
+
+// A chain runs L + 1 trials (L for the searches that say so); with L = 1
+// that is two trials per temperature.
+TEST(InterchangeAnnealing, TrialsPerChain) {
+  struct Case {
+    int L;
+    bool extraTrial;
+    size_t trials;
+  };
+  for (Case c : {Case{1, true, 2}, Case{1, false, 1}, Case{7, true, 8}, Case{7, false, 7}}) {
+    FakeWindow window;
+    window.timeLimitMinutes = 1e9;
+    // Nothing is ever accepted, and a value above the "no record" mark never
+    // leaves its level.
+    ScriptedMoves moves(window, 2e6, {1e9}, 5, false);
+    Srand(3);
+    RunInterchangeAnnealing(window, moves, ScriptOptions(c.L, 10, c.extraTrial), 2e6);
+    ASSERT_EQ(moves.chainTrials.size(), 5u);
+    for (size_t trials : moves.chainTrials) EXPECT_EQ(trials, c.trials) << c.L;
+    EXPECT_EQ(moves.accepted, 0);
+  }
+}
+
+// With every move an improvement the level is left at trial min(L - 1, 500):
+// at once for L = 1, after L trials for small L, after 501 above L = 501.
+TEST(InterchangeAnnealing, LevelEndCap) {
+  struct Case {
+    int L;
+    size_t firstChain;
+  };
+  for (Case c : {Case{1, 1}, Case{10, 10}, Case{501, 501}, Case{502, 501}, Case{5000, 501}}) {
+    FakeWindow window;
+    window.timeLimitMinutes = 1e9;
+    ScriptedMoves moves(window, 1000.0, {-1.0}, 1, false);
+    RunInterchangeAnnealing(window, moves, ScriptOptions(c.L, 10, true), 1000.0);
+    ASSERT_GE(moves.chainTrials.size(), 1u);
+    EXPECT_EQ(moves.chainTrials[0], c.firstChain) << c.L;
+    // The chain that follows the level change finds the window stopped.
+    for (size_t i = 1; i < moves.chainTrials.size(); ++i) EXPECT_EQ(moves.chainTrials[i], 0u);
+  }
+}
+
+// The coldest-level walk takes only improvements and ends after L6 + 1
+// trials (L6 without the extra trial); an improvement above 1e-7 starts its
+// count again, one of at most 1e-7 does not.
+TEST(InterchangeAnnealing, SystematicWalkRestartsOnlyOnRealImprovements) {
+  struct Case {
+    double improvement;  // objective change of the walk's third trial
+    bool extraTrial;
+    size_t trials;
+  };
+  const int L6 = 5;
+  for (Case c : {Case{1.0, true, 6}, Case{-1e-8, true, 6}, Case{-1.0, true, 3 + 6 - 1},
+                 Case{1.0, false, 5}, Case{-1.0, false, 3 + 5 - 1}}) {
+    FakeWindow window;
+    window.timeLimitMinutes = 1e9;
+    ScriptedMoves moves(window, 1000.0, {1.0, 0.5, c.improvement, 2.0}, 1, true);
+    RunInterchangeAnnealing(window, moves, ScriptOptions(100, L6, c.extraTrial), 1000.0);
+    ASSERT_EQ(moves.chainTrials.size(), 1u);
+    EXPECT_EQ(moves.walks, 1);
+    EXPECT_EQ(moves.chainTrials[0], c.trials) << c.improvement;
+    EXPECT_EQ(moves.uphillSystematic, 0);
+    EXPECT_EQ(moves.accepted, c.improvement < 0.0 ? 1 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace orv

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <sstream>
+#include <streambuf>
 
 namespace qel {
 namespace {
@@ -176,6 +178,29 @@ TEST(Driver, AnOutputFileThatCannotBeWrittenFailsTheRun) {
   const Outcome json = RunWith({"-j", WithKey(kRequestA, "jsonfilepath", Quoted(missing))});
   EXPECT_EQ(json.status, 2);
   EXPECT_EQ(json.err, "ERROR: Unable to write file : " + missing + "\n");
+}
+
+// A stream buffer that refuses every character.
+class RefusingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+TEST(Driver, AnExceptionEscapingTheHandlersIsReportedOnStandardError) {
+  // Showing a failed request on a standard output that throws: the outermost
+  // handler reports it and the status is 2.
+  RefusingBuffer refusing;
+  std::ostream out(&refusing);
+  out.exceptions(std::ios::badbit);
+  std::istringstream in;
+  std::ostringstream err;
+  const char* argv[] = {"tarnwick", "-j", "{}"};
+  EXPECT_EQ(RunTarnwick(3, argv, in, out, err), 2);
+  const std::string text = err.str();
+  EXPECT_EQ(text.rfind("Unhandled Exception : ", 0), 0u) << text;
+  const std::string tail = ", application will now exit\n";
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
 TEST(Driver, TheExampleRequestsRun) {

@@ -241,12 +241,17 @@ double CyclicEfficiencyFactor(int v, int k, int r, const std::vector<int64_t>& l
     if (l <= h) used.push_back({l, total * table.multiplicity[l]});
     s += total / kr;
   }
+  // e_j := S minus the lags' terms in ascending lag order, lag by lag so the
+  // table is read along j l with a fixed stride.
+  std::vector<double> e(h + 1, s);
+  for (const Used& u : used) {
+    const double* cosine = table.cosines.data();
+    for (int j = 1; j <= h; ++j) e[j] -= u.weight * cosine[j * u.lag];
+  }
   double reciprocalSum = 0.0;
   for (int j = 1; j <= h; ++j) {
-    double e = s;
-    for (const Used& u : used) e -= u.weight * table.cosines[j * u.lag];
-    if (e <= 1e-7) return 0.0;
-    reciprocalSum += table.multiplicity[j] / e;
+    if (e[j] <= 1e-7) return 0.0;
+    reciprocalSum += table.multiplicity[j] / e[j];
   }
   return (v - 1) / reciprocalSum;
 }

@@ -273,10 +273,13 @@ void ExtendPartialBlocks(int v, int k, const CyclicBlockSizes& sizes, IntRows* b
 }
 
 void CopyInitialBlocks(int n, int k, const IntRows& src, IntRows* dst) {
-  dst->assign(n, std::vector<int>(k, 0));
-  for (int i = 0; i < n; ++i)
-    for (size_t e = 0; e < src[i].size() && e < static_cast<size_t>(k); ++e)
-      (*dst)[i][e] = src[i][e];
+  // Called at every record of the search: the rows keep their storage.
+  dst->resize(n);
+  for (int i = 0; i < n; ++i) {
+    std::vector<int>& row = (*dst)[i];
+    row.assign(k, 0);
+    for (size_t e = 0; e < src[i].size() && e < static_cast<size_t>(k); ++e) row[e] = src[i][e];
+  }
 }
 
 IntRows DevelopInitialBlocks(int v, int k, int r, const CyclicBlockSizes& sizes,

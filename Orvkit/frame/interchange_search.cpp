@@ -90,8 +90,7 @@ bool MetropolisAccept(double diff, double T, bool systematic,
 }
 
 void AnnealingSchedule::Restart(double Tstart) {
-  levelT[0] = Tstart;
-  for (int k = 1; k < kAnnealingLevels; ++k) levelT[k] = levelT[k - 1] / c;
+  for (int k = 0; k < kAnnealingLevels; ++k) levelT[k] = Tstart / std::pow(c, k);
   for (double& record : best) record = kNoLevelRecord;
   Tlevel = levelT[0];
   T = levelT[0];

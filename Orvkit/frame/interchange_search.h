@@ -143,7 +143,7 @@ struct AnnealingSchedule {
   int level = 0;
   int chain = 0;
 
-  // levelT[k] := Tstart / c^k (successive divisions), no level records,
+  // levelT[k] := Tstart / c^k, no level records,
   // T := Tlevel := levelT[0], level 0, chain 0.
   void Restart(double Tstart);
   // T := Tlevel / (chain alpha + 1).

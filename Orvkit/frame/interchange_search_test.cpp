@@ -175,6 +175,8 @@ TEST(AnnealingSchedule, CoolingFactorAndLevelTemperatures) {
                               0.000727429, 6.71798e-05, 6.20421e-06};
   for (int k = 0; k < 7; ++k) EXPECT_NEAR(s.levelT[k] / expected[k], 1.0, 1e-5) << k;
   for (int k = 0; k + 1 < 7; ++k) EXPECT_NEAR(s.levelT[k] / s.levelT[k + 1], c, 1e-12);
+  // Each level temperature is T0 / c^k itself, not a chain of divisions.
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(s.levelT[k], 10.0 / std::pow(c, k)) << k;
   EXPECT_NEAR(s.levelT[6] * -std::log(1e-7), 1e-4, 1e-16);
   EXPECT_EQ(s.best[3], kNoLevelRecord);
   EXPECT_EQ(s.Tlevel, 10.0);

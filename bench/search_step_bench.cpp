@@ -1,6 +1,8 @@
 // What one interchange-search step costs: the exchange delta and count
-// update of a trial, and the rank-two update of a v x v inverse that an
-// accepted interchange of an efficiency search makes.
+// update of a trial, the rank-two update of a v x v inverse that an
+// accepted interchange of an efficiency search makes, and the cyclic
+// search's move (lag counts and deviation kept current) and its circulant
+// efficiency factor, computed at every tie with the best deviation.
 //
 //   cmake -S . -B build-bench -DORV_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target search_step_bench && build-bench/bench/search_step_bench
@@ -8,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "blocks/cyclic_search.h"
 #include "frame/count_services.h"
 #include "platform/runtime_random.h"
 
@@ -85,6 +88,27 @@ void RankTwoBench(int v) {
               NanosecondsPer(start, updates) / 1000.0, M[0]);
 }
 
+void CyclicStepBench(int v, int k, int r) {
+  orv::CyclicSearch search;
+  if (search.Start(v, k, r) != orv::CyclicSearch::StartResult::kStarted) return;
+  search.RandomStart();
+  const long moves = 1000000;
+  double deviation = 0.0, sum = 0.0;
+  auto start = Clock::now();
+  for (long n = 0; n < moves; ++n) {
+    search.Move(false, &deviation);
+    sum += deviation;
+    search.Undo();
+  }
+  std::printf("cyclic move + undo (%d,%d,%d) %8.1f ns   (checksum %.0f)\n", v, k, r,
+              NanosecondsPer(start, moves), sum);
+  const long evaluations = 20000;
+  start = Clock::now();
+  for (long n = 0; n < evaluations; ++n) sum += search.Efficiency();
+  std::printf("cyclic efficiency (%d,%d,%d) %8.1f us\n", v, k, r,
+              NanosecondsPer(start, evaluations) / 1000.0);
+}
+
 }  // namespace
 
 int main() {
@@ -92,5 +116,8 @@ int main() {
   ExchangeBench();
   RankTwoBench(100);
   RankTwoBench(500);
+  CyclicStepBench(100, 10, 10);
+  CyclicStepBench(500, 5, 5);
+  CyclicStepBench(500, 25, 25);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "blocks/block_design_test_support.h"
+#include "frame/interchange_search.h"
 #include "platform/runtime_random.h"
 
 namespace orv {
@@ -109,6 +110,69 @@ TEST(CyclicBlocks, RandomBlocksDrawDistinctResiduesAndKeepTheRestInThePool) {
   }
   RandomCyclic again({12, 6, 11}, 7);
   EXPECT_EQ(again.blocks, d.blocks);
+}
+
+// The order of the draws decides the design: the initial blocks in index
+// order, each element x := Rand() % (pool left); a random move draws i, a
+// and b in that order, three numbers and no more.
+TEST(CyclicBlocks, RandomDrawsComeInTheirOrder) {
+  CyclicBlockSizes sizes;
+  int n = 0;
+  ASSERT_TRUE(CheckCyclicExistence(12, 6, 11, &n));
+  ASSERT_TRUE(SetInitialBlockSizes(12, 6, 11, n, &sizes));
+  Srand(31);
+  std::vector<int> draws;
+  for (int t = 0; t < 20; ++t) draws.push_back(Rand());
+  IntRows expected(n);
+  size_t next = 0;
+  for (int i = 0; i < n; ++i) {
+    std::vector<int> pool;
+    for (int j = 0; j < PoolCapacity(sizes.elementCounts[i], sizes.periods[i]); ++j)
+      pool.push_back(j % sizes.periods[i]);
+    for (int e = 0; e < sizes.elementCounts[i]; ++e) {
+      const int x = draws[next++] % static_cast<int>(pool.size());
+      expected[i].push_back(pool[x]);
+      pool.erase(pool.begin() + x);
+    }
+  }
+  IntRows blocks, pools;
+  Srand(31);
+  RandomInitialBlocks(sizes, &blocks, &pools);
+  EXPECT_EQ(blocks, expected);
+  EXPECT_EQ(Rand(), draws[next]);  // one draw per element
+
+  CyclicMove move;
+  for (uint32_t seed : {2u, 3u, 4u}) {
+    Srand(seed);
+    const int r1 = Rand(), r2 = Rand(), r3 = Rand(), r4 = Rand();
+    Srand(seed);
+    ASSERT_TRUE(InterchangeTreatments(false, sizes, &blocks, &pools, &move));
+    EXPECT_EQ(move.i, r1 % n);
+    EXPECT_EQ(move.a, r2 % sizes.elementCounts[move.i]);
+    EXPECT_EQ(move.b, r3 % static_cast<int>(pools[move.i].size()));
+    EXPECT_EQ(Rand(), r4);
+  }
+}
+
+// The worked sizes: (7, 3, 3) has N = 3 x 4 = 12 moves and L = 13 trials per
+// chain; its dual-searched (21, 6, 2), i.e. (7, 2, 6), three full sets, 30
+// and 35.
+TEST(CyclicBlocks, MoveAndTrialCountsOfTheWorkedSizes) {
+  struct Case {
+    Sizes s;
+    int n;
+    int64_t N;
+    int L;
+  };
+  for (Case c : {Case{{7, 3, 3}, 1, 12, 13}, Case{{7, 2, 6}, 3, 30, 35}}) {
+    int n = 0;
+    ASSERT_TRUE(CheckCyclicExistence(c.s.v, c.s.k, c.s.r, &n));
+    EXPECT_EQ(n, c.n);
+    CyclicBlockSizes sizes;
+    ASSERT_TRUE(SetInitialBlockSizes(c.s.v, c.s.k, c.s.r, n, &sizes));
+    EXPECT_EQ(CyclicMoveCount(sizes), c.N);
+    EXPECT_EQ(AnnealingTrialCount(0.7, CyclicMoveCount(sizes)), c.L);
+  }
 }
 
 TEST(CyclicBlocks, ExtendPartialBlocksAddsMultiplesOfThePeriod) {

@@ -131,6 +131,23 @@ class TitleProbe : public COrvAnnRunDialog {
   std::string searchTitle;
 };
 
+// Concurrence classes: k^2 + 1 when the dual is searched (r < k, more than
+// one block), r^2 + 1 otherwise, never more than 200.
+TEST_F(CyclicRunTest, ConcurrenceTableSizeFollowsTheRequest) {
+  struct Case {
+    Request q;
+    int size;
+  };
+  for (Case c : {Case{{7, 3, 3}, 10}, Case{{21, 6, 2}, 37}, Case{{7, 3, 15}, 200}}) {
+    SCOPED_TRACE(std::to_string(c.q.v) + "," + std::to_string(c.q.k) + "," + std::to_string(c.q.r));
+    SetUp();
+    hooks.events.At(kPumpLimit, {orv::RunEventKind::Stop});
+    Make(c.q).DoModal();
+    EXPECT_EQ(g_ConcurrenceTableSize, c.size);
+    TearDown();
+  }
+}
+
 TEST_F(CyclicRunTest, TitlesDuringAndAfterTheSearch) {
   hooks.events.At(kPumpLimit, {orv::RunEventKind::Stop});
   TitleProbe w;

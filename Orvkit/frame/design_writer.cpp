@@ -1,5 +1,7 @@
 #include "frame/design_writer.h"
 
+#include "frame/leading_integer.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -34,14 +36,6 @@ bool ReadToken(std::FILE* file, size_t maxLength, std::string* token) {
     ch = std::fgetc(file);
   }
   return true;
-}
-
-// The leading decimal integer of a token, as "%d" reads it; 0 without one.
-int LeadingInteger(const std::string& token) {
-  char* end = nullptr;
-  const long value = std::strtol(token.c_str(), &end, 10);
-  if (end == token.c_str()) return 0;
-  return static_cast<int>(std::min<long>(std::max<long>(value, INT_MIN), INT_MAX));
 }
 
 void WriteOrderLine(std::string& out, const std::vector<int>& values) {
@@ -108,7 +102,7 @@ void DesignWriter::ReadLevelsFlag() {
     return;
   }
   std::string token;
-  if (ReadToken(file, 32, &token)) levelsFlag_ = LeadingInteger(token);
+  if (ReadToken(file, 32, &token)) levelsFlag_ = LeadingInteger(token.data(), token.size());
   std::fclose(file);
 }
 

@@ -1,5 +1,7 @@
 #include "frame/results.h"
 
+#include "frame/leading_integer.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -20,21 +22,6 @@ int NonNegative(int x) { return x < 0 ? 0 : x; }
 
 // Characters of one plot label: F * 4 + 2.
 int LabelSize(int factors) { return std::min(std::max(factors, 1), MAXF) * 4 + 2; }
-
-// The leading decimal integer of text[0..length) (leading blanks and a sign
-// allowed), 0 when there is none; clamped to the range of int.
-int LeadingInteger(const char* text, size_t length) {
-  size_t i = 0;
-  while (i < length && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < length && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  int64_t value = 0;
-  while (i < length && std::isdigit(static_cast<unsigned char>(text[i]))) {
-    value = std::min<int64_t>(value * 10 + (text[i++] - '0'), int64_t(INT_MAX) + 1);
-  }
-  if (negative) value = -value;
-  return static_cast<int>(std::max<int64_t>(std::min<int64_t>(value, INT_MAX), INT_MIN));
-}
 
 void CopyOrZero(void* field, const void* source, size_t bytes) {
   if (source)
@@ -231,14 +218,14 @@ int Results::BuildFactorColumns() {
               if (label[i] == '(') {
                 start = i + 1;
               } else if (label[i] == ',' || label[i] == ')') {
-                treatments[offset + f * N + p] = LeadingInteger(label + start, i - start);
+                treatments[offset + f * N + p] = orv::LeadingInteger(label + start, i - start);
                 label[i] = '\0';
                 ++f;
                 start = i + 1;
               }
             }
           } else {
-            const int value = LeadingInteger(label, length);
+            const int value = orv::LeadingInteger(label, length);
             treatments[offset + p] = value;
             if (g_LogToDebugger) LogDebugLine("%d", value);
           }

@@ -265,6 +265,28 @@ double CutDesignEfficiency(int v, int replicates, const DesignTable& design) {
   return (v - 1) / (R * (trace - 1.0 / v));
 }
 
+namespace {
+
+// Adds the pairs of real treatments that share a line of every replicate:
+// lines holding `length` plots read by at(r, line, position).
+template <typename At>
+void AddLinePairs(int v, int replicates, int lines, int length, At at, PairCounts* pairs) {
+  for (int r = 0; r < replicates; ++r) {
+    for (int line = 0; line < lines; ++line) {
+      for (int p = 0; p < length; ++p) {
+        const int a = at(r, line, p);
+        if (!IsRealTreatment(a, v)) continue;
+        for (int q = p + 1; q < length; ++q) {
+          const int b = at(r, line, q);
+          if (IsRealTreatment(b, v)) pairs->Add(a, b);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void RecountConcurrences(bool rowColumn, int v, const DesignTable& design, int tableSize,
                          int counts[2][kMaxConcurrenceClasses]) {
   for (int row = 0; row < 2; ++row) {
@@ -273,33 +295,13 @@ void RecountConcurrences(bool rowColumn, int v, const DesignTable& design, int t
   tableSize = std::min(std::max(tableSize, 0), kMaxConcurrenceClasses);
   if (v < 2) return;
   PairCounts columns(v);
-  for (int r = 0; r < design.replicates; ++r) {
-    for (int c = 0; c < design.columns; ++c) {
-      for (int p = 0; p < design.rows; ++p) {
-        const int a = design.at(r, p, c);
-        if (!IsRealTreatment(a, v)) continue;
-        for (int q = p + 1; q < design.rows; ++q) {
-          const int b = design.at(r, q, c);
-          if (IsRealTreatment(b, v)) columns.Add(a, b);
-        }
-      }
-    }
-  }
+  AddLinePairs(v, design.replicates, design.columns, design.rows,
+               [&](int r, int c, int p) { return design.at(r, p, c); }, &columns);
   columns.Tabulate(tableSize, counts[1]);
   if (!rowColumn) return;
   PairCounts rows(v);
-  for (int r = 0; r < design.replicates; ++r) {
-    for (int i = 0; i < design.rows; ++i) {
-      for (int c = 0; c < design.columns; ++c) {
-        const int a = design.at(r, i, c);
-        if (!IsRealTreatment(a, v)) continue;
-        for (int d = c + 1; d < design.columns; ++d) {
-          const int b = design.at(r, i, d);
-          if (IsRealTreatment(b, v)) rows.Add(a, b);
-        }
-      }
-    }
-  }
+  AddLinePairs(v, design.replicates, design.rows, design.columns,
+               [&](int r, int i, int c) { return design.at(r, i, c); }, &rows);
   rows.Tabulate(tableSize, counts[0]);
 }
 

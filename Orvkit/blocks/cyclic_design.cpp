@@ -14,20 +14,30 @@ constexpr double kTwoPi = 6.283185307179586;
 // requests (at most 4000 treatments) stay far below this.
 constexpr int kMaxTreatments = 1 << 15;
 
+// The greedy cover of the replication r: full sets first, then partial sets
+// by ascending divisor d of both v and k, each initial block of divisor d
+// covering k/d of what is left. Calls block(d) per initial block and returns
+// the replication left uncovered.
+template <typename Block>
+int CoverReplication(int v, int k, int r, Block&& block) {
+  int rem = r;
+  for (int d = 1; d <= k && rem > 0; ++d) {
+    if (v % d != 0 || k % d != 0) continue;
+    while (rem >= k / d) {
+      rem -= k / d;
+      block(d);
+    }
+  }
+  return rem;
+}
+
 }  // namespace
 
 bool CheckCyclicExistence(int v, int k, int r, int* n) {
   *n = 0;
   if (v < 2 || v > kMaxTreatments || k < 1 || r < 1) return false;
-  int count = r / k;
-  int rem = r % k;
-  for (int d = 2; d <= k && rem > 0; ++d) {
-    if (v % d != 0 || k % d != 0) continue;
-    while (rem >= k / d) {
-      rem -= k / d;
-      ++count;
-    }
-  }
+  int count = 0;
+  const int rem = CoverReplication(v, k, r, [&](int) { ++count; });
   *n = count;
   return rem == 0;
 }
@@ -47,16 +57,11 @@ bool SetInitialBlockSizes(int v, int k, int r, int n, CyclicBlockSizes* sizes) {
   sizes->elementCounts.assign(n > 0 ? n : 0, 0);
   sizes->periods.assign(n > 0 ? n : 0, 0);
   int index = n;
-  int rem = r;
-  for (int d = 1; d <= k; ++d) {
-    if (v % d != 0 || k % d != 0) continue;
-    while (rem >= k / d) {
-      if (--index < 0) return false;
-      sizes->elementCounts[index] = k / d;
-      sizes->periods[index] = v / d;
-      rem -= k / d;
-    }
-  }
+  CoverReplication(v, k, r, [&](int d) {
+    if (--index < 0) return;
+    sizes->elementCounts[index] = k / d;
+    sizes->periods[index] = v / d;
+  });
   return index == 0;
 }
 

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <string>
 
+#include <stdio_ext.h>
+
 #ifndef ORVANE_DEFAULT_LIBRARY
 #define ORVANE_DEFAULT_LIBRARY "libOrvkit.so"
 #endif
@@ -89,6 +91,9 @@ Fn Lookup(void* library, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Line buffering leaves in the buffer only what follows the last line end:
+  // text pending after the design call is a line the library left open.
+  std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   const char* request = nullptr;
   const char* answer = nullptr;
   const char* libraryPath = ORVANE_DEFAULT_LIBRARY;
@@ -144,6 +149,7 @@ int main(int argc, char** argv) {
   if (logOption >= 0) setLogOption(logOption);
   setReportMode(reportMode);
   const int status = stavRelCall(request, answer);
+  if (__fpending(stdout) > 0) std::putchar('\n');
   std::fflush(stdout);
 
   std::printf("status: %d%s\n", status, status == 800 ? " (design generated)" : "");
@@ -155,6 +161,11 @@ int main(int argc, char** argv) {
     std::printf("answer: %s\n", answer);
   }
   if (status == 800) std::printf("design log: %s\n", DesignLogPath(request).c_str());
-  if (g_Interrupts > 0) std::printf("interrupted: the search kept its best design\n");
+  // An interrupt that came between stages is dropped, and a design found
+  // may still fail to be written: only status 800 means a design was kept.
+  if (g_Interrupts > 0) {
+    std::printf("interrupted: %s\n", status == 800 ? "the search kept its best design"
+                                                   : "the run ended without a design");
+  }
   return status == 800 ? 0 : 1;
 }

@@ -197,6 +197,13 @@ TEST_F(OrvaneProgram, FailuresExitNonZero) {
   EXPECT_EQ(Run("res.req answer.txt"), 1);
   EXPECT_EQ(File("answer.txt"), "30 0 0 0\n");
 
+  // The library's "Cannot find file" has no line end; the host's lines start afresh.
+  std::ofstream(m_Dir + "/log.req") << ReadFile(ORVANE_EXAMPLES "/cyclic.req")
+                                    << "design-logpath no/such/folder/x.log\n";
+  EXPECT_EQ(Run("log.req answer.txt"), 1);
+  EXPECT_EQ(File("stdout.txt"), "Cannot find file no/such/folder/x.log\nstatus: 30\nanswer: answer.txt\n");
+  EXPECT_EQ(File("answer.txt"), "30 0 0 0\n");
+
   EXPECT_EQ(Run(""), 2);
   EXPECT_EQ(Run(Example("cyclic.req") + " a.txt --library nowhere.so"), 2);
 }
@@ -217,14 +224,19 @@ bool WaitForExit(pid_t pid, int& status) {
   return false;
 }
 
-TEST_F(OrvaneProgram, CtrlCStopsAnUnlimitedSearchWhichKeepsItsDesign) {
-  // Interactive mode lifts the time limit; this design cannot reach its bound.
-  std::ofstream(m_Dir + "/open.req") << "1 0\n40 40 6 0 0 6\n0 0 1\n0 0 0\n1\n1\n1\n5\n"
-                                        "1 0.01 0.01\nactivateinteractivemode 1\n";
+// Interactive mode lifts the time limit; this design cannot reach its bound.
+constexpr char kUnlimitedSearch[] =
+    "1 0\n40 40 6 0 0 6\n0 0 1\n0 0 0\n1\n1\n1\n5\n1 0.01 0.01\nactivateinteractivemode 1\n";
+
+// Starts orvane on the request in the working directory, sends Ctrl-C once
+// the search has shown its bound and returns the exit status (-1 when the
+// program did not end or ended otherwise).
+int InterruptRun(const std::string& dir, const std::string& request) {
+  std::ofstream(dir + "/open.req") << request;
   const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return -1;
   if (pid == 0) {
-    if (chdir(m_Dir.c_str()) != 0) _exit(126);
+    if (chdir(dir.c_str()) != 0) _exit(126);
     const int in = open("/dev/null", O_RDONLY);
     const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -234,22 +246,23 @@ TEST_F(OrvaneProgram, CtrlCStopsAnUnlimitedSearchWhichKeepsItsDesign) {
     execl(ORVANE_PROGRAM, "orvane", "open.req", "open.txt", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // The search is running once it has shown its bound.
-  int status = 0;
   bool running = false;
   for (int i = 0; i < 6000 && !running; ++i) {
-    running = File("stderr.txt").find("Upper bound") != std::string::npos;
+    running = ReadFile(dir + "/stderr.txt").find("Upper bound") != std::string::npos;
     if (!running) usleep(10000);
   }
-  ASSERT_TRUE(running) << File("stderr.txt");
-  kill(pid, SIGINT);
-  if (!WaitForExit(pid, status)) {
+  int status = 0;
+  if (running) kill(pid, SIGINT);
+  if (!running || !WaitForExit(pid, status)) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
-    FAIL() << "the search did not stop on Ctrl-C";
+    return -1;
   }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << File("stderr.txt");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(OrvaneProgram, CtrlCStopsAnUnlimitedSearchWhichKeepsItsDesign) {
+  ASSERT_EQ(InterruptRun(m_Dir, kUnlimitedSearch), 0) << File("stderr.txt");
   EXPECT_NE(File("stdout.txt").find("interrupted: the search kept its best design"),
             std::string::npos);
   std::vector<int> header;
@@ -262,6 +275,17 @@ TEST_F(OrvaneProgram, CtrlCStopsAnUnlimitedSearchWhichKeepsItsDesign) {
     ++replication[values[p]];
   }
   for (int t = 1; t <= 40; ++t) EXPECT_EQ(replication[t], 6) << "treatment " << t;
+}
+
+TEST_F(OrvaneProgram, CtrlCOnARunThatEndsWithoutADesignSaysSo) {
+  // The stopped search keeps a design, but its log cannot be written.
+  ASSERT_EQ(InterruptRun(m_Dir, std::string(kUnlimitedSearch) + "design-logpath no/such/x.log\n"), 1)
+      << File("stderr.txt");
+  const std::string out = File("stdout.txt");
+  EXPECT_NE(out.find("\nstatus: 30\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("interrupted: the run ended without a design"), std::string::npos) << out;
+  EXPECT_EQ(out.find("kept its best design"), std::string::npos) << out;
+  EXPECT_EQ(File("open.txt"), "30 0 0 0\n");
 }
 
 }  // namespace

@@ -59,12 +59,15 @@ void AppendLongGroups(std::string& out, int groups, const int* sizes) {
   }
 }
 
+// Every replicate of the layout holds all its blocks' plots.
+bool HoldsWholeReplicates(const DesignParameters& p) {
+  return static_cast<int64_t>(g_PlotsPerReplicate) == static_cast<int64_t>(p.BlocksPerReplicate) * p.BlockSize;
+}
+
 void AppendProperties(std::string& out, const DesignParameters& p) {
   out += "Design properties\n";
   if (p.Resolvable == 2) out += "     Partially replicated\n";
-  const bool wholeReplicates =
-      static_cast<int64_t>(g_PlotsPerReplicate) == static_cast<int64_t>(p.BlocksPerReplicate) * p.BlockSize;
-  if (wholeReplicates) {
+  if (HoldsWholeReplicates(p)) {
     out += "     Resolvable\n";
   } else if (p.Resolvable != 2) {
     out += "     Not resolvable\n";
@@ -112,7 +115,7 @@ void AppendParameters(std::string& out, const DesignParameters& p, int v) {
     AppendFormat(out, "     Number of columns                    = %5d\n", p.BlocksPerReplicate);
   }
   if (p.Resolvable != 2) {
-    if (static_cast<int64_t>(g_PlotsPerReplicate) == static_cast<int64_t>(p.BlocksPerReplicate) * p.BlockSize) {
+    if (HoldsWholeReplicates(p)) {
       AppendFormat(out, "     Number of replicates                 = %5d\n", p.Replicates);
     } else {
       AppendFormat(out, "     Number of replications               = %5d\n", p.Replications);

@@ -30,40 +30,16 @@ class NumberScanner {
   explicit NumberScanner(const std::string& text) : m_Text(text) {}
 
   ScanResult ReadInt(int& value) {
-    if (m_Stopped) return ScanResult::kNoNumber;
-    SkipSpace();
-    const char* start = m_Text.c_str() + m_Pos;
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(start, &end, 10);
-    if (end == start) {
-      m_Stopped = true;
-      return ScanResult::kNoNumber;
-    }
-    m_Pos += static_cast<size_t>(end - start);
-    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return ScanResult::kOutOfRange;
-    value = static_cast<int>(v);
-    return ScanResult::kOk;
+    return Read(
+        value, [](const char* start, char** end) { return std::strtol(start, end, 10); },
+        [](long v) { return errno != ERANGE && v >= INT_MIN && v <= INT_MAX; });
   }
 
   ScanResult ReadDouble(double& value) {
-    if (m_Stopped) return ScanResult::kNoNumber;
-    SkipSpace();
-    const char* start = m_Text.c_str() + m_Pos;
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(start, &end);
-    if (end == start) {
-      m_Stopped = true;
-      return ScanResult::kNoNumber;
-    }
-    m_Pos += static_cast<size_t>(end - start);
     // Overflow and the words inf/nan do not fit a time or a size.
-    if (!std::isfinite(v) || (errno == ERANGE && std::fabs(v) > 1.0)) {
-      return ScanResult::kOutOfRange;
-    }
-    value = v;
-    return ScanResult::kOk;
+    return Read(
+        value, [](const char* start, char** end) { return std::strtod(start, end); },
+        [](double v) { return std::isfinite(v) && !(errno == ERANGE && std::fabs(v) > 1.0); });
   }
 
   bool AtEnd() {
@@ -76,6 +52,26 @@ class NumberScanner {
     while (m_Pos < m_Text.size() && std::isspace(static_cast<unsigned char>(m_Text[m_Pos]))) {
       ++m_Pos;
     }
+  }
+
+  // One number as parse(start, &end) reads it; a number that does not fit
+  // (fits(v) false, errno as parse left it) is passed over and reported.
+  template <typename T, typename Parse, typename Fits>
+  ScanResult Read(T& value, Parse parse, Fits fits) {
+    if (m_Stopped) return ScanResult::kNoNumber;
+    SkipSpace();
+    const char* start = m_Text.c_str() + m_Pos;
+    char* end = nullptr;
+    errno = 0;
+    const auto v = parse(start, &end);
+    if (end == start) {
+      m_Stopped = true;
+      return ScanResult::kNoNumber;
+    }
+    m_Pos += static_cast<size_t>(end - start);
+    if (!fits(v)) return ScanResult::kOutOfRange;
+    value = static_cast<T>(v);
+    return ScanResult::kOk;
   }
 
   const std::string& m_Text;

@@ -108,10 +108,8 @@ void COrvAnnRunDialog::RunDesign() {
     return;
   }
 
-  CyclicMoves cyclicMoves(run.search, [this, &run] {
-    run.search.KeepBest();
-    AcceptBestDesign(run, run.search.Efficiency());
-  });
+  CyclicMoves cyclicMoves(run.search,
+                          [this, &run] { AcceptBestDesign(run, run.search.Efficiency()); });
 
   // The values of this search from the table, with its own rules: the
   // smallest gain only takes gains above its fallback 0.01, the descent
@@ -141,13 +139,13 @@ void COrvAnnRunDialog::StartAnnealing(Run& run) {
   if (run.dual) run.bound = orv::DualToDesignEfficiency(v, b, run.bound);
   g_DesignResults.UpperBounds[0] = run.bound;
   ShowUpperBound(run.bound);
-  s.KeepBest();
   AcceptBestDesign(run, s.Efficiency());
 }
 
 void COrvAnnRunDialog::AcceptBestDesign(Run& run, double efficiency) {
   if (!(efficiency > run.bestEfficiency + 1e-7)) return;
   orv::CyclicSearch& s = run.search;
+  s.KeepBest();
   const double design =
       run.dual ? orv::DualToDesignEfficiency(s.v(), s.Blocks(), efficiency) : efficiency;
   g_DesignResults.EfficiencyFactors[0] = design;

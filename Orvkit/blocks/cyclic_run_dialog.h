@@ -30,6 +30,8 @@ class COrvAnnRunDialog : public CRunDialog {
  private:
   struct Run;
   void StartAnnealing(Run& run);
+  // A design better than the best so far keeps its initial blocks and is
+  // recorded; any other leaves the best as it is.
   void AcceptBestDesign(Run& run, double efficiency);
   void SetCyclicTitle(int replications);
 };

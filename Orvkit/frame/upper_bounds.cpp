@@ -11,6 +11,9 @@ namespace {
 // The first operand unless the second is smaller.
 double Smaller(double a, double b) { return b < a ? b : a; }
 
+// The row-column bound from the bounds of its two block components.
+double RowColumnFromComponents(double a, double b) { return 1.0 / (1.0 / a + 1.0 / b - 1.0); }
+
 // Harmonic mean of v - 1 = V canonical efficiency factors, A of them at e and
 // B of them at 1.
 double LatinizedPart(double V, double A, double B, double e) {
@@ -23,6 +26,14 @@ bool LatinizedRefinement(int groupColumns, int c, int g, int gflag, int latinA,
                          int latinB) {
   return latinB == 0 && latinA != 0 && groupColumns <= c && g > 0 &&
          c % g == 0 && gflag == 1;
+}
+
+// The resolvable block bound, refined by the latinized one where that applies.
+double RefinedResolvableBound(int v, int k, int r, int groupColumns, int c, int g,
+                              int gflag, int latinA, int latinB) {
+  const double bound = ResolvableBlockBound(v, k, r);
+  if (!LatinizedRefinement(groupColumns, c, g, gflag, latinA, latinB)) return bound;
+  return Smaller(bound, LatinizedBlockBound(v, k, r, 1));
 }
 
 }  // namespace
@@ -231,20 +242,16 @@ double RowColumnUpperBound(int v, int k, int c, int r, int g, int gflag,
   double E;
   if (resolvable) {
     D = static_cast<double>((v - k - c) + 1) / (v - 1);
-    double Er = ResolvableBlockBound(v, k, r);
+    const double Er = RefinedResolvableBound(v, k, r, r * gflag, c, g, gflag, latinA, latinB);
     const double Ec = ResolvableBlockBound(v, c, r);
-    if (LatinizedRefinement(r * gflag, c, g, gflag, latinA, latinB)) {
-      Er = Smaller(Er, LatinizedBlockBound(v, k, r, 1));
-    }
-    E = 1.0 / (1.0 / Er + 1.0 / Ec - 1.0);
+    E = RowColumnFromComponents(Er, Ec);
   } else {
     const int km = k % v;
     const int cm = c % v;
     D = 1.0 -
         static_cast<double>((v - km) * km) / (static_cast<double>(k) * k * (v - 1)) -
         static_cast<double>((v - cm) * cm) / (static_cast<double>(c) * c * (v - 1));
-    E = 1.0 / (1.0 / NonResolvableBlockBound(v, c, r) +
-               1.0 / NonResolvableBlockBound(v, k, r) - 1.0);
+    E = RowColumnFromComponents(NonResolvableBlockBound(v, c, r), NonResolvableBlockBound(v, k, r));
   }
   return Smaller(Smaller(E, D), L);
 }
@@ -254,18 +261,12 @@ double EfficiencyUpperBound(int v, int k, int c, int r, int resolvable,
                             int byParts) {
   if (block == 0) {
     if (byParts) {
-      const double Ek = NonResolvableBlockBound(v, k, r);
-      const double Ec = NonResolvableBlockBound(v, c, r);
-      return 1.0 / (1.0 / Ec + 1.0 / Ek - 1.0);
+      return RowColumnFromComponents(NonResolvableBlockBound(v, c, r), NonResolvableBlockBound(v, k, r));
     }
     return RowColumnUpperBound(v, k, c, r, g, gflag, resolvable, latinA, latinB);
   }
   if (resolvable == 0) return NonResolvableBlockBound(v, k, r);
-  double out = ResolvableBlockBound(v, k, r);
-  if (LatinizedRefinement(r * g, c, g, gflag, latinA, latinB)) {
-    out = Smaller(out, LatinizedBlockBound(v, k, r, 1));
-  }
-  return out;
+  return RefinedResolvableBound(v, k, r, r * g, c, g, gflag, latinA, latinB);
 }
 
 double UnequalBlockUpperBound(int v, int k, int r) {

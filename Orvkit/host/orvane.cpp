@@ -5,8 +5,9 @@
 //   orvane REQUEST ANSWER [--report-mode N] [--log-option N] [--library PATH]
 //
 // The first Ctrl-C asks the running search to close (it stops and keeps its
-// best design); a second one ends the program. Exit status 0 when the design
-// call returned 800, 1 otherwise, 2 on a usage or loading error.
+// best design); a second one, half a second or more later, ends the program.
+// Exit status 0 when the design call returned 800, 1 otherwise, 2 on a usage
+// or loading error.
 #include <dlfcn.h>
 
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <string>
 
 #include <stdio_ext.h>
+#include <time.h>
 
 #ifndef ORVANE_DEFAULT_LIBRARY
 #define ORVANE_DEFAULT_LIBRARY "libOrvkit.so"
@@ -38,12 +40,26 @@ constexpr char kReportModeSymbol[] = "_Z17Orvane_reportMode11EReportMode";
 
 volatile std::sig_atomic_t g_Interrupts = 0;
 VoidFn g_RequestClose = nullptr;
+timespec g_FirstInterrupt{};
+
+// A repeat this soon after the first Ctrl-C is the same one delivered twice
+// (timeout signals both the program and its process group).
+constexpr long long kRepeatWindowNs = 500000000;
+
+long long NanosecondsSince(const timespec& then) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - then.tv_sec) * 1000000000LL + (now.tv_nsec - then.tv_nsec);
+}
 
 void OnInterrupt(int) {
-  if (g_Interrupts++ == 0) {
+  if (g_Interrupts == 0) {
+    clock_gettime(CLOCK_MONOTONIC, &g_FirstInterrupt);
+    g_Interrupts = 1;
     if (g_RequestClose) g_RequestClose();
     return;
   }
+  if (NanosecondsSince(g_FirstInterrupt) < kRepeatWindowNs) return;
   std::signal(SIGINT, SIG_DFL);
   std::raise(SIGINT);
 }

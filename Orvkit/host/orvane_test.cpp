@@ -228,11 +228,12 @@ bool WaitForExit(pid_t pid, int& status) {
 constexpr char kUnlimitedSearch[] =
     "1 0\n40 40 6 0 0 6\n0 0 1\n0 0 0\n1\n1\n1\n5\n1 0.01 0.01\nactivateinteractivemode 1\n";
 
-// Starts orvane on the request in the working directory, sends Ctrl-C once
-// the search has shown its bound and returns the exit status (-1 when the
-// program did not end or ended otherwise).
-int InterruptRun(const std::string& dir, const std::string& request) {
+// Starts orvane on the request in the working directory, sends Ctrl-C (as
+// many signals in quick succession as asked) once the search has shown its bound and
+// returns the exit status (-1 when the program did not end or ended otherwise).
+int InterruptRun(const std::string& dir, const std::string& request, int signals = 1) {
   std::ofstream(dir + "/open.req") << request;
+  std::remove((dir + "/stderr.txt").c_str());
   const pid_t pid = fork();
   if (pid < 0) return -1;
   if (pid == 0) {
@@ -252,7 +253,11 @@ int InterruptRun(const std::string& dir, const std::string& request) {
     if (!running) usleep(10000);
   }
   int status = 0;
-  if (running) kill(pid, SIGINT);
+  // A repeat follows once the first has been taken, as timeout's second kill does.
+  for (int i = 0; running && i < signals; ++i) {
+    if (i > 0) usleep(1000);
+    kill(pid, SIGINT);
+  }
   if (!running || !WaitForExit(pid, status)) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
@@ -262,19 +267,23 @@ int InterruptRun(const std::string& dir, const std::string& request) {
 }
 
 TEST_F(OrvaneProgram, CtrlCStopsAnUnlimitedSearchWhichKeepsItsDesign) {
-  ASSERT_EQ(InterruptRun(m_Dir, kUnlimitedSearch), 0) << File("stderr.txt");
-  EXPECT_NE(File("stdout.txt").find("interrupted: the search kept its best design"),
-            std::string::npos);
-  std::vector<int> header;
-  std::vector<int> values = AnswerValues(File("open.txt"), header);
-  ASSERT_EQ(values.size(), 3u * 240);
-  std::vector<int> replication(41, 0);
-  for (int p = 0; p < 240; ++p) {
-    ASSERT_GE(values[p], 1);
-    ASSERT_LE(values[p], 40);
-    ++replication[values[p]];
+  // One Ctrl-C, and one delivered twice at once as timeout -s INT does.
+  for (int signals : {1, 2}) {
+    SCOPED_TRACE(signals);
+    ASSERT_EQ(InterruptRun(m_Dir, kUnlimitedSearch, signals), 0) << File("stderr.txt");
+    EXPECT_NE(File("stdout.txt").find("interrupted: the search kept its best design"),
+              std::string::npos);
+    std::vector<int> header;
+    std::vector<int> values = AnswerValues(File("open.txt"), header);
+    ASSERT_EQ(values.size(), 3u * 240);
+    std::vector<int> replication(41, 0);
+    for (int p = 0; p < 240; ++p) {
+      ASSERT_GE(values[p], 1);
+      ASSERT_LE(values[p], 40);
+      ++replication[values[p]];
+    }
+    for (int t = 1; t <= 40; ++t) EXPECT_EQ(replication[t], 6) << "treatment " << t;
   }
-  for (int t = 1; t <= 40; ++t) EXPECT_EQ(replication[t], 6) << "treatment " << t;
 }
 
 TEST_F(OrvaneProgram, CtrlCOnARunThatEndsWithoutADesignSaysSo) {

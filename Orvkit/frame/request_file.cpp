@@ -320,6 +320,9 @@ std::string FormatSuccessAnswer(const StavRelRequest& request, const AnswerColum
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
+  // A folder opens as a stream on Linux but reads as empty: it is no request.
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream buffer;

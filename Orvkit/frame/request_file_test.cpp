@@ -301,6 +301,7 @@ TEST_F(AnswerFileTest, UncreatableAndUnreadablePaths) {
   EXPECT_EQ(std::system(count.c_str()), 0) << "temporary file left behind";
   std::string text;
   EXPECT_FALSE(orv::ReadWholeFile(m_Dir + "/missing.req", text));
+  EXPECT_FALSE(orv::ReadWholeFile(m_Dir + "/folder", text));
 }
 
 }  // namespace

@@ -184,6 +184,10 @@ TEST_F(OrvaneProgram, FailuresExitNonZero) {
   EXPECT_EQ(Run("missing.req answer.txt"), 1);
   EXPECT_NE(File("stdout.txt").find("status: 404"), std::string::npos);
   EXPECT_EQ(access((m_Dir + "/answer.txt").c_str(), F_OK), -1);
+  // A folder given as the request cannot be read either.
+  EXPECT_EQ(Run(". answer.txt"), 1);
+  EXPECT_NE(File("stdout.txt").find("status: 404"), std::string::npos);
+  EXPECT_EQ(access((m_Dir + "/answer.txt").c_str(), F_OK), -1);
 
   EXPECT_EQ(Run(Example("cyclic.req") + " no/such/folder/answer.txt"), 1);
   EXPECT_NE(File("stdout.txt").find("status: 405"), std::string::npos);

@@ -166,7 +166,7 @@ bool Save(RegistryRoot root, const KeyTable& keys) {
   return ReplaceFileAtomically(file, text.str());
 }
 
-const Key* FindKey(const KeyTable& keys, const std::string& path) {
+Key* FindKey(KeyTable& keys, const std::string& path) {
   const auto it = keys.find(Lower(path));
   return it == keys.end() ? nullptr : &it->second;
 }
@@ -227,11 +227,10 @@ bool RegistryStore::CreateKey(const std::string& path) {
 bool RegistryStore::QueryValue(const std::string& path, const std::string& name,
                                RegistryValue* value) const {
   KeyTable keys;
-  if (!Load(root_, &keys)) return false;
-  auto it = keys.find(Lower(path));
-  if (it == keys.end()) return false;
-  const auto found = FindValue(&it->second, name);
-  if (found == it->second.values.end()) return false;
+  Key* key = Load(root_, &keys) ? FindKey(keys, path) : nullptr;
+  if (!key) return false;
+  const auto found = FindValue(key, name);
+  if (found == key->values.end()) return false;
   *value = *found;
   return true;
 }
@@ -239,12 +238,11 @@ bool RegistryStore::QueryValue(const std::string& path, const std::string& name,
 bool RegistryStore::SetValue(const std::string& path, const std::string& name, unsigned type,
                              const std::string& data) {
   KeyTable keys;
-  if (!Load(root_, &keys)) return false;
-  auto it = keys.find(Lower(path));
-  if (it == keys.end()) return false;
-  auto found = FindValue(&it->second, name);
-  if (found == it->second.values.end()) {
-    it->second.values.push_back(RegistryValue{name, type, data});
+  Key* key = Load(root_, &keys) ? FindKey(keys, path) : nullptr;
+  if (!key) return false;
+  auto found = FindValue(key, name);
+  if (found == key->values.end()) {
+    key->values.push_back(RegistryValue{name, type, data});
   } else {
     found->type = type;
     found->data = data;
@@ -254,12 +252,11 @@ bool RegistryStore::SetValue(const std::string& path, const std::string& name, u
 
 bool RegistryStore::DeleteValue(const std::string& path, const std::string& name) {
   KeyTable keys;
-  if (!Load(root_, &keys)) return false;
-  auto it = keys.find(Lower(path));
-  if (it == keys.end()) return false;
-  auto found = FindValue(&it->second, name);
-  if (found == it->second.values.end()) return false;
-  it->second.values.erase(found);
+  Key* key = Load(root_, &keys) ? FindKey(keys, path) : nullptr;
+  if (!key) return false;
+  auto found = FindValue(key, name);
+  if (found == key->values.end()) return false;
+  key->values.erase(found);
   return Save(root_, keys);
 }
 

@@ -176,12 +176,8 @@ void CountConcurrenceFrequencies(int v, int designType, int** second,
   };
   for (int x = 0; x < v; ++x) {
     for (int y = x + 1; y < v; ++y) {
-      if (designType != 1) {
-        add(columnTable, first[x][y]);
-      } else {
-        add(rowTable, second[x][y]);
-        add(columnTable, first[x][y]);
-      }
+      if (designType == 1) add(rowTable, second[x][y]);
+      add(columnTable, first[x][y]);
     }
   }
 }

@@ -27,6 +27,15 @@ void CopyCell(char* dst, const char* src) {
   std::memcpy(dst, src, n + 1);
 }
 
+// Plans the output design of p and publishes its plots per replicate and
+// its unequal-blocks flag.
+OutputDesignLayout PublishOutputLayout(DesignParameters& p) {
+  const OutputDesignLayout layout = PlanOutputDesign(p);
+  g_PlotsPerReplicate = layout.plotsPerReplicate;
+  g_UnequalBlocks = layout.unequalBlocks;
+  return layout;
+}
+
 }  // namespace
 
 CRunDialog::CRunDialog(void* parent)
@@ -201,9 +210,7 @@ unsigned CRunDialog::OnCtlColor(int id) const {
 }
 
 bool CRunDialog::AllocateOutputDesign() {
-  const OutputDesignLayout layout = PlanOutputDesign(m_DesignParameters);
-  g_PlotsPerReplicate = layout.plotsPerReplicate;
-  g_UnequalBlocks = layout.unequalBlocks;
+  const OutputDesignLayout layout = PublishOutputLayout(m_DesignParameters);
   if (!AllocateOutputDesignTables(layout.replicates, layout.rows, layout.columns, layout.alphaArray)) {
     ReportOutOfMemory();
     return false;
@@ -212,9 +219,7 @@ bool CRunDialog::AllocateOutputDesign() {
 }
 
 void CRunDialog::FreeOutputDesign() {
-  DesignParameters request = m_DesignParameters;
-  const OutputDesignLayout layout = PlanOutputDesign(request);
-  g_PlotsPerReplicate = layout.plotsPerReplicate;
-  g_UnequalBlocks = layout.unequalBlocks;
+  DesignParameters request = m_DesignParameters;  // planned on a copy: the request stays
+  PublishOutputLayout(request);
   ReleaseOutputDesignTables();
 }

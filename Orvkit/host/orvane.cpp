@@ -164,6 +164,8 @@ int main(int argc, char** argv) {
 
   if (logOption >= 0) setLogOption(logOption);
   setReportMode(reportMode);
+  // Read before the call: the answer may replace the request.
+  const std::string designLog = DesignLogPath(request);
   const int status = stavRelCall(request, answer);
   if (__fpending(stdout) > 0) std::putchar('\n');
   std::fflush(stdout);
@@ -176,7 +178,7 @@ int main(int argc, char** argv) {
   } else {
     std::printf("answer: %s\n", answer);
   }
-  if (status == 800) std::printf("design log: %s\n", DesignLogPath(request).c_str());
+  if (status == 800) std::printf("design log: %s\n", designLog.c_str());
   // An interrupt that came between stages is dropped, and a design found
   // may still fail to be written: only status 800 means a design was kept.
   if (g_Interrupts > 0) {

@@ -215,8 +215,12 @@ TEST_F(OrvaneProgram, FailuresExitNonZero) {
 TEST_F(OrvaneProgram, AnswerMayReplaceItsOwnRequest) {
   std::string copy = "cp " + Example("cyclic.req") + " '" + m_Dir + "/same.req'";
   ASSERT_EQ(std::system(copy.c_str()), 0);
+  std::ofstream(m_Dir + "/same.req", std::ios::app) << "design-logpath same.log\n";
   ASSERT_EQ(Run("same.req same.req"), 0);
   EXPECT_EQ(File("same.req").rfind("0\t1\t0\t1\n", 0), 0u);
+  // The log path reported is the one the request named.
+  EXPECT_NE(File("stdout.txt").find("design log: same.log\n"), std::string::npos);
+  EXPECT_NE(File("same.log").find("Average efficiency factors"), std::string::npos);
 }
 
 // Waits for the child; false when it has not ended after many short polls.

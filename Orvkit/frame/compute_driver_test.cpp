@@ -232,8 +232,6 @@ class DriverTest : public ::testing::Test {
     orv::SetStageFactory(&m_Factory);
     orv::SetDesignOutputWriter(&m_Writer);
     SetPopupsEnabled(false);
-    m_Err = std::tmpfile();
-    orv::SetGateErrorStream(m_Err);
     m_Options.fTimeStage1 = 1.0;
     m_Options.fTimeStage2 = 2.0;
     m_Options.fTimeSpatial = 3.0;
@@ -243,17 +241,9 @@ class DriverTest : public ::testing::Test {
   void TearDown() override {
     orv::SetStageFactory(nullptr);
     orv::SetDesignOutputWriter(nullptr);
-    orv::SetGateErrorStream(nullptr);
-    std::fclose(m_Err);
     SetPopupsEnabled(true);
   }
-  std::string ErrorLines() {
-    std::fflush(m_Err);
-    std::rewind(m_Err);
-    std::string text;
-    for (int c; (c = std::fgetc(m_Err)) != EOF;) text += static_cast<char>(c);
-    return text;
-  }
+  std::string ErrorLines() { return m_Err.Text(); }
   int Run(const DesignParameters& p) {
     m_Results = DesignResults{};
     return orv::ComputeDesign(nullptr, m_Options, p, nullptr, &m_Results, m_Text);
@@ -275,7 +265,7 @@ class DriverTest : public ::testing::Test {
   RunOptions m_Options;
   DesignResults m_Results{};
   std::string m_Text;
-  std::FILE* m_Err = nullptr;
+  orv::GateErrorFile m_Err;
 };
 
 // A resolvable row-column request: 12 treatments in 2 replicates of 3 x 4.

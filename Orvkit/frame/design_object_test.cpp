@@ -20,13 +20,7 @@ using orv::testing::RunDesign;
 
 class DesignObjectTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_Err = std::tmpfile();
-    orv::SetGateErrorStream(m_Err);
-  }
   void TearDown() override {
-    orv::SetGateErrorStream(nullptr);
-    std::fclose(m_Err);
     SetPopupsEnabled(true);
     FreeKeyedBuffers(nullptr);
   }
@@ -39,7 +33,7 @@ class DesignObjectTest : public ::testing::Test {
 
   orv::TestHooks m_Hooks;
   orv::testing::DriverDoubles m_Doubles;
-  std::FILE* m_Err = nullptr;
+  orv::GateErrorFile m_Err;
 };
 
 TEST_F(DesignObjectTest, BlockFlagOutOfRangeStopsBeforeValidation) {

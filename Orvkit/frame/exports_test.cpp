@@ -92,12 +92,8 @@ class ExportsTest : public ::testing::Test {
     char pattern[] = "/tmp/orv_exports_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     m_Dir = pattern;
-    m_Err = std::tmpfile();
-    orv::SetGateErrorStream(m_Err);
   }
   void TearDown() override {
-    orv::SetGateErrorStream(nullptr);
-    std::fclose(m_Err);
     Orvane_logOption(eLogOff);
     Orvane_reportMode(eReportFull);
     Orvane_setParent(nullptr);
@@ -122,7 +118,7 @@ class ExportsTest : public ::testing::Test {
   orv::TestHooks m_Hooks;
   orv::testing::DriverDoubles m_Doubles;
   std::string m_Dir;
-  std::FILE* m_Err = nullptr;
+  orv::GateErrorFile m_Err;
 };
 
 TEST_F(ExportsTest, ParentHandleAndPopupRequestAreKept) {
@@ -364,14 +360,10 @@ class LibraryStagesTest : public ::testing::Test {
     m_Dir = pattern;
     ASSERT_NE(getcwd(m_Home, sizeof m_Home), nullptr);
     ASSERT_EQ(chdir(m_Dir.c_str()), 0);  // the design log goes to the working directory
-    m_Err = std::tmpfile();
-    orv::SetGateErrorStream(m_Err);
     testing::internal::CaptureStdout();
   }
   void TearDown() override {
     testing::internal::GetCapturedStdout();
-    orv::SetGateErrorStream(nullptr);
-    std::fclose(m_Err);
     FreeKeyedBuffers(nullptr);
     ASSERT_EQ(chdir(m_Home), 0);
     ASSERT_EQ(std::system(("rm -rf '" + m_Dir + "'").c_str()), 0);
@@ -408,7 +400,7 @@ class LibraryStagesTest : public ::testing::Test {
   orv::TestHooks m_Hooks;
   std::string m_Dir;
   char m_Home[4096];
-  std::FILE* m_Err = nullptr;
+  orv::GateErrorFile m_Err;
 };
 
 TEST_F(LibraryStagesTest, RequestPathAndArgumentsAgreeOnTheCyclicDesign) {

@@ -10,26 +10,10 @@
 
 namespace {
 
-std::string ReadAll(std::FILE* f) {
-  std::rewind(f);
-  std::string s;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) s.push_back(static_cast<char>(c));
-  return s;
-}
-
 class Gate : public ::testing::Test {
  protected:
-  void SetUp() override {
-    err_ = std::tmpfile();
-    orv::SetGateErrorStream(err_);
-  }
-  void TearDown() override {
-    orv::SetGateErrorStream(nullptr);
-    std::fclose(err_);
-    SetPopupsEnabled(true);
-  }
-  std::FILE* err_ = nullptr;
+  void TearDown() override { SetPopupsEnabled(true); }
+  orv::GateErrorFile err_;
   orv::TestHooks hooks_;
 };
 
@@ -39,7 +23,7 @@ TEST_F(Gate, OffWritesLineAndGivesDefaultAnswer) {
   EXPECT_EQ(MessageBoxOrStderr(nullptr, "text", "cap", MB_OK), IDOK);
   EXPECT_EQ(MessageBoxOrStderr(nullptr, "stop?", "q", MB_YESNO | MB_ICONQUESTION), IDYES);
   EXPECT_EQ(MessageBoxOrStderr(nullptr, "%s%n", "bad", MB_ICONHAND), IDOK);  // texts are data
-  EXPECT_EQ(ReadAll(err_), "cap : text\nq : stop?\nbad : %s%n\n");
+  EXPECT_EQ(err_.Text(), "cap : text\nq : stop?\nbad : %s%n\n");
   EXPECT_TRUE(hooks_.boxes.empty());
 }
 
@@ -49,7 +33,7 @@ TEST_F(Gate, OffWindowBoxesAreSilent) {
   EXPECT_EQ(dlg.GatedMessageBox("Do you want to stop?", "", MB_YESNO | MB_ICONQUESTION), IDYES);
   EXPECT_EQ(dlg.GatedMessageBox("Optimum design found", "", MB_OK), IDOK);
   EXPECT_EQ(dlg.GatedMessageBox("Not enough memory to run this design", " ", MB_ICONHAND), IDOK);
-  EXPECT_EQ(ReadAll(err_), "");
+  EXPECT_EQ(err_.Text(), "");
   EXPECT_TRUE(hooks_.boxes.empty());
 }
 
@@ -64,7 +48,7 @@ TEST_F(Gate, OnAsksTheHandler) {
   EXPECT_EQ(hooks_.boxes[0].owner, &owner);
   EXPECT_EQ(hooks_.boxes[0].caption, "cap");
   EXPECT_EQ(hooks_.boxes[1].owner, &dlg);
-  EXPECT_EQ(ReadAll(err_), "");
+  EXPECT_EQ(err_.Text(), "");
 }
 
 }  // namespace

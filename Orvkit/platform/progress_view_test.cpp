@@ -6,17 +6,11 @@
 #include <string>
 
 #include "platform/run_window_ids.h"
+#include "platform/test_hooks.h"
 
 namespace {
 
-std::string ReadAll(std::FILE* f) {
-  std::rewind(f);
-  std::string s;
-  char buf[256];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  return s;
-}
+using orv::ReadAll;
 
 TEST(TerminalView, WritesOnlyWhileShown) {
   std::FILE* f = std::tmpfile();

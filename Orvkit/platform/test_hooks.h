@@ -1,7 +1,9 @@
 #pragma once
 // Test doubles for the platform layer, installed together for the lifetime of
 // one object: a recording view, scripted events, a fake clock, scripted
-// message-box answers, a profile store in memory, and a fatal exit that throws.
+// message-box answers, a profile store in memory, and a fatal exit that throws;
+// and the message gate's error stream in a temporary file.
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,6 +62,32 @@ class TestHooks {
   MemoryProfileStore profile;
   std::vector<MessageBoxCall> boxes;
   std::vector<int> answers;  // answers of the next message boxes; default answer when empty
+};
+
+// Everything written to f, from its start.
+inline std::string ReadAll(std::FILE* f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string text;
+  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  return text;
+}
+
+// The message gate writes its lines to a temporary file while this lives.
+class GateErrorFile {
+ public:
+  GateErrorFile() : file_(std::tmpfile()) { SetGateErrorStream(file_); }
+  ~GateErrorFile() {
+    SetGateErrorStream(nullptr);
+    if (file_) std::fclose(file_);
+  }
+  GateErrorFile(const GateErrorFile&) = delete;
+  GateErrorFile& operator=(const GateErrorFile&) = delete;
+
+  std::string Text() const { return ReadAll(file_); }
+
+ private:
+  std::FILE* file_;
 };
 
 }  // namespace orv

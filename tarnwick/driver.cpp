@@ -24,6 +24,45 @@ void StripCarriageReturn(std::string& line) {
   if (!line.empty() && line.back() == '\r') line.pop_back();
 }
 
+// The lines of a request file joined into one, carriage returns dropped. A
+// path that is no readable file is noted in the response and stays the text.
+std::string ReadRequestFile(const std::string& path, std::ostream& notes) {
+  boost::system::error_code ec;
+  if (!boost::filesystem::is_regular_file(path, ec)) {
+    if (!ec) notes << "ERROR: Invalid JSON filename : " << path << std::endl;
+    return path;
+  }
+  std::ifstream file(path);
+  if (!file.is_open()) {
+    notes << "ERROR: Unable to read file : " << path << std::endl;
+    return path;
+  }
+  std::string joined, line;
+  while (std::getline(file, line)) {
+    StripCarriageReturn(line);
+    joined += line;
+  }
+  return joined;
+}
+
+// The request text the "json" option gives: a line of standard input for
+// "stdin"; else the value, its enclosing quotes dropped, or the file it names
+// when it is no JSON object.
+std::string RequestText(std::string value, std::istream& in, std::ostream& notes) {
+  if (value == "stdin") {
+    std::string line;
+    std::getline(in, line);
+    StripCarriageReturn(line);
+    return line;
+  }
+  if (!value.empty() && value[0] == '\'') {
+    if (value.size() < 2) throw exception("invalid string position");
+    value = value.substr(1, value.size() - 2);
+  }
+  if (value.empty() || value[0] != '{') return ReadRequestFile(value, notes);
+  return value;
+}
+
 // The JG part of the response: the best design's determinant, its expanded
 // model matrix, the centred variance matrix, the information matrix and the
 // design metric det(X'PX)^(1/p).
@@ -77,35 +116,7 @@ void tarnix::Run(int argc, const char* const* argv) {
       po::store(po::parse_command_line(argc, argv, desc), vm);
       if (vm.count("json")) {
         try {
-          std::string v = vm["json"].as<std::string>();
-          if (v == "stdin") {
-            v.clear();
-            std::getline(in_, v);
-            StripCarriageReturn(v);
-          } else {
-            if (!v.empty() && v[0] == '\'') {
-              if (v.size() < 2) throw exception("invalid string position");
-              v = v.substr(1, v.size() - 2);
-            }
-            if (v.empty() || v[0] != '{') {
-              boost::system::error_code ec;
-              if (boost::filesystem::is_regular_file(v, ec)) {
-                std::ifstream file(v);
-                if (file.is_open()) {
-                  std::string joined, line;
-                  while (std::getline(file, line)) {
-                    StripCarriageReturn(line);
-                    joined += line;
-                  }
-                  v = joined;
-                } else {
-                  responseStream << "ERROR: Unable to read file : " << v << std::endl;
-                }
-              } else if (!ec) {
-                responseStream << "ERROR: Invalid JSON filename : " << v << std::endl;
-              }
-            }
-          }
+          const std::string v = RequestText(vm["json"].as<std::string>(), in_, responseStream);
           rapidjson::Document document;
           document.Parse(v.c_str());
           if (document.HasParseError()) throw exception("JSON error");

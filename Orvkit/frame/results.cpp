@@ -23,6 +23,24 @@ int NonNegative(int x) { return x < 0 ? 0 : x; }
 // Characters of one plot label: F * 4 + 2.
 int LabelSize(int factors) { return std::min(std::max(factors, 1), MAXF) * 4 + 2; }
 
+// Reads a factorial label "(l1,l2,...)": '(' starts a level, ',' and ')'
+// end one and are cut to NUL. Level f (below `levels`) goes to
+// values[f * stride].
+void SplitFactorialLabel(char* label, size_t length, int levels, int* values, int stride) {
+  int f = 0;
+  size_t start = 0;
+  for (size_t i = 0; i < length && f < levels; ++i) {
+    if (label[i] == '(') {
+      start = i + 1;
+    } else if (label[i] == ',' || label[i] == ')') {
+      values[f * stride] = orv::LeadingInteger(label + start, i - start);
+      label[i] = '\0';
+      ++f;
+      start = i + 1;
+    }
+  }
+}
+
 void CopyOrZero(void* field, const void* source, size_t bytes) {
   if (source)
     std::memcpy(field, source, bytes);
@@ -211,19 +229,7 @@ int Results::BuildFactorColumns() {
           if (g_LogToDebugger)
             LogDebugLine("rnd\ti\tj\th\t\tvalue\n%d\t%d\t%d\t%d\t\t%.*s\n", r, j, k, b, static_cast<int>(length), label);
           if (F > 1) {
-            // "(l1,l2,...)": '(' starts a number, ',' and ')' end one.
-            int f = 0;
-            size_t start = 0;
-            for (size_t i = 0; i < length && f < factorBlocks; ++i) {
-              if (label[i] == '(') {
-                start = i + 1;
-              } else if (label[i] == ',' || label[i] == ')') {
-                treatments[offset + f * N + p] = orv::LeadingInteger(label + start, i - start);
-                label[i] = '\0';
-                ++f;
-                start = i + 1;
-              }
-            }
+            SplitFactorialLabel(label, length, factorBlocks, treatments + offset + p, N);
           } else {
             const int value = orv::LeadingInteger(label, length);
             treatments[offset + p] = value;

@@ -192,6 +192,12 @@ double LagTotal(const IntRows& lagCounts, int lag) {
   return total;
 }
 
+std::vector<int64_t> LagTotals(int v, const IntRows& lagCounts) {
+  std::vector<int64_t> totals(v > 0 ? v : 0, 0);
+  for (int l = 1; l < v; ++l) totals[l] = static_cast<int64_t>(LagTotal(lagCounts, l));
+  return totals;
+}
+
 double ConcurrenceDeviation(int v, int target, const IntRows& lagCounts) {
   double deviation = 0.0;
   for (int l = 1; l < v; ++l) {
@@ -221,9 +227,7 @@ CosineTable BuildCosineTable(int v, int k, int r) {
 
 double CyclicEfficiencyFactor(int v, int k, int r, const IntRows& lagCounts,
                               const CosineTable& table) {
-  std::vector<int64_t> totals(v > 0 ? v : 0, 0);
-  for (int l = 1; l < v; ++l) totals[l] = static_cast<int64_t>(LagTotal(lagCounts, l));
-  return CyclicEfficiencyFactor(v, k, r, totals, table);
+  return CyclicEfficiencyFactor(v, k, r, LagTotals(v, lagCounts), table);
 }
 
 double CyclicEfficiencyFactor(int v, int k, int r, const std::vector<int64_t>& lagTotals,

@@ -79,6 +79,8 @@ void CountLagConcurrences(int v, int p, int m, const std::vector<int>& block,
                           std::vector<int>* lagCounts);
 
 double LagTotal(const IntRows& lagCounts, int lag);
+// Every lag's total, index 1..v-1 (index 0 stays 0).
+std::vector<int64_t> LagTotals(int v, const IntRows& lagCounts);
 
 // Sum over lags 1..v-1 of (c_l - target)^2, c_l the truncated lag total.
 double ConcurrenceDeviation(int v, int target, const IntRows& lagCounts);

@@ -21,13 +21,8 @@ void CyclicSearch::RandomStart() {
   RandomInitialBlocks(sizes_, &blocks_, &pools_);
   lags_.assign(sizes_.Count(), {});
   for (int i = 0; i < sizes_.Count(); ++i) Recount(i);
-  totals_.assign(v_, 0);
-  deviation_ = 0;
-  for (int l = 1; l < v_; ++l) {
-    for (const std::vector<int>& counts : lags_) totals_[l] += counts[l];
-    const int64_t diff = totals_[l] - target_;
-    deviation_ += diff * diff;
-  }
+  totals_ = LagTotals(v_, lags_);
+  deviation_ = static_cast<int64_t>(ConcurrenceDeviation(v_, target_, lags_));
   KeepBest();
 }
 

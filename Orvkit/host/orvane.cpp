@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
   const char* request = nullptr;
   const char* answer = nullptr;
-  const char* libraryPath = ORVANE_DEFAULT_LIBRARY;
+  std::string libraryPath = ORVANE_DEFAULT_LIBRARY;
   int reportMode = 0, logOption = -1;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -143,9 +143,12 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  void* library = dlopen(libraryPath, RTLD_NOW | RTLD_LOCAL);
+  // A bare file name is a path in the working directory, not a name for the
+  // loader to look up in the system's library folders.
+  if (libraryPath.find('/') == std::string::npos) libraryPath = "./" + libraryPath;
+  void* library = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library) {
-    std::fprintf(stderr, "orvane: cannot load %s: %s\n", libraryPath, dlerror());
+    std::fprintf(stderr, "orvane: cannot load %s: %s\n", libraryPath.c_str(), dlerror());
     return 2;
   }
   auto stavRelCall = Lookup<StavRelCallFn>(library, "Orvane_StavRelCall");
@@ -153,7 +156,7 @@ int main(int argc, char** argv) {
   auto setReportMode = Lookup<IntSettingFn>(library, kReportModeSymbol);
   g_RequestClose = Lookup<VoidFn>(library, "Orvane_requestClose");
   if (!stavRelCall || !setLogOption || !setReportMode || !g_RequestClose) {
-    std::fprintf(stderr, "orvane: %s lacks the design library's exports\n", libraryPath);
+    std::fprintf(stderr, "orvane: %s lacks the design library's exports\n", libraryPath.c_str());
     return 2;
   }
 

@@ -210,6 +210,13 @@ TEST_F(OrvaneProgram, FailuresExitNonZero) {
 
   EXPECT_EQ(Run(""), 2);
   EXPECT_EQ(Run(Example("cyclic.req") + " a.txt --library nowhere.so"), 2);
+  EXPECT_NE(File("stderr.txt").find("orvane: cannot load ./nowhere.so"), std::string::npos);
+}
+
+TEST_F(OrvaneProgram, ABareLibraryNameIsAFileInTheWorkingDirectory) {
+  ASSERT_EQ(symlink(ORVANE_LIBRARY, (m_Dir + "/here.so").c_str()), 0);
+  EXPECT_EQ(Run(Example("cyclic.req") + " a.txt --library here.so"), 0) << File("stderr.txt");
+  EXPECT_EQ(File("a.txt").rfind("0\t1\t0\t1\n", 0), 0u);
 }
 
 TEST_F(OrvaneProgram, AnswerMayReplaceItsOwnRequest) {

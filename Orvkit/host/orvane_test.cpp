@@ -243,9 +243,23 @@ bool WaitForExit(pid_t pid, int& status) {
 constexpr char kUnlimitedSearch[] =
     "1 0\n40 40 6 0 0 6\n0 0 1\n0 0 0\n1\n1\n1\n5\n1 0.01 0.01\nactivateinteractivemode 1\n";
 
+// The progress lines the shown run window has written below its header. A
+// record is stored after its line is shown (the line's message pump may
+// take a stop first), so a second line means the first design is kept.
+int ProgressLines(const std::string& err) {
+  const size_t header = err.find("   value % bound");
+  if (header == std::string::npos) return 0;
+  int lines = -1;
+  for (size_t at = err.find('\n', header); at != std::string::npos; at = err.find('\n', at + 1)) {
+    ++lines;
+  }
+  return lines;
+}
+
 // Starts orvane on the request in the working directory, sends Ctrl-C (as
-// many signals in quick succession as asked) once the search has shown its bound and
-// returns the exit status (-1 when the program did not end or ended otherwise).
+// many signals in quick succession as asked) once the search has recorded a
+// design, and returns the exit status (-1 when the program did not end, or
+// ended otherwise).
 int InterruptRun(const std::string& dir, const std::string& request, int signals = 1) {
   std::ofstream(dir + "/open.req") << request;
   std::remove((dir + "/stderr.txt").c_str());
@@ -264,7 +278,7 @@ int InterruptRun(const std::string& dir, const std::string& request, int signals
   }
   bool running = false;
   for (int i = 0; i < 6000 && !running; ++i) {
-    running = ReadFile(dir + "/stderr.txt").find("Upper bound") != std::string::npos;
+    running = ProgressLines(ReadFile(dir + "/stderr.txt")) >= 2;
     if (!running) usleep(10000);
   }
   int status = 0;

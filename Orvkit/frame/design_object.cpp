@@ -127,6 +127,9 @@ int Orvane::RunFromParameters(
     if (needed > 0) GetErrorText(text.data(), needed);
     if (u.GetShowProgress() == 1 && IsDebuggerEchoOn()) LogDebugLine("%s", text.data());
     AppendMessage("%s", text.data());
+    m_LastRefusal = text.data();
+    while (!m_LastRefusal.empty() && (m_LastRefusal.back() == '\n' || m_LastRefusal.back() == '\r'))
+      m_LastRefusal.pop_back();
   }
   return status;
 }
@@ -239,7 +242,11 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
       r.weights[0], r.weights[1], r.weights[2], r.weights[3], r.weights[4],
       &columns.numberOfPlots, &columns.replicate, &columns.plot, &columns.block, &columns.row,
       &columns.column, &columns.numberOfTreatmentValues, &columns.treatment, 0);
-  if (status != kStatusOk) return finish(status, orv::FormatFailureAnswer(status));
+  if (status != kStatusOk) {
+    // The answer carries only the status; the echo also says why.
+    if (echo) LogTraceLine("%s", m_LastRefusal.c_str());
+    return finish(status, orv::FormatFailureAnswer(status));
+  }
 
   orv::AnswerTrace trace;
   if (echo) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 // The design object: one instance serves one design request. It embeds the
 // design info (with its results and run options) and takes every request
 // through validation, the compute driver and the factor columns.
@@ -85,6 +86,8 @@ class Orvane : public IOrvane, public QELCore {
   DesignInfo m_DesignInfo;
   double m_fTimeOverride = 0.0;
   bool m_bServiceMode = false;
+  // The error chain of the last failed call, kept for the log echo.
+  std::string m_LastRefusal;
 };
 
 }  // namespace QEL

@@ -182,6 +182,11 @@ int main(int argc, char** argv) {
     std::printf("answer: %s\n", answer);
   }
   if (status == 800) std::printf("design log: %s\n", designLog.c_str());
+  // The answer holds only the status; the library's echo gives the reason.
+  const bool echoed = logOption == 1 || logOption == 4;
+  if (status != 800 && status != 404 && status != 405 && !echoed) {
+    std::printf("run again with --log-option 1 to see why the request was refused\n");
+  }
   // An interrupt that came between stages is dropped, and a design found
   // may still fail to be written: only status 800 means a design was kept.
   if (g_Interrupts > 0) {

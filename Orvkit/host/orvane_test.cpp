@@ -196,6 +196,12 @@ TEST_F(OrvaneProgram, FailuresExitNonZero) {
   std::ofstream(m_Dir + "/bad.req") << "1 0\n7 7 3 0 0 2\n0 0 1\n0 0 0\n1\n1\n1\n5\n0 0.1 0.1\n";
   EXPECT_EQ(Run("bad.req answer.txt"), 1);
   EXPECT_EQ(File("answer.txt"), "303 0 0 0\n");
+  EXPECT_NE(File("stdout.txt").find("run again with --log-option 1 to see why"), std::string::npos);
+  // With the echo on, the refusal itself is shown and the hint is not.
+  EXPECT_EQ(Run("bad.req answer.txt --log-option 1"), 1);
+  EXPECT_NE(File("stdout.txt").find("iTreatments(7) * iReplicates(2) != (iBlocks(7) * iPlots(3))"),
+            std::string::npos);
+  EXPECT_EQ(File("stdout.txt").find("run again"), std::string::npos);
   // Resolvable designs are not generated cyclically: the driver refuses (30).
   std::ofstream(m_Dir + "/res.req") << "1 1\n6 2 3 0 0 2\n0 0 1\n0 0 0\n1\n1\n1\n5\n0 0.1 0.1\n";
   EXPECT_EQ(Run("res.req answer.txt"), 1);
@@ -205,7 +211,8 @@ TEST_F(OrvaneProgram, FailuresExitNonZero) {
   std::ofstream(m_Dir + "/log.req") << ReadFile(ORVANE_EXAMPLES "/cyclic.req")
                                     << "design-logpath no/such/folder/x.log\n";
   EXPECT_EQ(Run("log.req answer.txt"), 1);
-  EXPECT_EQ(File("stdout.txt"), "Cannot find file no/such/folder/x.log\nstatus: 30\nanswer: answer.txt\n");
+  EXPECT_EQ(File("stdout.txt"), "Cannot find file no/such/folder/x.log\nstatus: 30\nanswer: answer.txt\n"
+            "run again with --log-option 1 to see why the request was refused\n");
   EXPECT_EQ(File("answer.txt"), "30 0 0 0\n");
 
   EXPECT_EQ(Run(""), 2);

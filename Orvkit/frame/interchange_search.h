@@ -59,18 +59,19 @@ class SearchWindow {
 
 // The shared record-best step, after the search has computed the efficiency
 // factor and put it into the results: progress line; while running, store
-// the design (storeDesign) and mark it found; at the bound (within 1e-7),
-// status "Optimum" and the optimum stop. Returns true when it stopped at the
-// optimum.
+// the design (storeDesign) and mark it found; at the bound (within 1e-7)
+// and when the search's own condition allows it (optimumAllowed: e.g. no
+// nested groups), status "Optimum" and the optimum stop. Returns true when
+// it stopped at the optimum.
 template <typename StoreDesign>
 bool RecordBestDesign(SearchWindow& window, double efficiency, double bound,
-                      StoreDesign&& storeDesign) {
+                      StoreDesign&& storeDesign, bool optimumAllowed = true) {
   window.ShowProgressLine(efficiency, bound);
   if (window.Running()) {
     storeDesign();
     window.MarkDesignFound();
   }
-  if (bound - efficiency < 1e-7) {
+  if (optimumAllowed && bound - efficiency < 1e-7) {
     window.SetStatus("Optimum");
     window.StopAtOptimum();
     return true;

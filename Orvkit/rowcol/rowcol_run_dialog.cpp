@@ -1,8 +1,6 @@
 #include "rowcol/rowcol_run_dialog.h"
 
 #include <cstdio>
-#include <functional>
-#include <utility>
 
 #include "frame/interchange_search.h"
 #include "frame/output_design.h"
@@ -17,48 +15,6 @@ namespace {
 
 constexpr orv::SearchKind kKind = orv::SearchKind::kTwoStageRowColumn;
 constexpr double kNoNestedRecord = 999999.0;
-// The descent records every this many accepted exchanges.
-constexpr int kDescentRecordInterval = 50;
-
-// The search's moves as the shared skeleton drives them. The descent offers
-// a record every 50 accepted exchanges; the annealing after every accepted
-// move that comes within 1e-7 of the last recorded value.
-class RowColumnMoves : public orv::InterchangeMoves {
- public:
-  RowColumnMoves(orv::RowColumnSearch& search, const double& recordedValue,
-                 std::function<void(double)> record)
-      : search_(search), recorded_(recordedValue), record_(std::move(record)) {}
-
-  void BeginAnnealing() { annealing_ = true; }
-
-  orv::Proposal Propose(bool systematic, double* value) override {
-    *value = search_.Propose(systematic);
-    return orv::Proposal::kValid;
-  }
-  bool Accept(double) override {
-    search_.Accept();
-    return true;
-  }
-  void Reject() override { search_.Reject(); }
-  bool RecordBest(double value) override {
-    if (!annealing_) {
-      if (++accepted_ < kDescentRecordInterval) return true;
-      accepted_ = 0;
-      record_(value);
-    } else if (value < recorded_ + 1e-7) {
-      record_(value);
-    }
-    return true;
-  }
-  void ResetCounters() override { search_.ResetWalk(); }
-
- private:
-  orv::RowColumnSearch& search_;
-  const double& recorded_;
-  std::function<void(double)> record_;
-  bool annealing_ = false;
-  int accepted_ = 0;
-};
 
 }  // namespace
 
@@ -160,7 +116,7 @@ void CNONRESTR2ROWCOLRunDialog::GenerateDesign(bool copied, int** layout) {
     return;
   }
 
-  RowColumnMoves moves(search, run.recorded, [this, &run](double value) { AcceptBestDesign(run, value); });
+  orv::RowColumnMoves moves(search, run.recorded, [this, &run](double value) { AcceptBestDesign(run, value); });
   search.RandomWalkStart();
   const orv::DescentResult descended =
       orv::RunInterchangeDescent(run.window, moves, orv::DescentOptionsFor(kKind, N), search.Value());

@@ -1,5 +1,7 @@
 #include "rowcol/rowcol_search.h"
 
+#include <utility>
+
 #include "frame/count_services.h"
 #include "platform/runtime_random.h"
 
@@ -100,6 +102,17 @@ double RowColumnSearch::Efficiency(int stratum) const {
   RowColumnStratumEfficiency(v_, p_, c_, r_, kRow[stratum], kColumn[stratum], N_R_.get(),
                              N_C_.get(), &e);
   return e;
+}
+
+bool RowColumnMoves::RecordBest(double value) {
+  if (!annealing_) {
+    if (++accepted_ < kDescentRecordInterval) return true;
+    accepted_ = 0;
+    record_(value);
+  } else if (value < recorded_ + 1e-7) {
+    record_(value);
+  }
+  return true;
 }
 
 }  // namespace orv

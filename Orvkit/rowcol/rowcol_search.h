@@ -10,7 +10,9 @@
 // the nested value the sum over rows and columns of n (n + 1) / 2 over the
 // group counts n (0 without nested groups).
 #include <cstdint>
+#include <functional>
 
+#include "frame/interchange_search.h"
 #include "frame/row_pointer_table.h"
 #include "rowcol/rowcol_design.h"
 
@@ -77,6 +79,40 @@ class RowColumnSearch {
   int g1_ = 0, g2_ = 0;
   double proposedT_[3] = {}, proposedS_[3] = {};
   double proposedNested_ = 0.0;
+};
+
+// The search's moves as the shared skeleton drives them. The record-best
+// step (record) is offered every 50 accepted exchanges of the descent and,
+// in the annealing, after every accepted move that comes within 1e-7 of the
+// last recorded value (recordedValue, kept by the caller).
+class RowColumnMoves : public InterchangeMoves {
+ public:
+  static constexpr int kDescentRecordInterval = 50;
+
+  RowColumnMoves(RowColumnSearch& search, const double& recordedValue,
+                 std::function<void(double)> record)
+      : search_(search), recorded_(recordedValue), record_(std::move(record)) {}
+
+  void BeginAnnealing() { annealing_ = true; }
+
+  Proposal Propose(bool systematic, double* value) override {
+    *value = search_.Propose(systematic);
+    return Proposal::kValid;
+  }
+  bool Accept(double) override {
+    search_.Accept();
+    return true;
+  }
+  void Reject() override { search_.Reject(); }
+  bool RecordBest(double value) override;
+  void ResetCounters() override { search_.ResetWalk(); }
+
+ private:
+  RowColumnSearch& search_;
+  const double& recorded_;
+  std::function<void(double)> record_;
+  bool annealing_ = false;
+  int accepted_ = 0;
 };
 
 }  // namespace orv

@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "frame/count_services.h"
+#include "frame/interchange_moves_conformance.h"
 #include "frame/row_pointer_table.h"
 #include "platform/runtime_random.h"
 
@@ -69,6 +71,74 @@ TEST(RowColumnSearch, MovesEqualFreshStarts) {
     }
   }
 }
+
+// The moves of the search as the shared skeleton sees them, on small
+// layouts: any two plots, within columns, with nested groups.
+struct RowColumnSubject {
+  struct Case {
+    int v, p, c;
+    bool within;
+    std::vector<int> groups;
+  };
+  static std::vector<Case> Cases() {
+    return {{7, 3, 7, false, {}}, {6, 4, 3, true, {}}, {3, 2, 3, false, {}},
+            {6, 4, 3, false, {2, 4}}, {4, 4, 2, true, {1, 3}}};
+  }
+  explicit RowColumnSubject(const Case& z)
+      : z_(z),
+        search_(z.v, z.p, z.c, z.p * z.c / z.v, z.within, z.groups.empty() ? nullptr : z_.groups.data(),
+                static_cast<int>(z.groups.size()), 10.0),
+        moves_(search_, recorded_, [](double) {}) {
+    IntTable start(z.p, z.c);
+    RandomPermutationLayout(z.v, z.p, z.c, start.get());
+    search_.Start(start.get());
+  }
+  InterchangeMoves& Moves() { return moves_; }
+  // The walk's moves: plot pairs (r1 <= r2, any c1, c2; within a column
+  // r1 < r2, c1 = c2) holding different treatments.
+  int64_t MoveCount() const {
+    int** a = search_.Layout();
+    int64_t n = 0;
+    for (int r1 = 0; r1 < z_.p; ++r1)
+      for (int r2 = r1; r2 < z_.p; ++r2)
+        for (int c1 = 0; c1 < z_.c; ++c1)
+          for (int c2 = 0; c2 < z_.c; ++c2) {
+            if (z_.within && (c1 != c2 || r1 == r2)) continue;
+            if (a[r1][c1] != a[r2][c2]) ++n;
+          }
+    return n;
+  }
+  std::tuple<int, int, int, int> LastMove() const {
+    const PlotExchange& m = search_.LastMove();
+    return {m.r1, m.c1, m.r2, m.c2};
+  }
+  std::vector<int> Layout() const {
+    std::vector<int> all;
+    for (int i = 0; i < z_.p; ++i) all.insert(all.end(), search_.Layout()[i], search_.Layout()[i] + z_.c);
+    for (int x = 0; x < z_.v; ++x) {
+      all.insert(all.end(), search_.RowConcurrences()[x], search_.RowConcurrences()[x] + z_.v);
+      all.insert(all.end(), search_.ColumnConcurrences()[x], search_.ColumnConcurrences()[x] + z_.v);
+    }
+    return all;
+  }
+  double KeptCriterion() const { return search_.Value(); }
+  double RecomputedCriterion() const {
+    RowColumnSearch fresh(z_.v, z_.p, z_.c, z_.p * z_.c / z_.v, z_.within,
+                          z_.groups.empty() ? nullptr : z_.groups.data(),
+                          static_cast<int>(z_.groups.size()), 10.0);
+    fresh.Start(search_.Layout());
+    return fresh.Value();
+  }
+  static constexpr double kTolerance = 1e-9;  // scaled concurrences are fractions
+
+ private:
+  Case z_;
+  double recorded_ = 0.0;
+  RowColumnSearch search_;
+  RowColumnMoves moves_;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(RowColumn, InterchangeMovesConformance, RowColumnSubject);
 
 }  // namespace
 }  // namespace orv

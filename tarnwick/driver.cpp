@@ -4,6 +4,7 @@
 
 #include "exception.h"
 #include "json.h"
+#include "option_error.h"
 #include "response.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -134,7 +135,10 @@ void tarnix::Run(int argc, const char* const* argv) {
       if (vm.count("help")) runMode = 'p';
       po::notify(vm);
     } catch (const po::error& e) {
-      responseStream << " tarnwick " << std::endl << "ERROR: " << e.what() << std::endl << std::endl << desc << std::endl;
+      responseStream << " tarnwick " << std::endl
+                     << "ERROR: " << OptionErrorText(e) << std::endl
+                     << std::endl
+                     << desc << std::endl;
       ShowFailure();
       return;
     }

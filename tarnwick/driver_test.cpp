@@ -62,6 +62,12 @@ TEST(Driver, CommandLineErrorsShowTheOptions) {
       {{"--foo"}, "unrecognised option '--foo'"},
       {{"-j", "{}", "-j", "{}"}, "option '--json' cannot be specified more than once"},
       {{"-j"}, "the required argument for option '--json' is missing"},
+      // Placeholders of boost's error texts in an option word are shown as
+      // typed (boost's own formatting never ends on the first).
+      {{"--x%canonical_option%"}, "unrecognised option '--x%canonical_option%'"},
+      {{"--x%prefix%"}, "unrecognised option '--x%prefix%'"},
+      {{"-x%option%"}, "unrecognised option '-x%option%'"},
+      {{"--help=%original_token%"}, "option '--help' does not take any arguments"},
   };
   for (const auto& c : cases) {
     const Outcome o = RunWith(c.args);

@@ -5,8 +5,11 @@
 #include "exception.h"
 #include "json.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <numeric>
+#include <ostream>
 
 namespace qel {
 
@@ -14,9 +17,12 @@ namespace {
 
 using Value = rapidjson::Value;
 
-const Value* Find(const Value& object, const char* key) {
-  return object.HasMember(key) ? &object[key] : nullptr;
-}
+// The request keys, in reading order, and the members of "modelmatrix".
+const char* const kRequestKeys[] = {"strata",       "plotsize",  "numplots",     "levels",
+                                    "min",          "max",       "sigmasqerror", "sigmasqblock",
+                                    "modelmatrix",  "exchanges", "randomstarts", "seed",
+                                    "criterion",    "algorithm", "designoutputpath", "jsonfilepath"};
+const char* const kModelMatrixKeys[] = {"rows", "columns", "data"};
 
 int ReadInt(const Value& v) {
   if (!v.IsNumber()) throw exception("JSON error v_.IsNumber");
@@ -43,7 +49,49 @@ std::vector<int> ReadIntArray(const Value& v) {
   return values;
 }
 
+// Reads key of object with read when it is present; a type error keeps its
+// text and names the key (a nested key as "outer.inner").
+template <typename Read>
+void ReadKey(const Value& object, const std::string& prefix, const char* key, Read read) {
+  if (!object.HasMember(key)) return;
+  try {
+    read(object[key]);
+  } catch (const exception& e) {
+    throw exception(std::string(e.what()) + " (key \"" + prefix + key + "\")");
+  }
+}
+
+// One line "ignoring unknown key ..." per member of object that is not
+// listed; the key is written as a JSON string.
+template <std::size_t N>
+void WarnUnknownKeys(const Value& object, const char* const (&known)[N], const std::string& prefix,
+                     std::ostream& err) {
+  for (const auto& member : object.GetObject()) {
+    const std::string key(member.name.GetString(), member.name.GetStringLength());
+    if (std::find(std::begin(known), std::end(known), key) != std::end(known)) continue;
+    const std::string named = prefix + key;
+    rapidjson::StringBuffer quoted;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(quoted);
+    writer.String(named.c_str(), static_cast<rapidjson::SizeType>(named.size()));
+    err << "ignoring unknown key " << quoted.GetString() << std::endl;
+  }
+}
+
 void Refuse(const std::string& why) { throw exception("Invalid request: " + why); }
+
+// The number of distinct model terms of the given length over the factors:
+// multisets of that size, C(factors + length - 1, length), counted up to
+// limit + 1.
+std::int64_t DistinctTerms(std::int64_t factors, std::int64_t length, std::int64_t limit) {
+  if (length == 0) return 1;
+  if (factors == 0) return 0;
+  std::int64_t count = 1;  // C(factors - 1 + i, i) after step i
+  for (std::int64_t i = 1; i <= length; ++i) {
+    count = count * (factors - 1 + i) / i;
+    if (count > limit) return limit + 1;
+  }
+  return count;
+}
 
 }  // namespace
 
@@ -51,46 +99,70 @@ void tarnix::ReadRequest(const std::string& text) {
   rapidjson::Document request;
   request.Parse(text.c_str());
   if (request.HasParseError()) throw exception("JSON error");
-  const Value* v = nullptr;
-  if ((v = Find(request, "strata"))) strata = ReadIntArray(*v);
-  if ((v = Find(request, "plotsize"))) plotsize = ReadIntArray(*v);
-  if ((v = Find(request, "numplots"))) numplots = ReadInt(*v);
-  if ((v = Find(request, "levels"))) levels = ReadIntArray(*v);
-  if ((v = Find(request, "min"))) min = ReadNumber(*v);
-  if ((v = Find(request, "max"))) max = ReadNumber(*v);
-  if ((v = Find(request, "sigmasqerror"))) sigmasqerror = ReadNumber(*v);
-  if ((v = Find(request, "sigmasqblock"))) sigmasqblock = ReadNumber(*v);
-  if ((v = Find(request, "modelmatrix"))) {
-    if (!v->IsObject()) throw exception("JSON error mm_.IsObject");
-    if (v->HasMember("rows") && v->HasMember("columns") && v->HasMember("data")) {
-      const int rows = (*v)["rows"].GetInt();
-      const int columns = (*v)["columns"].GetInt();
-      const Value& data = (*v)["data"];
+  WarnUnknownKeys(request, kRequestKeys, "", err_);
+  ReadKey(request, "", "strata", [&](const Value& v) { strata = ReadIntArray(v); });
+  ReadKey(request, "", "plotsize", [&](const Value& v) { plotsize = ReadIntArray(v); });
+  ReadKey(request, "", "numplots", [&](const Value& v) { numplots = ReadInt(v); });
+  ReadKey(request, "", "levels", [&](const Value& v) { levels = ReadIntArray(v); });
+  ReadKey(request, "", "min", [&](const Value& v) { min = ReadNumber(v); });
+  ReadKey(request, "", "max", [&](const Value& v) { max = ReadNumber(v); });
+  ReadKey(request, "", "sigmasqerror", [&](const Value& v) { sigmasqerror = ReadNumber(v); });
+  ReadKey(request, "", "sigmasqblock", [&](const Value& v) { sigmasqblock = ReadNumber(v); });
+  ReadKey(request, "", "modelmatrix", [&](const Value& mm) {
+    if (!mm.IsObject()) throw exception("JSON error mm_.IsObject");
+    WarnUnknownKeys(mm, kModelMatrixKeys, "modelmatrix.", err_);
+  });
+  const Value* mm = request.HasMember("modelmatrix") ? &request["modelmatrix"] : nullptr;
+  if (mm && mm->HasMember("rows") && mm->HasMember("columns") && mm->HasMember("data")) {
+    int rows = 0, columns = 0;
+    ReadKey(*mm, "modelmatrix.", "rows", [&](const Value& v) { rows = v.GetInt(); });
+    ReadKey(*mm, "modelmatrix.", "columns", [&](const Value& v) { columns = v.GetInt(); });
+    ReadKey(*mm, "modelmatrix.", "data", [&](const Value& data) {
       if (!data.IsArray()) throw exception("JSON error v_.IsArray");
-      if (rows < 0 || columns < 0) Refuse("\"modelmatrix\" rows and columns must not be negative");
-      // A length that does not match is ignored, as are missing keys.
-      if (static_cast<std::int64_t>(rows) * columns == static_cast<std::int64_t>(data.Size())) {
-        const std::vector<int> elements = ReadIntArray(data);
-        modelmatrix.resize(boost::extents[rows][columns]);
-        std::copy(elements.begin(), elements.end(), modelmatrix.data());
-      }
+    });
+    if (rows < 0 || columns < 0) Refuse("\"modelmatrix\" rows and columns must not be negative");
+    // A length that does not match is ignored, as are missing keys.
+    if (static_cast<std::int64_t>(rows) * columns == static_cast<std::int64_t>((*mm)["data"].Size())) {
+      std::vector<int> elements;
+      ReadKey(*mm, "modelmatrix.", "data", [&](const Value& data) { elements = ReadIntArray(data); });
+      modelmatrix.resize(boost::extents[rows][columns]);
+      std::copy(elements.begin(), elements.end(), modelmatrix.data());
     }
   }
-  if ((v = Find(request, "exchanges"))) exchanges = ReadInt(*v);
-  if ((v = Find(request, "randomstarts"))) randomStarts = ReadInt(*v);
-  if ((v = Find(request, "seed"))) seed = ReadInt(*v);
-  if ((v = Find(request, "criterion"))) criterion = ReadString(*v);
-  if ((v = Find(request, "algorithm"))) algorithm = ReadString(*v);
+  ReadKey(request, "", "exchanges", [&](const Value& v) { exchanges = ReadInt(v); });
+  ReadKey(request, "", "randomstarts", [&](const Value& v) { randomStarts = ReadInt(v); });
+  ReadKey(request, "", "seed", [&](const Value& v) { seed = ReadInt(v); });
+  ReadKey(request, "", "criterion", [&](const Value& v) { criterion = ReadString(v); });
+  ReadKey(request, "", "algorithm", [&](const Value& v) { algorithm = ReadString(v); });
   // The output paths are checked here, before the search, so that a bad path
   // key fails the request instead of following a response reported as done.
-  if ((v = Find(request, "designoutputpath"))) designOutputPath = ReadString(*v);
-  if ((v = Find(request, "jsonfilepath"))) jsonFilePath = ReadString(*v);
+  ReadKey(request, "", "designoutputpath", [&](const Value& v) { designOutputPath = ReadString(v); });
+  ReadKey(request, "", "jsonfilepath", [&](const Value& v) { jsonFilePath = ReadString(v); });
 }
 
 void tarnix::ValidateRequest() const {
   if (algorithm != "JG" && algorithm != "TG") Refuse("\"algorithm\" must be \"JG\" or \"TG\"");
   if (numplots < 1 || numplots > kMaxPlots)
     Refuse("\"numplots\" must be between 1 and " + std::to_string(kMaxPlots));
+  if (randomStarts < 0 || randomStarts > kMaxRandomStarts)
+    Refuse("\"randomstarts\" must be between 0 and " + std::to_string(kMaxRandomStarts));
+  if (exchanges < 0 || exchanges > kMaxExchanges)
+    Refuse("\"exchanges\" must be between 0 and " + std::to_string(kMaxExchanges));
+  if (levels.size() > static_cast<std::size_t>(kMaxFactors))
+    Refuse("\"levels\" may list at most " + std::to_string(kMaxFactors) + " factors");
+  for (int l : levels)
+    if (l > numplots) Refuse("a factor may have at most \"numplots\" levels");
+  // A term repeated adds nothing estimable, so the rows are capped by the
+  // number of distinct terms of their length over the factors.
+  const std::int64_t termRows = static_cast<std::int64_t>(modelmatrix.shape()[0]);
+  const std::int64_t distinctTerms =
+      std::min<std::int64_t>(kMaxModelTerms, DistinctTerms(static_cast<std::int64_t>(levels.size()),
+                                                           static_cast<std::int64_t>(modelmatrix.shape()[1]),
+                                                           kMaxModelTerms));
+  if (termRows > distinctTerms)
+    Refuse("\"modelmatrix\" has more rows than the factors have distinct terms of that length (at most " +
+           std::to_string(distinctTerms) + ")");
+  if (sigmasqerror < 0.0 || sigmasqblock < 0.0) Refuse("the variances must not be negative");
   for (int size : plotsize)
     if (size < 1) Refuse("every \"plotsize\" entry must be at least 1");
   for (int l : levels)
@@ -108,6 +180,10 @@ void tarnix::ValidateRequest() const {
     if (strata[0] < 0 || strata[0] > static_cast<int>(levels.size()))
       Refuse("the whole-plot factors (first \"strata\" entry) must be between 0 and the number of \"levels\"");
     factors = static_cast<std::int64_t>(levels.size());
+    // V = sigmasqerror I + sigmasqblock Z Z' is singular otherwise.
+    if (sigmasqerror == 0.0 && sigmasqblock == 0.0) Refuse("at least one variance must be positive");
+    if (sigmasqerror == 0.0 && plotsize[0] > 1)
+      Refuse("\"sigmasqerror\" must be positive when a block holds more than one run");
   } else {
     if (strata.empty() || strata.size() != plotsize.size())
       Refuse("\"TG\" needs one \"plotsize\" entry per \"strata\" entry");

@@ -14,6 +14,7 @@ namespace {
 
 using testing::Outcome;
 using testing::RunWith;
+using testing::TempDir;
 
 using Keys = std::vector<std::pair<std::string, std::string>>;
 
@@ -36,6 +37,13 @@ std::string With(Keys keys, const Keys& changes) {
   return text + "}";
 }
 
+// A JSON array of count copies of item.
+std::string JsonArray(int count, const std::string& item) {
+  std::string text = "[";
+  for (int i = 0; i < count; ++i) text += (i ? "," : "") + item;
+  return text + "]";
+}
+
 void ExpectRefused(const std::string& request, const std::string& detail) {
   const Outcome o = RunWith({"-j", request});
   EXPECT_EQ(o.status, 2) << request;
@@ -43,34 +51,57 @@ void ExpectRefused(const std::string& request, const std::string& detail) {
   EXPECT_TRUE(o.err.empty()) << o.err;
 }
 
-TEST(Request, KeysOfTheWrongTypeFailWithTheirCheckText) {
+TEST(Request, KeysOfTheWrongTypeFailWithTheirCheckTextAndKey) {
   const struct {
     std::string request;
     std::string detail;
   } cases[] = {
-      {"[1]", "JSON error"},  // not an object
-      {With(kJG, {{"numplots", "12.0"}}), "JSON error"},
-      {R"({"numplots":3000000000})", "JSON error"},
-      {R"({"numplots":"8"})", "JSON error v_.IsNumber"},
-      {R"({"strata":5})", "JSON error v_.IsArray"},
-      {R"({"plotsize":[1,"a"]})", "JSON error av.IsNumber"},
-      {R"({"levels":[2,2.5]})", "JSON error"},
-      {R"({"min":"0"})", "JSON error v_.IsNumber"},
-      {R"({"sigmasqblock":null})", "JSON error v_.IsNumber"},
-      {R"({"modelmatrix":[1]})", "JSON error mm_.IsObject"},
-      {R"({"modelmatrix":{"rows":1.5,"columns":1,"data":[0]}})", "JSON error"},
-      {R"({"modelmatrix":{"rows":1,"columns":1,"data":0}})", "JSON error v_.IsArray"},
-      {R"({"modelmatrix":{"rows":1,"columns":1,"data":["0"]}})", "JSON error av.IsNumber"},
-      {R"({"exchanges":true})", "JSON error v_.IsNumber"},
-      {R"({"randomstarts":1e2})", "JSON error"},
-      {R"({"seed":-1.0})", "JSON error"},
-      {R"({"criterion":5})", "JSON error v_.IsString"},
-      {R"({"algorithm":["JG"]})", "JSON error v_.IsString"},
+      {"[1]", "JSON error"},  // not an object: no key concerned
+      {With(kJG, {{"numplots", "12.0"}}), "JSON error (key \"numplots\")"},
+      {R"({"numplots":3000000000})", "JSON error (key \"numplots\")"},
+      {R"({"numplots":"8"})", "JSON error v_.IsNumber (key \"numplots\")"},
+      {R"({"strata":5})", "JSON error v_.IsArray (key \"strata\")"},
+      {R"({"plotsize":[1,"a"]})", "JSON error av.IsNumber (key \"plotsize\")"},
+      {R"({"levels":[2,2.5]})", "JSON error (key \"levels\")"},
+      {R"({"min":"0"})", "JSON error v_.IsNumber (key \"min\")"},
+      {R"({"max":[]})", "JSON error v_.IsNumber (key \"max\")"},
+      {R"({"sigmasqerror":"1"})", "JSON error v_.IsNumber (key \"sigmasqerror\")"},
+      {R"({"sigmasqblock":null})", "JSON error v_.IsNumber (key \"sigmasqblock\")"},
+      {R"({"modelmatrix":[1]})", "JSON error mm_.IsObject (key \"modelmatrix\")"},
+      {R"({"modelmatrix":{"rows":1.5,"columns":1,"data":[0]}})", "JSON error (key \"modelmatrix.rows\")"},
+      {R"({"modelmatrix":{"rows":1,"columns":"1","data":[0]}})", "JSON error (key \"modelmatrix.columns\")"},
+      {R"({"modelmatrix":{"rows":1,"columns":1,"data":0}})", "JSON error v_.IsArray (key \"modelmatrix.data\")"},
+      {R"({"modelmatrix":{"rows":1,"columns":1,"data":["0"]}})",
+       "JSON error av.IsNumber (key \"modelmatrix.data\")"},
+      {R"({"exchanges":true})", "JSON error v_.IsNumber (key \"exchanges\")"},
+      {R"({"randomstarts":1e2})", "JSON error (key \"randomstarts\")"},
+      {R"({"seed":-1.0})", "JSON error (key \"seed\")"},
+      {R"({"criterion":5})", "JSON error v_.IsString (key \"criterion\")"},
+      {R"({"algorithm":["JG"]})", "JSON error v_.IsString (key \"algorithm\")"},
       // The output paths are checked before the search.
-      {With(kJG, {{"designoutputpath", "5"}}), "JSON error v_.IsString"},
-      {With(kJG, {{"jsonfilepath", "{}"}}), "JSON error v_.IsString"},
+      {With(kJG, {{"designoutputpath", "5"}}), "JSON error v_.IsString (key \"designoutputpath\")"},
+      {With(kJG, {{"jsonfilepath", "{}"}}), "JSON error v_.IsString (key \"jsonfilepath\")"},
   };
   for (const auto& c : cases) ExpectRefused(c.request, c.detail);
+}
+
+TEST(Request, EveryUnknownKeyIsNamedOnStandardError) {
+  // Misspelt keys are ignored but named, one line each, in request order;
+  // the request is still answered.
+  TempDir dir;
+  const std::string request =
+      With(kJG, {{"sigmasqblok", "2"}, {"randomstart", "5"}, {"modelmatrix", R"({"rows":0,"colums":0,"data":[]})"},
+                 {"a\\\"b\\n", "1"}, {"jsonfilepath", "\"" + dir.File("r.json") + "\""}});
+  const Outcome o = RunWith({"-j", request});
+  EXPECT_EQ(o.status, 0) << o.out;
+  EXPECT_EQ(o.err,
+            "ignoring unknown key \"sigmasqblok\"\n"
+            "ignoring unknown key \"randomstart\"\n"
+            "ignoring unknown key \"a\\\"b\\n\"\n"
+            "ignoring unknown key \"modelmatrix.colums\"\n");
+  EXPECT_TRUE(testing::FileExists(dir.File("r.json")));
+  // Known keys alone print nothing.
+  EXPECT_EQ(RunWith({"-j", With(kJG, {})}).err, "");
 }
 
 TEST(Request, DefaultsAndIgnoredKeys) {
@@ -121,10 +152,9 @@ TEST(Request, AMissingKeyTakesItsDefault) {
   const Keys requestB = {{"strata", "[2,1]"}, {"plotsize", "[2,1]"}, {"numplots", "8"}, {"levels", "[2,2,2]"},
                          {"algorithm", "\"TG\""}};
   EXPECT_EQ(testing::GridOf(testing::Respond(With(requestB, {}))["design"])[1], (std::vector<double>{-1, -1, -1}));
-  // The variance components default to 0: V = 0 is singular.
-  ExpectRefused(With(kJG, {{"sigmasqerror", "0"}, {"sigmasqblock", "0"}}), "InvalidRequest: Matrix is singular.");
+  // The variance components default to 0, which JG cannot use.
   ExpectRefused(R"({"strata":[1,1],"plotsize":[2,1],"numplots":8,"levels":[2,2],"algorithm":"JG"})",
-                "InvalidRequest: Matrix is singular.");
+                "Invalid request: at least one variance must be positive");
 }
 
 TEST(Request, RequestsOutsideWhatTheSearchesCanServeAreRefused) {
@@ -152,7 +182,32 @@ TEST(Request, RequestsOutsideWhatTheSearchesCanServeAreRefused) {
        "Invalid request: the whole-plot factors (first \"strata\" entry) must be between 0 and the number of \"levels\""},
       {With(kJG, {{"strata", "[-1,0]"}}),
        "Invalid request: the whole-plot factors (first \"strata\" entry) must be between 0 and the number of \"levels\""},
-      {With(kJG, {{"sigmasqerror", "0"}, {"sigmasqblock", "0"}}), "InvalidRequest: Matrix is singular."},
+      // Variances: V must be positive definite for JG; TG does not use them.
+      {With(kJG, {{"sigmasqerror", "0"}, {"sigmasqblock", "0"}}), "Invalid request: at least one variance must be positive"},
+      {With(kJG, {{"sigmasqerror", "-1"}}), "Invalid request: the variances must not be negative"},
+      {With(kTG, {{"sigmasqblock", "-0.5"}}), "Invalid request: the variances must not be negative"},
+      {With(kJG, {{"sigmasqerror", "0"}}),
+       "Invalid request: \"sigmasqerror\" must be positive when a block holds more than one run"},
+      // Caps: no request runs away with memory or time.
+      {With(kJG, {{"randomstarts", "-1"}}), "Invalid request: \"randomstarts\" must be between 0 and 1000"},
+      {With(kJG, {{"randomstarts", "1001"}}), "Invalid request: \"randomstarts\" must be between 0 and 1000"},
+      {With(kTG, {{"exchanges", "-1"}}), "Invalid request: \"exchanges\" must be between 0 and 1000000"},
+      {With(kTG, {{"exchanges", "1000001"}}), "Invalid request: \"exchanges\" must be between 0 and 1000000"},
+      {R"({"algorithm":"JG","strata":[1,0],"plotsize":[2],"numplots":4,"levels":[2000000000],"sigmasqerror":1,)"
+       R"("sigmasqblock":1,"randomstarts":1})",
+       "Invalid request: a factor may have at most \"numplots\" levels"},
+      {With(kJG, {{"levels", "[2,9]"}}), "Invalid request: a factor may have at most \"numplots\" levels"},
+      {With(kJG, {{"levels", JsonArray(101, "2")}}), "Invalid request: \"levels\" may list at most 100 factors"},
+      {R"({"algorithm":"JG","strata":[0,0],"plotsize":[1],"numplots":1,"levels":[],)"
+       R"("modelmatrix":{"rows":2147483647,"columns":0,"data":[]}})",
+       "Invalid request: \"modelmatrix\" has more rows than the factors have distinct terms of that length (at most 1)"},
+      // 50 factors have 1275 distinct pairs, more than the cap.
+      {With(kJG, {{"levels", JsonArray(50, "2")}, {"numplots", "100"},
+                  {"modelmatrix", "{\"rows\":1001,\"columns\":2,\"data\":" + JsonArray(2002, "0") + "}"}}),
+       "Invalid request: \"modelmatrix\" has more rows than the factors have distinct terms of that length (at most 1000)"},
+      // Two factors have three distinct pairs: 00, 01, 11.
+      {With(kJG, {{"modelmatrix", R"({"rows":4,"columns":2,"data":[0,0,0,1,1,1,1,0]})"}}),
+       "Invalid request: \"modelmatrix\" has more rows than the factors have distinct terms of that length (at most 3)"},
       {With(kTG, {{"plotsize", "[2]"}}), "Invalid request: \"TG\" needs one \"plotsize\" entry per \"strata\" entry"},
       {With(kTG, {{"strata", "[]"}, {"plotsize", "[]"}}), "Invalid request: \"plotsize\" needs at least one entry"},
       {With(kTG, {{"strata", "[2,0]"}}), "Invalid request: every \"strata\" entry must be at least 1 for \"TG\""},

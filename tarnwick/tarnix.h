@@ -20,8 +20,12 @@
 
 namespace qel {
 
-// The largest "numplots" accepted: V^-1 alone holds numplots^2 doubles.
-constexpr int kMaxPlots = 4000;
+// Caps on a request, so that no request runs away with memory or time.
+constexpr int kMaxPlots = 4000;            // "numplots"
+constexpr int kMaxFactors = 100;           // entries of "levels"
+constexpr int kMaxModelTerms = 1000;       // rows of "modelmatrix"
+constexpr int kMaxRandomStarts = 1000;     // "randomstarts"
+constexpr int kMaxExchanges = 1000000;     // "exchanges"
 
 class tarnix {
  public:

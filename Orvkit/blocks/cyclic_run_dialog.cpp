@@ -135,7 +135,12 @@ void COrvAnnRunDialog::RunDesign() {
 void COrvAnnRunDialog::StartAnnealing(Run& run) {
   orv::CyclicSearch& s = run.search;
   const int v = s.v(), b = s.Blocks();
-  run.bound = orv::EfficiencyUpperBound(v, s.k(), b, s.r(), 0, 0, 0, 1, 1, 0, 0);
+  orv::BoundRequest request;  // a non-resolvable block design
+  request.v = v;
+  request.k = s.k();
+  request.c = b;
+  request.r = s.r();
+  run.bound = orv::EfficiencyUpperBound(request);
   if (run.dual) run.bound = orv::DualToDesignEfficiency(v, b, run.bound);
   g_DesignResults.UpperBounds[0] = run.bound;
   ShowUpperBound(run.bound);

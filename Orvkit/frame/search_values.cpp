@@ -1,6 +1,7 @@
 #include "frame/search_values.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace orv {
@@ -25,6 +26,8 @@ const SearchValues kValues[] = {
     {0.8, DescentLength::kPasses,      false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-9, false, kUncapped, kUncapped},
     {0.8, DescentLength::kAllMoves,    true,  kEach, 0.0001, 2.0,  1.0,  0.0, 1e-7, true, 100000, 10000},
 };
+// One row per SearchKind, in its order.
+static_assert(std::size(kValues) == kSearchKindCount, "kValues needs a row for every SearchKind");
 
 }  // namespace
 

@@ -23,8 +23,10 @@ enum class SearchKind {
   kSpatialBlock,          // CRESSPATIALBLOCKRunDialog
   kSpatialRowColumn,      // CRESSPATIALROWCOLRunDialog
   kSpatialAlpha,          // CRESALPHASPATIALBLOCKRunDialog
-  kPreSearch,             // contiguity pre-search and start allocation
+  kPreSearch,             // contiguity pre-search and start allocation (keep last)
 };
+
+constexpr int kSearchKindCount = static_cast<int>(SearchKind::kPreSearch) + 1;
 
 enum class DescentLength {
   kCappedMoves,  // min(N, 10000) steps

@@ -25,10 +25,13 @@ enum class StageKind {
   kResAlphaFactBlock,     // CRESALPHAFACTBLOCKRunDialog
   kNonResFactBlock,       // CNONRESFACTBLOCKRunDialog
   kResFactRowCol,         // CRESFACTROWCOLRunDialog
-  kNonResFactRowCol,      // CNONRESFACTROWCOLRunDialog
+  kNonResFactRowCol,      // CNONRESFACTROWCOLRunDialog (keep last)
 };
 
+// Tables indexed by StageKind hold this many entries.
 constexpr int kStageKindCount = 16;
+static_assert(kStageKindCount == static_cast<int>(StageKind::kNonResFactRowCol) + 1,
+              "kStageKindCount must count every StageKind");
 
 // The run-window class name of a stage kind.
 const char* StageClassName(StageKind kind);

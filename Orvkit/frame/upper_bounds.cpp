@@ -256,17 +256,36 @@ double RowColumnUpperBound(int v, int k, int c, int r, int g, int gflag,
   return Smaller(Smaller(E, D), L);
 }
 
+double EfficiencyUpperBound(const BoundRequest& q) {
+  if (!q.block) {
+    if (q.byParts) {
+      return RowColumnFromComponents(NonResolvableBlockBound(q.v, q.c, q.r),
+                                     NonResolvableBlockBound(q.v, q.k, q.r));
+    }
+    return RowColumnUpperBound(q.v, q.k, q.c, q.r, q.g, q.gflag, q.resolvable, q.latinA,
+                               q.latinB);
+  }
+  if (!q.resolvable) return NonResolvableBlockBound(q.v, q.k, q.r);
+  return RefinedResolvableBound(q.v, q.k, q.r, q.r * q.g, q.c, q.g, q.gflag, q.latinA,
+                                q.latinB);
+}
+
 double EfficiencyUpperBound(int v, int k, int c, int r, int resolvable,
                             int latinA, int latinB, int block, int g, int gflag,
                             int byParts) {
-  if (block == 0) {
-    if (byParts) {
-      return RowColumnFromComponents(NonResolvableBlockBound(v, c, r), NonResolvableBlockBound(v, k, r));
-    }
-    return RowColumnUpperBound(v, k, c, r, g, gflag, resolvable, latinA, latinB);
-  }
-  if (resolvable == 0) return NonResolvableBlockBound(v, k, r);
-  return RefinedResolvableBound(v, k, r, r * g, c, g, gflag, latinA, latinB);
+  BoundRequest q;
+  q.v = v;
+  q.k = k;
+  q.c = c;
+  q.r = r;
+  q.resolvable = resolvable != 0;
+  q.latinA = latinA != 0;
+  q.latinB = latinB != 0;
+  q.block = block != 0;
+  q.g = g;
+  q.gflag = gflag;
+  q.byParts = byParts != 0;
+  return EfficiencyUpperBound(q);
 }
 
 double UnequalBlockUpperBound(int v, int k, int r) {
@@ -333,8 +352,14 @@ void InteractionUpperBounds(int block, int v, int k, int c, int r, int nFactors,
         return;
       }
       const int L = levels[i] * levels[j];
-      const double B =
-          EfficiencyUpperBound(L, k, c, v * r / L, 0, 0, 0, block, 1, 1, 0);
+      BoundRequest pair;
+      pair.v = L;
+      pair.k = k;
+      pair.c = c;
+      pair.r = v * r / L;
+      pair.block = block != 0;
+      pair.gflag = 1;
+      const double B = EfficiencyUpperBound(pair);
       const double Dv = (L - 1) / B - (levels[i] - 1) / bounds[i] -
                         (levels[j] - 1) / bounds[j];
       if (Dv >= 1e-7) {

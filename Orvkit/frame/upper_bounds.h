@@ -25,11 +25,37 @@ double RowColumnLPBound(int v, int k, int c, int r);
 double RowColumnUpperBound(int v, int k, int c, int r, int g, int gflag,
                            int resolvable, int latinA, int latinB);
 
-// The dispatcher. block = 1 for block designs, 0 for row-column designs;
-// latinA/latinB are the column and row contiguity flags of the caller, g and
-// gflag two counts of its contiguous layout; byParts combines the two
-// non-resolvable block bounds of a row-column design instead of the full
-// row-column bound.
+// What the dispatcher bounds, by name. Sizes as above; the defaults ask for
+// a non-resolvable block design without contiguity, so a caller sets only
+// what differs:
+//
+//   BoundRequest q;  q.v = v;  q.k = k;  q.c = b;  q.r = r;
+//   double bound = EfficiencyUpperBound(q);
+struct BoundRequest {
+  int v = 0;  // treatments
+  int k = 0;  // plots per block (rows of a row-column replicate)
+  int c = 0;  // blocks per replicate (columns of a row-column replicate)
+  int r = 0;  // replicates
+  bool resolvable = false;
+  // Contiguity flags of the caller: latinA by columns, latinB by rows.
+  bool latinA = false;
+  bool latinB = false;
+  // A block design; false: a row-column design.
+  bool block = true;
+  // Two counts of the caller's contiguous layout (groups g, and gflag, 1 to
+  // allow the latinized refinement): the refinement needs latinA without
+  // latinB, c a multiple of g and gflag = 1.
+  int g = 1;
+  int gflag = 0;
+  // Row-column only: combine the two non-resolvable block bounds (rows,
+  // columns) instead of the full row-column bound.
+  bool byParts = false;
+};
+
+// The dispatcher: the bound of the design the request describes.
+double EfficiencyUpperBound(const BoundRequest& request);
+
+// The same with the request's fields in order (int flags, nonzero = set).
 double EfficiencyUpperBound(int v, int k, int c, int r, int resolvable,
                             int latinA, int latinB, int block, int g, int gflag,
                             int byParts);

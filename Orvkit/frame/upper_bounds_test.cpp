@@ -65,6 +65,43 @@ TEST(UpperBounds, LatinizedBoundsMatchExhaustiveOptima) {
   EXPECT_EQ(LatinizedTwoReplicateBound(8, 4, 2, 1), 0.0);
 }
 
+// The named request: its defaults ask for a non-resolvable block design, and
+// each named field reaches the dispatcher as the positional argument does.
+TEST(UpperBounds, NamedRequestMatchesPositionalForm) {
+  BoundRequest plain;
+  plain.v = 7;
+  plain.k = 3;
+  plain.c = 7;
+  plain.r = 3;
+  EXPECT_EQ(EfficiencyUpperBound(plain), NonResolvableBlockBound(7, 3, 3));
+
+  BoundRequest latinized;  // resolvable, column groups: the refined 0.5
+  latinized.v = 9;
+  latinized.k = 3;
+  latinized.c = 3;
+  latinized.r = 2;
+  latinized.resolvable = true;
+  latinized.latinA = true;
+  latinized.gflag = 1;
+  EXPECT_EQ(EfficiencyUpperBound(latinized), EfficiencyUpperBound(9, 3, 3, 2, 1, 1, 0, 1, 1, 1, 0));
+  EXPECT_NEAR(EfficiencyUpperBound(latinized), 0.5, kTol);
+  latinized.latinB = true;
+  EXPECT_EQ(EfficiencyUpperBound(latinized), EfficiencyUpperBound(9, 3, 3, 2, 1, 1, 1, 1, 1, 1, 0));
+
+  BoundRequest rowColumn;
+  rowColumn.v = 10;
+  rowColumn.k = 4;
+  rowColumn.c = 5;
+  rowColumn.r = 2;
+  rowColumn.block = false;
+  EXPECT_EQ(EfficiencyUpperBound(rowColumn), EfficiencyUpperBound(10, 4, 5, 2, 0, 0, 0, 0, 1, 0, 0));
+  rowColumn.byParts = true;
+  EXPECT_EQ(EfficiencyUpperBound(rowColumn), EfficiencyUpperBound(10, 4, 5, 2, 0, 0, 0, 0, 1, 0, 1));
+  EXPECT_NEAR(EfficiencyUpperBound(rowColumn),
+              1.0 / (1.0 / NonResolvableBlockBound(10, 5, 2) + 1.0 / NonResolvableBlockBound(10, 4, 2) - 1.0),
+              1e-15);
+}
+
 struct RowColumnCase {
   int v, k, c, r, resolvable;
   double expected;

@@ -124,7 +124,12 @@ void CNONRESBLOCKRunDialog::GenerateDesign() {
   const int64_t N = search.PlotPairs();
 
   Run run(*this, search);
-  run.bound = orv::EfficiencyUpperBound(v, k, b, r, 0, 0, 0, 1, 1, 0, 0);
+  orv::BoundRequest request;  // a non-resolvable block design
+  request.v = v;
+  request.k = k;
+  request.c = b;
+  request.r = r;
+  run.bound = orv::EfficiencyUpperBound(request);
   g_DesignResults.UpperBounds[0] = run.bound;
   m_nProgressLines = 0;
   ShowUpperBound(run.bound);

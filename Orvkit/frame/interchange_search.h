@@ -224,7 +224,8 @@ struct DescentOptions {
   bool fallbacksWhenStopped = true;
   // Run the record-best step after every accepted move.
   bool recordBest = true;
-  // Write "Stopped" when the window stopped during the descent.
+  // Write "Stopped" when the window stopped during the descent (not when it
+  // stopped at the optimum).
   bool statusOnStop = true;
 };
 

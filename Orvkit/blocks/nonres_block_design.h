@@ -10,11 +10,19 @@
 //   (C + J - Z L Z')^-1 = M + Y W Y',  W = (L^-1 - Z' Y)^-1,
 // so a candidate costs O(v k) for Y (z is zero outside the two blocks) and
 // O(v) for the new trace, and an accepted one O(v^2) for the update.
+#include <cstdint>
 #include <vector>
 
-#include "frame/row_table.h"
+#include "frame/row_pointer_table.h"
 
 namespace orv {
+
+// Pairs of plots of b blocks of k, k b (k b - 1) / 2 in 64 bits: the move
+// count N of the annealing (4000 treatments 12 times already overflow an int).
+inline int64_t BlockPlotPairs(int k, int b) {
+  const int64_t plots = static_cast<int64_t>(k) * b;
+  return plots * (plots - 1) / 2;
+}
 
 // Two plots (position, block), their treatments and, for nested designs,
 // the treatments' groups.
@@ -52,7 +60,7 @@ void ApplyInterchange(const BlockInterchange& move, int** design, int** groupLay
 struct InterchangeWork {
   explicit InterchangeWork(int v = 0);
 
-  RowTable<double> Z;        // v x 2 change vectors (InterchangeVector's U)
+  RowPointerTable<double> Z;        // v x 2 change vectors (InterchangeVector's U)
   double lambda[2] = {0.0, 0.0};
   int rank = 0;              // vectors in Y and W (0, 1 or 2)
   std::vector<double> Y[2];  // M z of the vectors used

@@ -135,6 +135,11 @@ TEST(NonResBlockDesign, SystematicWalkVisitsUpperPositionPairs) {
   EXPECT_EQ(visited, expected);
 }
 
+TEST(NonResBlockDesign, PlotPairsIn64Bits) {
+  EXPECT_EQ(BlockPlotPairs(3, 7), 210);  // (7, 3, 3): N = 210
+  EXPECT_EQ(BlockPlotPairs(2, 24000), int64_t(48000) * 47999 / 2);  // v = 4000, r = 12
+}
+
 // With more than 32767 blocks the random move still reaches the last ones.
 TEST(NonResBlockDesign, RandomMovesReachEveryBlock) {
   const int k = 2, b = 40000;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 
 #include "blocks/nonres_block_search.h"
 #include "blocks/stored_designs.h"
@@ -35,31 +34,6 @@ class BlockSearchWindow : public orv::RunDialogSearchWindow {
 
  private:
   CRunDialog& dialog_;
-};
-
-// The interchange moves as the shared skeleton drives them: a proposal is
-// evaluated without changing the design and carried out when accepted.
-class BlockMoves : public orv::InterchangeMoves {
- public:
-  BlockMoves(orv::NonResBlockSearch& search, std::function<void()> record)
-      : search_(search), record_(std::move(record)) {}
-
-  orv::Proposal Propose(bool systematic, double* value) override {
-    return search_.Propose(systematic, value) ? orv::Proposal::kValid : orv::Proposal::kInvalid;
-  }
-  bool Accept(double value) override {
-    search_.Accept(value);
-    return true;
-  }
-  bool RecordBest(double) override {
-    record_();
-    return true;
-  }
-  void ResetCounters() override { search_.ResetWalk(); }
-
- private:
-  orv::NonResBlockSearch& search_;
-  std::function<void()> record_;
 };
 
 orv::NonResBlockSizes SizesOf(const DesignParameters& p) {
@@ -148,7 +122,7 @@ void CNONRESBLOCKRunDialog::GenerateDesign() {
   AcceptBestDesign(run);
   if (m_bOptimumFound || !m_bRunning || !search.HasMoves()) return;
 
-  BlockMoves moves(search, [this, &run] { AcceptBestDesign(run); });
+  orv::NonResBlockMoves moves(search, [this, &run] { AcceptBestDesign(run); });
   search.StartDescentWalk();
   const orv::DescentOptions descent =
       orv::DescentOptionsFor(orv::SearchKind::kNonResolvableBlock, N);

@@ -13,14 +13,9 @@ NonResBlockSearch::NonResBlockSearch(const NonResBlockSizes& sizes)
       M_(sizes.v, sizes.v),
       work_(sizes.v) {
   if (Nested()) {
-    groupLayout_.Assign(sizes.k, sizes.b);
-    groupCounts_.Assign(sizes.b, static_cast<int>(sizes.groupSizes.size()));
+    groupLayout_ = RowPointerTable<int>(sizes.k, sizes.b);
+    groupCounts_ = RowPointerTable<int>(sizes.b, static_cast<int>(sizes.groupSizes.size()));
   }
-}
-
-int64_t NonResBlockSearch::PlotPairs() const {
-  const int64_t plots = static_cast<int64_t>(sizes_.k) * sizes_.b;
-  return plots * (plots - 1) / 2;
 }
 
 void NonResBlockSearch::BuildInformationMatrix() {

@@ -5,10 +5,12 @@
 // every accepted interchange (T from the Woodbury update, W from the group
 // count delta), so a move costs O(v k) to evaluate and O(v^2) to accept.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "blocks/nonres_block_design.h"
-#include "frame/row_table.h"
+#include "frame/interchange_search.h"
+#include "frame/row_pointer_table.h"
 
 namespace orv {
 
@@ -34,7 +36,7 @@ class NonResBlockSearch {
   double** Inverse() { return M_.get(); }
 
   // Pairs of plots, k b (k b - 1) / 2: the move count N of the annealing.
-  int64_t PlotPairs() const;
+  int64_t PlotPairs() const { return BlockPlotPairs(sizes_.k, sizes_.b); }
   // A move needs two blocks.
   bool HasMoves() const { return sizes_.b >= 2; }
 
@@ -57,6 +59,10 @@ class NonResBlockSearch {
   void StartDescentWalk() { move_ = DescentWalkStart(); }
   void ResetWalk() { move_ = BlockInterchange(); }
 
+  // The move last proposed.
+  const BlockInterchange& LastMove() const { return move_; }
+  const RowPointerTable<int>& DesignTable() const { return design_; }
+
   double T() const { return T_; }
   double W() const { return W_; }
   double Objective() const { return objective_; }
@@ -66,12 +72,38 @@ class NonResBlockSearch {
   int** GroupLayout() { return Nested() ? groupLayout_.get() : nullptr; }
 
   NonResBlockSizes sizes_;
-  RowTable<int> design_, groupLayout_, groupCounts_;
-  RowTable<double> N_, M_;
+  RowPointerTable<int> design_, groupLayout_, groupCounts_;
+  RowPointerTable<double> N_, M_;
   InterchangeWork work_;
   BlockInterchange move_;
   double T_ = 0.0, W_ = 0.0, objective_ = 0.0;
   double proposedT_ = 0.0, proposedDeltaW_ = 0.0;
+};
+
+// The moves of the search as the shared skeleton drives them: a proposal is
+// evaluated without changing the design and carried out when accepted; a
+// new record is handed to `record`.
+class NonResBlockMoves : public InterchangeMoves {
+ public:
+  NonResBlockMoves(NonResBlockSearch& search, std::function<void()> record)
+      : search_(search), record_(std::move(record)) {}
+
+  Proposal Propose(bool systematic, double* value) override {
+    return search_.Propose(systematic, value) ? Proposal::kValid : Proposal::kInvalid;
+  }
+  bool Accept(double value) override {
+    search_.Accept(value);
+    return true;
+  }
+  bool RecordBest(double) override {
+    if (record_) record_();
+    return true;
+  }
+  void ResetCounters() override { search_.ResetWalk(); }
+
+ private:
+  NonResBlockSearch& search_;
+  std::function<void()> record_;
 };
 
 }  // namespace orv

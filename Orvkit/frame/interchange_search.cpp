@@ -180,7 +180,7 @@ DescentResult RunInterchangeDescent(SearchWindow& window, InterchangeMoves& move
   }
 
   const bool stopped = !window.Running();
-  // A stop at the optimum keeps its "Optimum".
+  // A descent that ended at the optimum keeps its "Optimum".
   if (stopped && options.statusOnStop && !window.OptimumFound()) window.SetStatus("Stopped");
   if (!stopped || options.fallbacksWhenStopped) {
     const FallbackRule rule = options.fallbacksTogether

@@ -6,6 +6,7 @@
 #include "blocks/nonres_block_run_dialog.h"
 #include "blocks/unequal_block_run_dialog.h"
 #include "frame/run_dialog.h"
+#include "rowcol/rowcol_run_dialog.h"
 
 namespace orv {
 namespace {
@@ -44,6 +45,9 @@ StageFactory StageFactory::WithLibraryStages() {
                    [](void* parent) { return std::make_unique<COrvAnnRunDialog>(parent); });
   factory.Register(StageKind::kNonResBlock,
                    [](void* parent) { return std::make_unique<CNONRESBLOCKRunDialog>(parent); });
+  factory.Register(StageKind::kNonResTr2RowCol, [](void* parent) {
+    return std::make_unique<CNONRESTR2ROWCOLRunDialog>(parent);
+  });
   factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
     return std::make_unique<CRESUNEQUALBLOCKRunDialog>(parent);
   });

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "blocks/cyclic_run_dialog.h"
+#include "blocks/resolvable_block_run_dialog.h"
 #include "blocks/unequal_block_run_dialog.h"
 #include "frame/run_dialog.h"
 
@@ -41,6 +42,8 @@ StageFactory StageFactory::WithLibraryStages() {
   StageFactory factory;
   factory.Register(StageKind::kOrvAnn,
                    [](void* parent) { return std::make_unique<COrvAnnRunDialog>(parent); });
+  factory.Register(StageKind::kResBlock,
+                   [](void* parent) { return std::make_unique<CRESBLOCKdlg>(parent); });
   factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
     return std::make_unique<CRESUNEQUALBLOCKRunDialog>(parent);
   });

@@ -30,6 +30,13 @@ Matrix ExpandModelMatrix(const Matrix& design, const Terms& terms);
 // diagonal and NaN elsewhere.
 Matrix ProjectedInverse(const Matrix& x, const Matrix& f);
 
+// M^-1, or +inf on the diagonal and NaN elsewhere when det(M) <= 0.
+Matrix InverseUnlessNotPositive(const Matrix& m);
+
+// The listed columns of X in ascending order (an index listed twice fills
+// one column, the rest stay zero); sorts the list in place.
+Matrix ColumnsOf(const Matrix& x, std::vector<int>& columns);
+
 // ProjectedInverse of the listed columns of X; sorts the list in place.
 Matrix ProjectedInverseOfColumns(const Matrix& x, const Matrix& f, std::vector<int>& columns);
 

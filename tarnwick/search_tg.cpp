@@ -62,10 +62,10 @@ Matrix tarnix::StratumIncidence(int s, int t) const {
   return z;
 }
 
-double tarnix::CriterionValue(const Matrix& x, const Matrix& f, std::vector<int> columns,
-                              const Matrix& weights, const std::string& name) const {
+double tarnix::CriterionValue(const Matrix& x, int unitSize, std::vector<int> columns, const Matrix& weights,
+                              const std::string& name) const {
   if (name != "d" && name != "a") return 0.0;
-  Matrix inverse = ProjectedInverseOfColumns(x, f, columns);
+  Matrix inverse = CentredInverseOfColumns(x, unitSize, columns);
   if (name == "d") return inverse.Determinant();
   return inverse.Times(weights).Trace();
 }
@@ -73,10 +73,10 @@ double tarnix::CriterionValue(const Matrix& x, const Matrix& f, std::vector<int>
 // The criterion of a unit design over the columns from firstFactor on of its
 // expanded model matrix; a value that is not finite (the information matrix
 // is singular) is the worst value.
-double tarnix::StratumValue(const Matrix& design, const Matrix& f, const Terms& terms, const Matrix& weights,
+double tarnix::StratumValue(const Matrix& design, int unitSize, const Terms& terms, const Matrix& weights,
                             int firstFactor, const std::string& name) const {
   const Matrix x = ExpandModelMatrix(design, terms);
-  return WorstIfNotFinite(CriterionValue(x, f, ColumnsFrom(firstFactor, x.Columns()), weights, name));
+  return WorstIfNotFinite(CriterionValue(x, unitSize, ColumnsFrom(firstFactor, x.Columns()), weights, name));
 }
 
 void tarnix::RandomCoordinate(const Matrix& design, int firstColumn) {
@@ -87,20 +87,22 @@ void tarnix::RandomCoordinate(const Matrix& design, int firstColumn) {
 
 tarnix::Exchanged tarnix::ExchangeFirstStratum(const Matrix& design, const Terms& terms,
                                                const Matrix& weights) {
-  return ExchangeFrom(design, Matrix(), terms, weights, 0);
+  return ExchangeFrom(design, design.Rows(), terms, weights, 0);
 }
 
-tarnix::Exchanged tarnix::ExchangeStratum(const Matrix& design, const Matrix& f, const Terms& terms,
+tarnix::Exchanged tarnix::ExchangeStratum(const Matrix& design, int unitSize, const Terms& terms,
                                           const Matrix& weights, int firstFactor) {
-  return ExchangeFrom(design, f, terms, weights, firstFactor);
+  return ExchangeFrom(design, unitSize, terms, weights, firstFactor);
 }
 
 // Random single-cell changes in the columns from firstFactor on, each kept
 // only when it lowers the criterion; any estimable candidate replaces a start
 // whose information matrix is singular.
-tarnix::Exchanged tarnix::ExchangeFrom(const Matrix& design, const Matrix& f, const Terms& terms,
+tarnix::Exchanged tarnix::ExchangeFrom(const Matrix& design, int unitSize, const Terms& terms,
                                        const Matrix& weights, int firstFactor) {
-  const auto value = [&](const Matrix& d) { return StratumValue(d, f, terms, weights, firstFactor, criterion); };
+  const auto value = [&](const Matrix& d) {
+    return StratumValue(d, unitSize, terms, weights, firstFactor, criterion);
+  };
   double cur = value(design);
   Matrix best = CopyDesign(design);
   for (int e = 0; e < exchanges; ++e) {
@@ -125,8 +127,7 @@ void tarnix::SwapHigherStrata(int s, int firstFactor, const Terms& terms, Matrix
   Matrix p = CopyDesign(unitDesign);
   for (int t = s - 2; t >= 0; --t) {
     const int ratio = plotsize[t] / plotsize[s];
-    const Matrix zt = StratumIncidence(s, t);
-    const auto value = [&](const Matrix& d) { return StratumValue(d, zt, terms, Matrix(), firstFactor, "d"); };
+    const auto value = [&](const Matrix& d) { return StratumValue(d, ratio, terms, Matrix(), firstFactor, "d"); };
     bool haveCurrent = false;
     double current = 0.0;
     for (int round = 0; round < swapRounds; ++round) {
@@ -173,7 +174,7 @@ void tarnix::SearchTG(int /*randomStarts: not used by this search*/) {
         for (int j = 0; j < f; ++j) d(i, j) = u(size * i, j);
       for (int jj = 0; jj < strata[s]; ++jj)
         for (int i = 0; i < units; ++i) d(i, f + jj) = RandomLevel(levels[f + jj], min, max);
-      result = ExchangeStratum(d, StratumIncidence(s, s - 1), terms, w, f);
+      result = ExchangeStratum(d, plotsize[s - 1] / size, terms, w, f);
     }
     if (std::isinf(result.value))
       throw exception("No design with a non-singular information matrix was found for stratum " +

@@ -24,29 +24,6 @@ int CyclicConcurrenceTableSize(const DesignParameters& p) {
   return static_cast<int>(std::min<int64_t>(std::max<int64_t>(size, 1), kMaxConcurrenceClasses));
 }
 
-// The interchange moves of the search as the shared skeleton drives them:
-// a move is carried out when proposed and undone when not accepted.
-class CyclicMoves : public orv::InterchangeMoves {
- public:
-  CyclicMoves(orv::CyclicSearch& search, std::function<void()> record)
-      : search_(search), record_(std::move(record)) {}
-
-  orv::Proposal Propose(bool systematic, double* value) override {
-    return search_.Move(systematic, value) ? orv::Proposal::kValid : orv::Proposal::kInvalid;
-  }
-  bool Accept(double) override { return true; }
-  void Reject() override { search_.Undo(); }
-  bool RecordBest(double) override {
-    record_();
-    return true;
-  }
-  void ResetCounters() override { search_.ResetWalk(); }
-
- private:
-  orv::CyclicSearch& search_;
-  std::function<void()> record_;
-};
-
 }  // namespace
 
 struct COrvAnnRunDialog::Run {
@@ -108,7 +85,7 @@ void COrvAnnRunDialog::RunDesign() {
     return;
   }
 
-  CyclicMoves cyclicMoves(run.search,
+  orv::CyclicMoves cyclicMoves(run.search,
                           [this, &run] { AcceptBestDesign(run, run.search.Efficiency()); });
 
   // The values of this search from the table, with its own rules: the

@@ -5,9 +5,11 @@
 // with the other elements of its initial block, so the lag counts, totals and
 // deviation follow it in O(k) instead of being recounted over every lag.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "blocks/cyclic_design.h"
+#include "frame/interchange_search.h"
 
 namespace orv {
 
@@ -29,6 +31,10 @@ class CyclicSearch {
   const CyclicBlockSizes& Sizes() const { return sizes_; }
   const IntRows& InitialBlocks() const { return blocks_; }
   const IntRows& LagCounts() const { return lags_; }
+  // Residues each initial block can still draw.
+  const IntRows& Pools() const { return pools_; }
+  // The last move performed (or undone).
+  const CyclicMove& LastMove() const { return move_; }
 
   // Number of possible interchanges (0 when every pool is empty).
   int64_t MoveCount() const { return CyclicMoveCount(sizes_); }
@@ -65,6 +71,30 @@ class CyclicSearch {
   int64_t deviation_ = 0;
   CosineTable cosines_;
   CyclicMove move_;
+};
+
+// The moves of the search as the shared skeleton drives them: a move is
+// carried out when proposed and undone when not accepted; a new record is
+// handed to `record`.
+class CyclicMoves : public InterchangeMoves {
+ public:
+  CyclicMoves(CyclicSearch& search, std::function<void()> record)
+      : search_(search), record_(std::move(record)) {}
+
+  Proposal Propose(bool systematic, double* value) override {
+    return search_.Move(systematic, value) ? Proposal::kValid : Proposal::kInvalid;
+  }
+  bool Accept(double) override { return true; }
+  void Reject() override { search_.Undo(); }
+  bool RecordBest(double) override {
+    if (record_) record_();
+    return true;
+  }
+  void ResetCounters() override { search_.ResetWalk(); }
+
+ private:
+  CyclicSearch& search_;
+  std::function<void()> record_;
 };
 
 }  // namespace orv

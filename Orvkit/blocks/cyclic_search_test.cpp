@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
+#include "frame/interchange_moves_conformance.h"
 #include "platform/runtime_random.h"
 
 namespace orv {
@@ -21,46 +23,60 @@ double FreshDeviation(const CyclicSearch& s) {
   return ConcurrenceDeviation(s.v(), s.Target(), FreshLags(s));
 }
 
-TEST(CyclicSearch, MovesKeepTheLagCountsCurrentAndUndoRestores) {
-  CyclicSearch s;
-  ASSERT_EQ(s.Start(12, 6, 11), CyclicSearch::StartResult::kStarted);
-  EXPECT_EQ(s.Target(), 5);
-  Srand(4);
-  s.RandomStart();
-  for (int t = 0; t < 200; ++t) {
-    IntRows before = s.InitialBlocks();
-    double old = s.Deviation(), now = 0.0;
-    ASSERT_TRUE(s.Move(t % 3 == 0, &now));
-    EXPECT_EQ(now, FreshDeviation(s));
-    if (t % 2) {
-      s.Undo();
-      EXPECT_EQ(s.InitialBlocks(), before);
-      EXPECT_EQ(s.Deviation(), old);
-    }
+struct CyclicSize {
+  int v, k, r;
+};
+
+// Full and partial sets, blocks larger than v (repeated residues), even
+// periods.
+const CyclicSize kSizes[] = {{12, 6, 11}, {3, 4, 4}, {6, 3, 2},  {4, 2, 3},
+                             {8, 4, 7},   {30, 5, 4}, {16, 8, 9}, {5, 7, 7}};
+
+// The cyclic search as the shared conformance test drives it.
+class CyclicSubject {
+ public:
+  using Case = CyclicSize;
+  static std::vector<Case> Cases() { return {std::begin(kSizes), std::end(kSizes)}; }
+  static constexpr double kTolerance = 0.0;
+
+  explicit CyclicSubject(const Case& z) : moves_(search_, nullptr) {
+    EXPECT_EQ(search_.Start(z.v, z.k, z.r), CyclicSearch::StartResult::kStarted);
+    search_.RandomStart();
   }
-}
+  InterchangeMoves& Moves() { return moves_; }
+  int64_t MoveCount() const { return search_.MoveCount(); }
+  std::tuple<int, int, int> LastMove() const {
+    const CyclicMove& m = search_.LastMove();
+    return {m.i, m.a, m.b};
+  }
+  std::tuple<IntRows, IntRows, IntRows> Layout() const {
+    return {search_.InitialBlocks(), search_.Pools(), search_.LagCounts()};
+  }
+  double KeptCriterion() const { return search_.Deviation(); }
+  double RecomputedCriterion() const { return FreshDeviation(search_); }
+
+ private:
+  CyclicSearch search_;
+  CyclicMoves moves_;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(Cyclic, InterchangeMovesConformance, CyclicSubject);
 
 // The lag counts a move updates in place equal a full recount, for full and
 // partial sets, blocks larger than v (repeated residues) and even periods.
 TEST(CyclicSearch, MoveUpdatesEqualFullRecounts) {
-  struct Size {
-    int v, k, r;
-  };
-  for (Size z : {Size{12, 6, 11}, Size{3, 4, 4}, Size{6, 3, 2}, Size{4, 2, 3}, Size{8, 4, 7},
-                 Size{30, 5, 4}, Size{16, 8, 9}, Size{5, 7, 7}}) {
+  for (CyclicSize z : kSizes) {
     SCOPED_TRACE(std::to_string(z.v) + "," + std::to_string(z.k) + "," + std::to_string(z.r));
     CyclicSearch s;
     ASSERT_EQ(s.Start(z.v, z.k, z.r), CyclicSearch::StartResult::kStarted);
     ASSERT_GT(s.MoveCount(), 0);
     Srand(17);
     s.RandomStart();
-    EXPECT_EQ(s.Deviation(), FreshDeviation(s));
     for (int t = 0; t < 300; ++t) {
       double now = 0.0;
       ASSERT_TRUE(s.Move(t % 4 == 0, &now));
       if (t % 3 == 1) s.Undo();
       ASSERT_EQ(s.LagCounts(), FreshLags(s)) << t;
-      ASSERT_EQ(s.Deviation(), FreshDeviation(s)) << t;
       if (t % 50 == 0) {
         EXPECT_EQ(s.Efficiency(), CyclicEfficiencyFactor(z.v, z.k, z.r, FreshLags(s),
                                                          BuildCosineTable(z.v, z.k, z.r)));
@@ -72,6 +88,8 @@ TEST(CyclicSearch, MoveUpdatesEqualFullRecounts) {
 TEST(CyclicSearch, RefusesSizesWithoutACyclicDesign) {
   CyclicSearch s;
   EXPECT_EQ(s.Start(7, 3, 2), CyclicSearch::StartResult::kNoDesign);
+  ASSERT_EQ(s.Start(12, 6, 11), CyclicSearch::StartResult::kStarted);
+  EXPECT_EQ(s.Target(), 5);  // the lag total of a balanced design: 5 x 11 / 11
   ASSERT_EQ(s.Start(3, 3, 3), CyclicSearch::StartResult::kStarted);
   Srand(1);
   s.RandomStart();

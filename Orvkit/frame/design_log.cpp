@@ -257,14 +257,8 @@ double CutDesignEfficiency(int v, int replicates, const DesignTable& design) {
   }
   std::vector<double*> rows(static_cast<size_t>(v));
   for (int i = 0; i < v; ++i) rows[static_cast<size_t>(i)] = M[static_cast<size_t>(i)].data();
-  std::vector<double> sign(static_cast<size_t>(v), 1.0);
-  int singular = 0;
-  for (int pivot = 0; pivot < v && !singular; ++pivot) {
-    SweepPivotChecked(v, rows.data(), sign.data(), pivot, &singular);
-  }
-  if (singular) return 0.0;
   double trace = 0.0;
-  for (int i = 0; i < v; ++i) trace += M[i][i];
+  if (!SweptTrace(v, rows.data(), &trace)) return 0.0;
   return (v - 1) / (R * (trace - 1.0 / v));
 }
 

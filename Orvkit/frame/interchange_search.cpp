@@ -22,6 +22,71 @@ double AnnealingCoolingFactor(int n, double T0, double dmin, double p) {
   return c;
 }
 
+namespace {
+
+// The schedule fields the positional level steps take, gathered into a
+// record and written back.
+AnnealingSchedule GatherSchedule(double c, double f, double alpha, double T, double Tlevel,
+                                 const double best[kAnnealingLevels],
+                                 const double savedT[kAnnealingLevels],
+                                 const double levelT[kAnnealingLevels],
+                                 const int savedChain[kAnnealingLevels], int level, int chain) {
+  AnnealingSchedule s;
+  s.c = c;
+  s.f = f;
+  s.alpha = alpha;
+  s.T = T;
+  s.Tlevel = Tlevel;
+  std::copy_n(best, kAnnealingLevels, s.best);
+  std::copy_n(savedT, kAnnealingLevels, s.savedT);
+  std::copy_n(levelT, kAnnealingLevels, s.levelT);
+  std::copy_n(savedChain, kAnnealingLevels, s.savedChain);
+  s.level = level;
+  s.chain = chain;
+  return s;
+}
+
+void ScatterSchedule(const AnnealingSchedule& s, double* alpha, double* T, double* Tlevel,
+                     double best[kAnnealingLevels], double savedT[kAnnealingLevels],
+                     int savedChain[kAnnealingLevels], int* level, int* chain) {
+  *alpha = s.alpha;
+  *T = s.T;
+  *Tlevel = s.Tlevel;
+  std::copy_n(s.best, kAnnealingLevels, best);
+  std::copy_n(s.savedT, kAnnealingLevels, savedT);
+  std::copy_n(s.savedChain, kAnnealingLevels, savedChain);
+  *level = s.level;
+  *chain = s.chain;
+}
+
+}  // namespace
+
+bool AnnealingSchedule::AdvanceLevel(double value, SearchWindow* window) {
+  best[level] = value;
+  savedChain[level] = chain;
+  savedT[level] = T;
+  chain = 1;
+  T = T / c;
+  alpha = alpha * f;
+  level = level + 1;
+  if (level >= kAnnealingLevels) {
+    if (window) window->AnnealingLevelExceeded();
+    level = kColdestLevel;  // only reached when the report returns
+    return false;
+  }
+  Tlevel = levelT[level];
+  return true;
+}
+
+void AnnealingSchedule::RetreatLevel() {
+  level = level - 1;
+  alpha = alpha / f;
+  T = savedT[level];
+  chain = savedChain[level] + 1;
+  Tlevel = levelT[level];
+  for (int k = level + 1; k < kAnnealingLevels; ++k) best[k] = kNoLevelRecord;
+}
+
 void AdvanceAnnealingLevel(SearchWindow* window, int L, int* t, double c,
                            double f, double value, double* alpha, double* T,
                            double* Tlevel, double best[kAnnealingLevels],
@@ -29,20 +94,10 @@ void AdvanceAnnealingLevel(SearchWindow* window, int L, int* t, double c,
                            double levelT[kAnnealingLevels],
                            int savedChain[kAnnealingLevels], int* level,
                            int* chain) {
-  best[*level] = value;
-  savedChain[*level] = *chain;
-  savedT[*level] = *T;
-  *chain = 1;
-  *T = *T / c;
-  *alpha = *alpha * f;
-  *level = *level + 1;
-  if (*level >= kAnnealingLevels) {
-    if (window) window->AnnealingLevelExceeded();
-    *level = kColdestLevel;  // only reached when the report returns
-    return;
-  }
-  *Tlevel = levelT[*level];
-  *t = L;
+  AnnealingSchedule s = GatherSchedule(c, f, *alpha, *T, *Tlevel, best, savedT, levelT,
+                                       savedChain, *level, *chain);
+  if (s.AdvanceLevel(value, window)) *t = L;
+  ScatterSchedule(s, alpha, T, Tlevel, best, savedT, savedChain, level, chain);
 }
 
 void RetreatAnnealingLevel(double f, double best[kAnnealingLevels],
@@ -51,12 +106,10 @@ void RetreatAnnealingLevel(double f, double best[kAnnealingLevels],
                            double* alpha, double* Tlevel,
                            int savedChain[kAnnealingLevels], int* level,
                            int* chain) {
-  *level = *level - 1;
-  *alpha = *alpha / f;
-  *T = savedT[*level];
-  *chain = savedChain[*level] + 1;
-  *Tlevel = levelT[*level];
-  for (int k = *level + 1; k < kAnnealingLevels; ++k) best[k] = kNoLevelRecord;
+  AnnealingSchedule s = GatherSchedule(1.0, f, *alpha, *T, *Tlevel, best, savedT, levelT,
+                                       savedChain, *level, *chain);
+  s.RetreatLevel();
+  ScatterSchedule(s, alpha, T, Tlevel, best, savedT, savedChain, level, chain);
 }
 
 void ResetSearchCounters(int* systematic, int* c1, int* c2, int* c3, int* c4,
@@ -216,9 +269,7 @@ double RunInterchangeAnnealing(SearchWindow& window, InterchangeMoves& moves,
           }
           if (t >= cap) levelEnd = true;
           if (current < s.best[s.level] - kTolerance && levelEnd && !systematic) {
-            AdvanceAnnealingLevel(&window, L, &t, s.c, s.f, current, &s.alpha,
-                                  &s.T, &s.Tlevel, s.best, s.savedT, s.levelT,
-                                  s.savedChain, &s.level, &s.chain);
+            if (s.AdvanceLevel(current, &window)) t = L;
             levelEnd = false;
             changed = true;
           }
@@ -239,8 +290,7 @@ double RunInterchangeAnnealing(SearchWindow& window, InterchangeMoves& moves,
     if (s.level == 0) {
       s.Restart(s.levelT[0]);
     } else {
-      RetreatAnnealingLevel(s.f, s.best, s.savedT, s.levelT, &s.T, &s.alpha,
-                            &s.Tlevel, s.savedChain, &s.level, &s.chain);
+      s.RetreatLevel();
       s.T = s.ChainTemperature();
     }
   }

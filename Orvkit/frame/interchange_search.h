@@ -23,6 +23,12 @@
 //
 // Random draws come only from orv::Rand (through the moves and the
 // Metropolis test), so the same seed gives the same search.
+//
+// A stage's moves are checked once, by the shared conformance test in
+// frame/interchange_moves_conformance.h (systematic walk, Reject, evaluated
+// values against a recount, same seed same draws): its search test adds a
+// small subject and one INSTANTIATE_TYPED_TEST_SUITE_P line, and writes no
+// copy of those checks.
 #include <cstdint>
 #include <limits>
 
@@ -86,10 +92,8 @@ bool RecordBestDesign(SearchWindow& window, double efficiency, double bound,
 void AnnealingCoolingFactor(int n, double T0, double dmin, double p, double* c);
 double AnnealingCoolingFactor(int n, double T0, double dmin, double p);
 
-// Leaves the current level for the next colder one: records value, chain and
-// T of the level, chain := 1, T /= c, alpha *= f, level + 1, Tlevel :=
-// levelT[level], t := L (ends the chain). A level beyond the coldest is
-// reported through the window (which ends the process).
+// The level steps of AnnealingSchedule (AdvanceLevel, RetreatLevel) on its
+// fields passed one by one; t := L ends the chain after an advance.
 void AdvanceAnnealingLevel(SearchWindow* window, int L, int* t, double c,
                            double f, double value, double* alpha, double* T,
                            double* Tlevel, double best[kAnnealingLevels],
@@ -97,10 +101,6 @@ void AdvanceAnnealingLevel(SearchWindow* window, int L, int* t, double c,
                            double levelT[kAnnealingLevels],
                            int savedChain[kAnnealingLevels], int* level,
                            int* chain);
-
-// Goes back to the next hotter level: level - 1, alpha /= f, T and the chain
-// (saved chain + 1) as saved there, Tlevel := levelT[level], and the records
-// of the colder levels are forgotten.
 void RetreatAnnealingLevel(double f, double best[kAnnealingLevels],
                            double savedT[kAnnealingLevels],
                            double levelT[kAnnealingLevels], double* T,
@@ -148,6 +148,16 @@ struct AnnealingSchedule {
   void Restart(double Tstart);
   // T := Tlevel / (chain alpha + 1).
   double ChainTemperature() const { return Tlevel / (chain * alpha + 1.0); }
+  // Leaves the current level for the next colder one: records value, chain
+  // and T of the level, chain := 1, T /= c, alpha *= f, level + 1, Tlevel :=
+  // levelT[level]; the caller then ends the chain. A level beyond the
+  // coldest is reported through the window (which ends the process): level
+  // stays the coldest, Tlevel is kept, and false is returned.
+  bool AdvanceLevel(double value, SearchWindow* window);
+  // Goes back to the next hotter level: level - 1, alpha /= f, T and the
+  // chain (saved chain + 1) as saved there, Tlevel := levelT[level], and the
+  // records of the colder levels are forgotten.
+  void RetreatLevel();
 };
 
 // ---------------------------------------------------------------------------

@@ -130,6 +130,19 @@ void SweepPivotChecked(int n, double** A, double* sign, int p, int* singular) {
   sign[p] = -sign[p];
 }
 
+bool SweptTrace(int n, double** A, double* trace) {
+  std::vector<double> sign(static_cast<size_t>(n > 0 ? n : 0), 1.0);
+  int singular = 0;
+  for (int pivot = 0; pivot < n; ++pivot) {
+    SweepPivotChecked(n, A, sign.data(), pivot, &singular);
+    if (singular) return false;
+  }
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += A[i][i];
+  *trace = sum;
+  return true;
+}
+
 double EfficiencyFromTrace(int flag, int v, int k, double** M) {
   double trace = 0.0;
   for (int i = 0; i < v; ++i) trace += M[i][i];

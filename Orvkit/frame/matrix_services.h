@@ -32,6 +32,11 @@ int GaussJordanInverse(int n, double** M, bool* outOfMemory = nullptr);
 // the inverse), which is all its callers use.
 void SweepPivotChecked(int n, double** A, double* sign, int p, int* singular);
 
+// Sweeps the upper triangle of A on every pivot 0 .. n - 1 in turn (sign
+// vector of ones) and returns the trace of the swept matrix, the trace of
+// A^-1; false, with A partly swept, at the first singular pivot.
+bool SweptTrace(int n, double** A, double* trace);
+
 // k (trace of the leading v x v block of M + (flag ? 1/k : -1/v)).
 double EfficiencyFromTrace(int flag, int v, int k, double** M);
 

@@ -92,6 +92,25 @@ TEST(SweepPivotChecked, FullSweepGivesDiagonalOfInverse) {
   EXPECT_NEAR(EfficiencyFromTrace(1, n, 1, swept.get()), trace + 1.0, 1e-12);
 }
 
+// The full sweep's trace is the trace of the inverse; a singular matrix
+// (a zero row) is reported as such.
+TEST(SweepPivotChecked, SweptTraceIsTheTraceOfTheInverse) {
+  const int n = 5;
+  DoubleTable A = RandomSpd(n, 7);
+  DoubleTable inverse(A);
+  ASSERT_EQ(GaussJordanInverse(n, inverse.get()), 0);
+  double expected = 0.0;
+  for (int i = 0; i < n; ++i) expected += inverse[i][i];
+  double trace = 0.0;
+  ASSERT_TRUE(SweptTrace(n, A.get(), &trace));
+  EXPECT_NEAR(trace, expected, 1e-12);
+
+  DoubleTable singular = {{2, 1, 0}, {1, 2, 0}, {0, 0, 0}};
+  trace = -1.0;
+  EXPECT_FALSE(SweptTrace(3, singular.get(), &trace));
+  EXPECT_EQ(trace, -1.0);
+}
+
 TEST(SweepPivotChecked, PivotThreshold) {
   double sign[1] = {1.0};
   DoubleTable accepted = {{1e-7}};

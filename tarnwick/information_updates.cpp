@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace qel {
 
@@ -23,31 +24,51 @@ int CompareEstimates(const Estimate& candidate, const Estimate& current) {
   return a > b ? 1 : -1;
 }
 
-Estimate DeterminantEstimate(std::vector<double>& a, int p) {
-  double det = 1.0, largest = 0.0, smallest = std::numeric_limits<double>::infinity();
+SmallLu::SmallLu(std::vector<double> a, int p) : lu_(std::move(a)), pivot_(p), p_(p) {
+  double largest = 0.0, smallest = std::numeric_limits<double>::infinity();
+  for (int i = 0; i < p; ++i) pivot_[i] = i;
   for (int j = 0; j < p; ++j) {
     int pivot = j;
     for (int i = j + 1; i < p; ++i)
-      if (std::fabs(a[i * p + j]) > std::fabs(a[pivot * p + j])) pivot = i;
+      if (std::fabs(lu_[i * p + j]) > std::fabs(lu_[pivot * p + j])) pivot = i;
     if (pivot != j) {
-      for (int c = 0; c < p; ++c) std::swap(a[pivot * p + c], a[j * p + c]);
-      det = -det;
+      for (int c = 0; c < p; ++c) std::swap(lu_[pivot * p + c], lu_[j * p + c]);
+      std::swap(pivot_[pivot], pivot_[j]);
+      determinant_ = -determinant_;
     }
-    const double u = a[j * p + j];
-    det *= u;
+    const double u = lu_[j * p + j];
+    determinant_ *= u;
     largest = std::max(largest, std::fabs(u));
     smallest = std::min(smallest, std::fabs(u));
     if (u == 0.0) continue;
     for (int i = j + 1; i < p; ++i) {
-      const double factor = a[i * p + j] / u;
+      const double factor = lu_[i * p + j] /= u;
       if (factor == 0.0) continue;
-      for (int c = j + 1; c < p; ++c) a[i * p + c] -= factor * a[j * p + c];
+      for (int c = j + 1; c < p; ++c) lu_[i * p + c] -= factor * lu_[j * p + c];
     }
   }
   const double spread = p == 0 ? 1.0 : largest / smallest;
-  const double tolerance = spread <= kLargestSpread ? kRelativeTolerance * std::max(1.0, spread)
-                                                    : std::numeric_limits<double>::infinity();
-  return {det, tolerance};
+  tolerance_ = spread <= kLargestSpread ? kRelativeTolerance * std::max(1.0, spread)
+                                        : std::numeric_limits<double>::infinity();
+}
+
+// Solves A x = e_c by the factors; x_c is the diagonal element.
+double SmallLu::InverseDiagonal(int c) const {
+  const int p = p_;
+  std::vector<double> x(p);
+  for (int i = 0; i < p; ++i) x[i] = pivot_[i] == c ? 1.0 : 0.0;
+  for (int i = 0; i < p; ++i)
+    for (int k = 0; k < i; ++k) x[i] -= lu_[i * p + k] * x[k];
+  for (int i = p - 1; i >= 0; --i) {
+    for (int k = i + 1; k < p; ++k) x[i] -= lu_[i * p + k] * x[k];
+    x[i] /= lu_[i * p + i];
+  }
+  return x[c];
+}
+
+Estimate DeterminantEstimate(const std::vector<double>& a, int p) {
+  const SmallLu lu(a, p);
+  return {lu.Determinant(), lu.Tolerance()};
 }
 
 InformationUpdates::InformationUpdates(const Matrix& design, const InverseCovarianceBlocks& w)
@@ -64,10 +85,7 @@ void InformationUpdates::Recompute() {
   changesSinceRecompute_ = 0;
 }
 
-Estimate InformationUpdates::Current() const {
-  work_ = m_;
-  return DeterminantEstimate(work_, p_);
-}
+Estimate InformationUpdates::Current() const { return DeterminantEstimate(m_, p_); }
 
 void InformationUpdates::ChangedInformation(int first, int end, int column, double value) const {
   const int k = w_.blockSize, blockFirst = first / k * k;

@@ -32,10 +32,27 @@ struct Estimate {
 // clearly smaller, 0 when the two are too close (or not finite) to tell.
 int CompareEstimates(const Estimate& candidate, const Estimate& current);
 
-// det(A) and the tolerance of a value computed from it, by LU with partial
-// pivoting of the p x p row-major A (destroyed); the tolerance grows with
-// the ratio of the largest to the smallest pivot.
-Estimate DeterminantEstimate(std::vector<double>& a, int p);
+// LU with partial pivoting of a p x p row-major matrix, for fast values: its
+// determinant, the diagonal of its inverse, and the tolerance of values
+// computed from it, which grows with the ratio of the largest to the
+// smallest pivot (+inf when the matrix is too near singular).
+class SmallLu {
+ public:
+  SmallLu(std::vector<double> a, int p);
+  double Determinant() const { return determinant_; }
+  double Tolerance() const { return tolerance_; }
+  double InverseDiagonal(int c) const;  // element (c, c) of the inverse
+
+ private:
+  std::vector<double> lu_;
+  std::vector<int> pivot_;
+  int p_;
+  double determinant_ = 1.0;
+  double tolerance_ = 0.0;
+};
+
+// det(A) with its tolerance.
+Estimate DeterminantEstimate(const std::vector<double>& a, int p);
 
 class InformationUpdates {
  public:

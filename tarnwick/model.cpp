@@ -31,13 +31,15 @@ Matrix ExpandModelMatrix(const Matrix& design, const Terms& terms) {
   Matrix x = MakeMatrix(r, c + t, 0.0);
   for (int i = 0; i < r; ++i) {
     for (int j = 0; j < c; ++j) x(i, j) = design(i, j);
-    for (int k = 0; k < t; ++k) {
-      double& cell = x(i, c + k);
-      cell = 1.0;
-      for (int f : terms[k]) cell *= design(i, f);
-    }
+    for (int k = 0; k < t; ++k) x(i, c + k) = TermValue(design, i, terms[k]);
   }
   return x;
+}
+
+double TermValue(const Matrix& design, int row, const std::vector<int>& term) {
+  double value = 1.0;
+  for (int f : term) value *= design(row, f);
+  return value;
 }
 
 Matrix InverseUnlessNotPositive(const Matrix& m) {

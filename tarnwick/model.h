@@ -25,6 +25,9 @@ Matrix InverseCovariance(int n, int b, double s2e, double s2b);
 // design's storage when there are no terms.
 Matrix ExpandModelMatrix(const Matrix& design, const Terms& terms);
 
+// A term's value on one row: 1.0 times the listed factors' values in turn.
+double TermValue(const Matrix& design, int row, const std::vector<int>& term);
+
 // (A'PA)^-1 with P = I - J/n when F has no storage, else P = I - F(F'F)^-1F'.
 // A singular F'F gives the zero matrix; det(A'PA) <= 0 gives +inf on the
 // diagonal and NaN elsewhere.

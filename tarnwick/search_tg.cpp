@@ -6,8 +6,11 @@
 #include "tarnix.h"
 
 #include "exception.h"
+#include "stratum_updates.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <numeric>
 #include <utility>
 
@@ -79,10 +82,17 @@ double tarnix::StratumValue(const Matrix& design, int unitSize, const Terms& ter
   return WorstIfNotFinite(CriterionValue(x, unitSize, ColumnsFrom(firstFactor, x.Columns()), weights, name));
 }
 
+tarnix::Cell tarnix::RandomCell(const Matrix& design, int firstColumn) {
+  Cell c;
+  c.row = UniformInt(generator, 0, design.Rows() - 1);
+  c.column = firstColumn + UniformInt(generator, 0, design.Columns() - firstColumn - 1);
+  c.value = RandomLevel(levels[c.column], min, max);
+  return c;
+}
+
 void tarnix::RandomCoordinate(const Matrix& design, int firstColumn) {
-  const int i = UniformInt(generator, 0, design.Rows() - 1);
-  const int j = firstColumn + UniformInt(generator, 0, design.Columns() - firstColumn - 1);
-  design(i, j) = RandomLevel(levels[j], min, max);
+  const Cell c = RandomCell(design, firstColumn);
+  design(c.row, c.column) = c.value;
 }
 
 tarnix::Exchanged tarnix::ExchangeFirstStratum(const Matrix& design, const Terms& terms,
@@ -97,24 +107,51 @@ tarnix::Exchanged tarnix::ExchangeStratum(const Matrix& design, int unitSize, co
 
 // Random single-cell changes in the columns from firstFactor on, each kept
 // only when it lowers the criterion; any estimable candidate replaces a start
-// whose information matrix is singular.
+// whose information matrix is singular. The candidates are screened by
+// low-rank updates; when those cannot tell a candidate from the current
+// design, the exact values decide, so the steps are the exact values' steps.
+// A candidate that gives the current design again has its value, which it
+// must undercut, and is not evaluated.
 tarnix::Exchanged tarnix::ExchangeFrom(const Matrix& design, int unitSize, const Terms& terms,
                                        const Matrix& weights, int firstFactor) {
   const auto value = [&](const Matrix& d) {
     return StratumValue(d, unitSize, terms, weights, firstFactor, criterion);
   };
-  double cur = value(design);
   Matrix best = CopyDesign(design);
+  std::optional<double> cur = value(best);
+  const bool scored = criterion == "d" || criterion == "a";
+  const int columns = best.Columns() - firstFactor + static_cast<int>(terms.size());
+  std::optional<StratumUpdates> updates;
+  if (scored && !denseReference && (criterion == "d" || weights.Rows() == columns))
+    updates.emplace(best, terms, firstFactor, unitSize, criterion, weights);
+  const Estimate unknown{std::numeric_limits<double>::quiet_NaN(), 0.0};
+  Estimate curEstimate = updates ? updates->Current() : unknown;
   for (int e = 0; e < exchanges; ++e) {
-    Matrix c = CopyDesign(best);
-    RandomCoordinate(c, firstFactor);
-    const double v = value(c);
-    if (v < cur) {
-      best = CopyDesign(c);
-      cur = v;
+    const Cell c = RandomCell(best, firstFactor);
+    if (!scored || c.value == best(c.row, c.column)) continue;
+    const Estimate estimate = updates ? updates->WithCell(c.row, c.column, c.value) : unknown;
+    std::optional<double> exact;
+    bool lower = false;
+    if (const int clear = CompareEstimates(estimate, curEstimate); clear != 0) {
+      lower = clear < 0;
+    } else {
+      if (!cur) cur = value(best);
+      const double saved = best(c.row, c.column);
+      best(c.row, c.column) = c.value;
+      exact = value(best);
+      best(c.row, c.column) = saved;
+      lower = *exact < *cur;
     }
+    if (!lower) continue;
+    if (updates)
+      updates->SetCell(c.row, c.column, c.value);
+    else
+      best(c.row, c.column) = c.value;
+    cur = exact;
+    curEstimate = estimate;
   }
-  return {best, cur};
+  if (!cur) cur = value(best);
+  return {best, *cur};
 }
 
 // Swap rounds over each higher stratum t = s-2 .. 0: two units of t with the

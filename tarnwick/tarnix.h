@@ -99,7 +99,14 @@ class tarnix {
   Matrix StratumIncidence(int s, int t) const;
   double CriterionValue(const Matrix& x, int unitSize, std::vector<int> columns, const Matrix& weights,
                         const std::string& name) const;
-  void RandomCoordinate(const Matrix& design, int firstColumn);
+  // Draws a row, a column from firstColumn on and a level for it.
+  struct Cell {
+    int row = 0;
+    int column = 0;
+    double value = 0.0;
+  };
+  Cell RandomCell(const Matrix& design, int firstColumn);
+  void RandomCoordinate(const Matrix& design, int firstColumn);  // sets a RandomCell
   struct Exchanged {
     Matrix design;
     double value = 0.0;

@@ -11,19 +11,22 @@ namespace designtest {
 
 using Table = std::vector<std::vector<int>>;
 
-// design[position][block] -> incidence N[treatment][block] (counts).
+// design[position][block] -> incidence N[treatment][block] (counts). A
+// negative entry is an empty position of a smaller block.
 inline Table Incidence(int v, const Table& design) {
   int b = design.empty() ? 0 : static_cast<int>(design[0].size());
   Table n(v, std::vector<int>(b, 0));
   for (const auto& row : design)
-    for (int j = 0; j < b; ++j) ++n[row[j]][j];
+    for (int j = 0; j < b; ++j)
+      if (row[j] >= 0) ++n[row[j]][j];
   return n;
 }
 
 inline std::vector<int> Replications(int v, const Table& design) {
   std::vector<int> reps(v, 0);
   for (const auto& row : design)
-    for (int t : row) ++reps[t];
+    for (int t : row)
+      if (t >= 0) ++reps[t];
   return reps;
 }
 

@@ -1,0 +1,198 @@
+#include "frame/fourier_services.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frame/matrix_services.h"
+
+namespace orv {
+
+RowMatrix::RowMatrix(int rows, int cols)
+    : cols_(cols),
+      data_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 0.0),
+      rows_(static_cast<std::size_t>(rows)) {
+  Point();
+}
+
+RowMatrix::RowMatrix(const RowMatrix& other)
+    : cols_(other.cols_), data_(other.data_), rows_(other.rows_.size()) {
+  Point();
+}
+
+RowMatrix& RowMatrix::operator=(const RowMatrix& other) {
+  if (this != &other) {
+    cols_ = other.cols_;
+    data_ = other.data_;
+    rows_.resize(other.rows_.size());
+    Point();
+  }
+  return *this;
+}
+
+void RowMatrix::Point() {
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    rows_[i] = data_.data() + i * static_cast<std::size_t>(cols_);
+}
+
+void BuildFourierTables(int n, double** cosine, double** sine) {
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const double angle = (static_cast<double>(j) * 6.283185307179586 * static_cast<double>(i)) /
+                           static_cast<double>(n);
+      cosine[i][j] = std::cos(angle);
+      sine[i][j] = std::sin(angle);
+    }
+  }
+}
+
+void SweepPivot(int n, double** M, double* sign, int p, double* determinant) {
+  const double q = M[p][p];
+  if (q < 1e-7) {
+    *determinant = 0.0;
+    return;
+  }
+  *determinant *= q;
+  for (int i = 0; i < n; ++i) {
+    if (i == p) continue;
+    const double f = (i < p ? M[i][p] : sign[i] * sign[p] * M[p][i]) / q;
+    for (int j = i; j < n; ++j) {
+      if (j == p) continue;
+      const double g = (p <= j) ? M[p][j] : sign[p] * sign[j] * M[j][p];
+      M[i][j] -= g * f;
+    }
+  }
+  for (int i = 0; i < p; ++i) M[i][p] = -M[i][p] / q;
+  for (int j = p + 1; j < n; ++j) M[p][j] = M[p][j] / q;
+  M[p][p] = 1.0 / q;
+  sign[p] = -sign[p];
+}
+
+bool SweepInverse(int n, double** M, double* sign, double* determinant) {
+  std::fill(sign, sign + n, 1.0);
+  *determinant = 1.0;
+  for (int p = 0; p < n; ++p) {
+    SweepPivot(n, M, sign, p, determinant);
+    if (*determinant == 0.0) return false;
+  }
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < i; ++j) M[i][j] = M[j][i];
+  return true;
+}
+
+void InvertTwoByTwoBlock(double** R, double** I, double det) {
+  const double s = 1.0 / det;
+  const double r00 = R[0][0], r01 = R[0][1], r10 = R[1][0], r11 = R[1][1];
+  const double i01 = I[0][1], i10 = I[1][0];
+  R[0][0] = r11 * s;
+  R[0][1] = -r10 * s;
+  R[1][0] = -r01 * s;
+  R[1][1] = r00 * s;
+  I[0][0] = 0.0;
+  I[0][1] = i10 * s;
+  I[1][0] = i01 * s;
+  I[1][1] = 0.0;
+}
+
+FrequencyInverseWork::FrequencyInverseWork(int n)
+    : realCopy(n, n), realInverse(n, n), product(n, n), x(n, n),
+      sign(static_cast<std::size_t>(n), 1.0) {}
+
+bool InvertHermitianParts(int n, double** A, double** B, double** invRe, double** invIm,
+                          FrequencyInverseWork* work, double* trace) {
+  double** a = work->realInverse.get();
+  double** c = work->product.get();
+  double** x = work->x.get();
+  double determinant = 1.0;
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) a[i][j] = a[j][i] = A[i][j];
+  CopySquareMatrix(n, a, work->realCopy.get());
+  if (!SweepInverse(n, a, work->sign.data(), &determinant)) return false;
+
+  // C = B A^-1; X = A + C B (upper triangle, then swept).
+  IndexedProduct(B, a, c, n, n, n);
+  IndexedProduct(c, B, x, n, n, n);
+  double** copy = work->realCopy.get();
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) x[i][j] += copy[i][j];
+  if (!SweepInverse(n, x, work->sign.data(), &determinant)) return false;
+
+  *trace = 0.0;
+  for (int i = 0; i < n; ++i) *trace += x[i][i];
+  CopySquareMatrix(n, x, invRe);
+  // Im H^-1 = -A^-1 B X^-1 = C' X^-1, as (B A^-1)' = -A^-1 B.
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < n; ++j) {
+      double sum = 0.0;
+      for (int l = 0; l < n; ++l) sum += c[l][i] * x[l][j];
+      invIm[i][j] = sum;
+    }
+  }
+  return true;
+}
+
+HermitianRankTwoUpdate::HermitianRankTwoUpdate(int n)
+    : n_(n), w_(static_cast<std::size_t>(n) * 2), wk_(static_cast<std::size_t>(n) * 2) {}
+
+double HermitianRankTwoUpdate::TraceChange(double** invRe, double** invIm, const Complex* u0,
+                                           const Complex* u1, double s, double* determinant) {
+  const int n = n_;
+  // W = H^-1 U.
+  for (int i = 0; i < n; ++i) {
+    Complex w0 = 0.0, w1 = 0.0;
+    for (int j = 0; j < n; ++j) {
+      const Complex h(invRe[i][j], invIm[i][j]);
+      w0 += h * u0[j];
+      w1 += h * u1[j];
+    }
+    w_[2 * i] = w0;
+    w_[2 * i + 1] = w1;
+  }
+  // K = diag(s, -s) - U* W, Hermitian.
+  Complex k00 = 0.0, k01 = 0.0, k11 = 0.0;
+  for (int i = 0; i < n; ++i) {
+    k00 += std::conj(u0[i]) * w_[2 * i];
+    k01 += std::conj(u0[i]) * w_[2 * i + 1];
+    k11 += std::conj(u1[i]) * w_[2 * i + 1];
+  }
+  double re0[2] = {s - k00.real(), -k01.real()};
+  double re1[2] = {-k01.real(), -s - k11.real()};
+  double im0[2] = {0.0, -k01.imag()};
+  double im1[2] = {k01.imag(), 0.0};
+  double* re[2] = {re0, re1};
+  double* im[2] = {im0, im1};
+  *determinant = re0[0] * re1[1] - re0[1] * re0[1] - im0[1] * im0[1];
+  InvertTwoByTwoBlock(re, im, *determinant);
+  const Complex kinv00(re0[0], im0[0]), kinv01(re0[1], im0[1]);
+  const Complex kinv10(re1[0], im1[0]), kinv11(re1[1], im1[1]);
+
+  // W K^-1 and trace(W K^-1 W*).
+  double change = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const Complex w0 = w_[2 * i], w1 = w_[2 * i + 1];
+    const Complex v0 = w0 * kinv00 + w1 * kinv10;
+    const Complex v1 = w0 * kinv01 + w1 * kinv11;
+    wk_[2 * i] = v0;
+    wk_[2 * i + 1] = v1;
+    change += (v0 * std::conj(w0) + v1 * std::conj(w1)).real();
+  }
+  return change;
+}
+
+void HermitianRankTwoUpdate::Commit(double** invRe, double** invIm) const {
+  const int n = n_;
+  for (int i = 0; i < n; ++i) {
+    for (int j = i; j < n; ++j) {
+      const Complex add = wk_[2 * i] * std::conj(w_[2 * j]) +
+                          wk_[2 * i + 1] * std::conj(w_[2 * j + 1]);
+      invRe[i][j] += add.real();
+      if (j != i) {
+        invRe[j][i] = invRe[i][j];
+        invIm[i][j] += add.imag();
+        invIm[j][i] = -invIm[i][j];
+      }
+    }
+    invIm[i][i] = 0.0;
+  }
+}
+
+}  // namespace orv

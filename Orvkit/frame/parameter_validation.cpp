@@ -354,6 +354,11 @@ bool ValidateRequest(DesignParameters& p, RawRequestValues& raw, ValidationRefus
                   "Plot count of %d randomisations out of range, must be <= %d", randomisations,
                   INT_MAX);
   }
+  if (plots > kMaxPlots) {
+    return Refuse(refusal, kErrDesignTooLarge,
+                  "Design of %lld plots out of range, must be <= %d plots in all", static_cast<long long>(plots),
+                  kMaxPlots);
+  }
 
   // 19. Mapping. A partially replicated design is laid out by its units per
   // block whatever its design type, so its record, plot labels and listing agree.

@@ -29,11 +29,17 @@ enum ValidationLimitError {
   kErrFactorialWeightsZero = 318,
   kErrSizeOverflow = 319,
   kErrRandomisationCount = 320,
+  kErrDesignTooLarge = 321,
 };
 
 constexpr int kMaxGroupCount = 100;        // nested groups and long column groups
 constexpr int kMaxResolvableReplicates = 100;
 constexpr int kMaxNestedGroupSize = 500;
+// Plots of all randomisations together. Each plot costs about 110 bytes in
+// the output design, plot labels, factor columns, listing and answer text,
+// so a design at the cap stays near 450 MB beside its v x v tables (v is at
+// most 4000: 128 MB a table of doubles), well under 2 GB.
+constexpr int kMaxPlots = 4000000;
 
 // The export arguments that validation maps into the record.
 struct RawRequestValues {

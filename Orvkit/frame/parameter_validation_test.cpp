@@ -179,6 +179,13 @@ TEST(ValidateRequest, RefusalTableFirstFailingCheckWins) {
        "Plot count of 100000000 randomisations out of range, must be <= 2147483647"},
       {"negative randomisations", [](Request& r) { r.p.NumberOfRandomisations = -1; }, 320,
        "NumberOfRandomisations=-1 out of range, must be >= 0"},
+      // Valid but enormous: v = b = k = r = 4000 would take gigabytes and minutes.
+      {"sixteen million plots", [](Request& r) { MakeNonResolvable(r, 4000); SetTreatments(r, 4000); r.raw.blocks = 4000; r.raw.plots = 4000; }, 321,
+       "Design of 16000000 plots out of range, must be <= 4000000 plots in all"},
+      {"v = 3 in 89 million blocks", [](Request& r) { MakeNonResolvable(r, 89000000); SetTreatments(r, 3); r.raw.blocks = 89000000; r.raw.plots = 3; }, 321,
+       "Design of 267000000 plots out of range, must be <= 4000000 plots in all"},
+      {"randomisations beyond the cap", [](Request& r) { r.p.NumberOfRandomisations = 200000; }, 321,
+       "Design of 4800000 plots out of range, must be <= 4000000 plots in all"},
       // The library's own limits never hide a historical refusal.
       {"level 1 before a level 0", [](Request& r) { SetFactors(r, {1, 0}); }, 17,
        "piFactorLevels[0] out of range, must be < 1"},
@@ -284,6 +291,15 @@ TEST(ValidateRequest, PlotCountsByKind) {
   EXPECT_EQ(3, prep.p.BlockSize);
   EXPECT_EQ(6, prep.p.BlocksPerReplicate);
   EXPECT_EQ(2, prep.p.Replicates);
+
+  // The plot cap itself is accepted.
+  Request atCap;
+  MakeNonResolvable(atCap, 2000);
+  SetTreatments(atCap, 2000);
+  atCap.raw.blocks = 2000;
+  atCap.raw.plots = 2000;
+  ASSERT_TRUE(Validate(atCap, &plots));
+  EXPECT_EQ(kMaxPlots, plots);
 }
 
 TEST(ValidateRequest, DefaultAndPartiallyReplicatedWeights) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -16,18 +17,23 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <type_traits>
 
 namespace orv {
 namespace {
 
-enum class ScanResult { kOk, kNoNumber, kOutOfRange };
+enum class ScanResult { kOk, kMissing, kNotANumber, kOutOfRange };
 
 // Reads numbers from a text the way successive scanf calls read a stream:
-// whitespace is skipped, a number is taken as far as it goes, and a token that
-// is no number stays in place, so every later read fails on it too.
+// whitespace is skipped and a missing number at the end of the text leaves
+// its field alone. Unlike scanf, a number must be the whole word: "7.0" or
+// "1e3" where a whole number belongs, or any other word, is kNotANumber, and
+// the scanner keeps that word and its line for the message.
 class NumberScanner {
  public:
-  explicit NumberScanner(const std::string& text) : m_Text(text) {}
+  // firstLine: the line of the text's first character in its file.
+  explicit NumberScanner(const std::string& text, int firstLine = 1)
+      : m_Text(text), m_FirstLine(firstLine) {}
 
   ScanResult ReadInt(int& value) {
     return Read(
@@ -42,57 +48,111 @@ class NumberScanner {
         [](double v) { return std::isfinite(v) && !(errno == ERANGE && std::fabs(v) > 1.0); });
   }
 
-  bool AtEnd() {
-    SkipSpace();
-    return m_Pos >= m_Text.size();
+  // "Terminating: line %d: \"%s\" is not a whole number (field)." for the
+  // last word that was no number; kind is "a whole number" or "a number".
+  std::string NotANumberText(const char* kind, const std::string& field) const {
+    return FormatText("Terminating: line %d: \"%s\" is not %s (%s).", m_BadLine,
+                      m_BadWord.c_str(), kind, field.c_str());
   }
 
  private:
+  static bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
   void SkipSpace() {
-    while (m_Pos < m_Text.size() && std::isspace(static_cast<unsigned char>(m_Text[m_Pos]))) {
-      ++m_Pos;
-    }
+    while (m_Pos < m_Text.size() && IsSpace(m_Text[m_Pos])) ++m_Pos;
   }
 
-  // One number as parse(start, &end) reads it; a number that does not fit
-  // (fits(v) false, errno as parse left it) is passed over and reported.
+  // The word at start as the message shows it: at most 40 characters, with
+  // '?' for control characters.
+  void KeepBadWord(size_t start, size_t end) {
+    constexpr size_t kShown = 40;
+    m_BadWord.clear();
+    for (size_t i = start; i < end && m_BadWord.size() < kShown; ++i) {
+      const unsigned char c = static_cast<unsigned char>(m_Text[i]);
+      m_BadWord.push_back(std::iscntrl(c) ? '?' : static_cast<char>(c));
+    }
+    if (end - start > kShown) m_BadWord += "...";
+    m_BadLine = m_FirstLine + static_cast<int>(std::count(m_Text.begin(), m_Text.begin() + start, '\n'));
+  }
+
+  // One number as parse(start, &end) reads it; it must take the whole word.
+  // A number that does not fit (fits(v) false, errno as parse left it) is
+  // passed over and reported.
   template <typename T, typename Parse, typename Fits>
   ScanResult Read(T& value, Parse parse, Fits fits) {
-    if (m_Stopped) return ScanResult::kNoNumber;
     SkipSpace();
-    const char* start = m_Text.c_str() + m_Pos;
+    if (m_Pos >= m_Text.size()) return ScanResult::kMissing;
+    size_t wordEnd = m_Pos;
+    while (wordEnd < m_Text.size() && !IsSpace(m_Text[wordEnd])) ++wordEnd;
+    // The word alone, so that a NUL inside it cannot end the number early.
+    const std::string word = m_Text.substr(m_Pos, wordEnd - m_Pos);
     char* end = nullptr;
     errno = 0;
-    const auto v = parse(start, &end);
-    if (end == start) {
-      m_Stopped = true;
-      return ScanResult::kNoNumber;
+    const auto v = parse(word.c_str(), &end);
+    if (end != word.c_str() + word.size()) {
+      KeepBadWord(m_Pos, wordEnd);
+      return ScanResult::kNotANumber;
     }
-    m_Pos += static_cast<size_t>(end - start);
+    m_Pos = wordEnd;
     if (!fits(v)) return ScanResult::kOutOfRange;
     value = static_cast<T>(v);
     return ScanResult::kOk;
   }
 
   const std::string& m_Text;
+  int m_FirstLine;
   size_t m_Pos = 0;
-  bool m_Stopped = false;
+  std::string m_BadWord;
+  int m_BadLine = 0;
 };
 
+constexpr char kWholeNumber[] = "a whole number";
+constexpr char kAnyNumber[] = "a number";
+
+// Reads one field of the request. 0 when it was read (*read set) or is
+// missing (it then keeps its value); otherwise the status, with its text.
+// field names the value in the message.
+template <typename T>
+int ReadField(NumberScanner& scan, T& value, const std::string& field, std::string& failureText,
+              bool* read = nullptr) {
+  constexpr bool whole = std::is_integral<T>::value;
+  ScanResult result;
+  if constexpr (whole) {
+    result = scan.ReadInt(value);
+  } else {
+    result = scan.ReadDouble(value);
+  }
+  if (read) *read = result == ScanResult::kOk;
+  switch (result) {
+    case ScanResult::kOk:
+    case ScanResult::kMissing:
+      return 0;
+    case ScanResult::kNotANumber:
+      failureText = scan.NotANumberText(whole ? kWholeNumber : kAnyNumber, field);
+      return kStatusNotANumber;
+    case ScanResult::kOutOfRange:
+      break;
+  }
+  failureText = FormatText("Terminating: number out of range for %s.", field.c_str());
+  return kStatusNumberOutOfRange;
+}
+
 struct ListSpec {
+  const char* countName;
   const char* name;
   int status;
   int maxCount;
 };
 
-constexpr ListSpec kReplicateGroupList{"ReplicateGroupSizes", kStatusReplicateGroupList,
-                                       kMaxReplicateGroups};
-constexpr ListSpec kFactorLevelList{"FactorLevels", kStatusFactorLevelList, kMaxTreatmentFactors};
-constexpr ListSpec kNestedGroupList{"NestedGroupSizes", kStatusNestedGroupList,
-                                    kMaxTreatmentGroups};
+constexpr ListSpec kReplicateGroupList{"iReplicateGroups", "ReplicateGroupSizes",
+                                       kStatusReplicateGroupList, kMaxReplicateGroups};
+constexpr ListSpec kFactorLevelList{"iTreatmentFactors", "FactorLevels", kStatusFactorLevelList,
+                                    kMaxTreatmentFactors};
+constexpr ListSpec kNestedGroupList{"iTreatmentGroups", "NestedGroupSizes",
+                                    kStatusNestedGroupList, kMaxTreatmentGroups};
 
-// True when all count values were read as decimal integers; false when the
-// text has ended or a value is no number (or does not fit an int).
+// True when all count values were read as whole numbers; false when the
+// text has ended or a value is no whole number (or does not fit an int).
 bool ReadIntList(NumberScanner& scan, int count, int* values) {
   for (int i = 0; i < count; ++i) {
     if (scan.ReadInt(values[i]) != ScanResult::kOk) return false;
@@ -103,10 +163,7 @@ bool ReadIntList(NumberScanner& scan, int count, int* values) {
 // Reads a count and, when it is above 1, that many values. 0 or a status.
 int ReadCountedList(NumberScanner& scan, const ListSpec& list, int& count,
                     std::vector<int>& values, std::string& failureText) {
-  if (scan.ReadInt(count) == ScanResult::kOutOfRange) {
-    failureText = FormatText("Terminating: number out of range in %s count.", list.name);
-    return kStatusNumberOutOfRange;
-  }
+  if (int status = ReadField(scan, count, list.countName, failureText)) return status;
   if (count <= 1) return 0;
   const std::string unreadable =
       FormatText("Terminating: Unable to read %d %s from input file.", count, list.name);
@@ -136,15 +193,21 @@ bool StartsWith(const std::string& line, const char* keyword, std::string& rest)
 
 int ParseFixedPart(const std::string& text, StavRelRequest& r) {
   NumberScanner scan(text);
-  int* const ints[] = {&r.bBlockDesign,      &r.iResolvable,    &r.iTreatments, &r.iBlocks,
-                       &r.iPlots,            &r.iRows,          &r.iColumns,    &r.iReplicates,
-                       &r.bTwoStage,         &r.bAlpha,         &r.bCyclic,     &r.iLatinizedBlocks,
-                       &r.iLatinizedRows,    &r.iLatinizedColumns};
-  for (int* field : ints) {
-    if (scan.ReadInt(*field) == ScanResult::kOutOfRange) {
-      r.failureText = "Terminating: number out of range in input file.";
-      return kStatusNumberOutOfRange;
-    }
+  struct IntField {
+    const char* name;
+    int* value;
+  };
+  const IntField head[] = {
+      {"bBlockDesign", &r.bBlockDesign},         {"iResolvable", &r.iResolvable},
+      {"iTreatments", &r.iTreatments},           {"iBlocks", &r.iBlocks},
+      {"iPlots", &r.iPlots},                     {"iRows", &r.iRows},
+      {"iColumns", &r.iColumns},                 {"iReplicates", &r.iReplicates},
+      {"bTwoStage", &r.bTwoStage},               {"bAlpha", &r.bAlpha},
+      {"bCyclic", &r.bCyclic},                   {"iLatinizedBlocks", &r.iLatinizedBlocks},
+      {"iLatinizedRows", &r.iLatinizedRows},     {"iLatinizedColumns", &r.iLatinizedColumns},
+  };
+  for (const IntField& field : head) {
+    if (int s = ReadField(scan, *field.value, field.name, r.failureText)) return s;
   }
   if (int s = ReadCountedList(scan, kReplicateGroupList, r.iReplicateGroups,
                               r.ReplicateGroupSizes, r.failureText)) {
@@ -158,17 +221,10 @@ int ParseFixedPart(const std::string& text, StavRelRequest& r) {
                               r.TreatmentGroupSizes, r.failureText)) {
     return s;
   }
-  ScanResult seed = scan.ReadInt(r.iSeedRandomization);
-  ScanResult show = scan.ReadInt(r.bShowProgress);
-  ScanResult t1 = scan.ReadDouble(r.fTimeStage1);
-  ScanResult t2 = scan.ReadDouble(r.fTimeStage2);
-  for (ScanResult s : {seed, show, t1, t2}) {
-    if (s == ScanResult::kOutOfRange) {
-      r.failureText = "Terminating: number out of range in input file.";
-      return kStatusNumberOutOfRange;
-    }
-  }
-  return 0;
+  if (int s = ReadField(scan, r.iSeedRandomization, "iSeedRandomization", r.failureText)) return s;
+  if (int s = ReadField(scan, r.bShowProgress, "bShowProgress", r.failureText)) return s;
+  if (int s = ReadField(scan, r.fTimeStage1, "fTimeStage1", r.failureText)) return s;
+  return ReadField(scan, r.fTimeStage2, "fTimeStage2", r.failureText);
 }
 
 int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
@@ -176,10 +232,7 @@ int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
   std::istringstream in(text);
   std::string line;
   std::string rest;
-  auto outOfRange = [&r](const char* keyword) {
-    r.failureText = FormatText("Terminating: number out of range on the %s line.", keyword);
-    return kStatusNumberOutOfRange;
-  };
+  int lineNumber = 0;
   struct IntKeyword {
     const char* word;
     std::function<void(int)> apply;
@@ -198,6 +251,7 @@ int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
        }},
   };
   while (std::getline(in, line)) {
+    ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
 
     if (StartsWith(line, "design-logpath", rest)) {
@@ -214,16 +268,20 @@ int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
         continue;
       }
     }
+    // A short p-rep or weights line sets the values it holds; the others
+    // keep theirs.
     if (StartsWith(line, "p-rep", rest)) {
-      NumberScanner scan(rest);
+      NumberScanner scan(rest, lineNumber);
       int locations = r.iNumberOfLocations, units = r.iUnitsPerLocation;
       int replicated = r.iBlocksizeReplicatedTreatments;
       double perBlock = r.fUnitsPerBlock;
-      ScanResult s[] = {scan.ReadInt(locations), scan.ReadInt(units), scan.ReadDouble(perBlock),
-                        scan.ReadInt(replicated)};
-      for (ScanResult one : s) {
-        if (one == ScanResult::kOutOfRange) return outOfRange("p-rep");
+      int s = ReadField(scan, locations, "p-rep iNumberOfLocations", r.failureText);
+      if (s == 0) s = ReadField(scan, units, "p-rep iUnitsPerLocation", r.failureText);
+      if (s == 0) s = ReadField(scan, perBlock, "p-rep fUnitsPerBlock", r.failureText);
+      if (s == 0) {
+        s = ReadField(scan, replicated, "p-rep iBlocksizeReplicatedTreatments", r.failureText);
       }
+      if (s != 0) return s;
       r.iNumberOfLocations = locations;
       r.iUnitsPerLocation = units;
       r.fUnitsPerBlock = perBlock;
@@ -231,14 +289,16 @@ int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
       continue;
     }
     if (!r.weightsGiven && StartsWith(line, "weights", rest)) {
-      NumberScanner scan(rest);
+      NumberScanner scan(rest, lineNumber);
       double w[5];
       int read = 0;
       for (int i = 0; i < 5; ++i) {
         w[i] = r.weights[i];
-        ScanResult s = scan.ReadDouble(w[i]);
-        if (s == ScanResult::kOutOfRange) return outOfRange("weights");
-        if (s == ScanResult::kOk) ++read;
+        bool one = false;
+        if (int s = ReadField(scan, w[i], FormatText("weight %d", i + 1), r.failureText, &one)) {
+          return s;
+        }
+        read += one ? 1 : 0;
       }
       for (int i = 0; i < 5; ++i) r.weights[i] = w[i];
       r.weightsGiven = (read == 5);
@@ -248,11 +308,11 @@ int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
     // order among the forms does not matter.
     for (const IntKeyword& keyword : intKeywords) {
       if (!StartsWith(line, keyword.word, rest)) continue;
-      NumberScanner scan(rest);
+      NumberScanner scan(rest, lineNumber);
       int n = 0;
-      ScanResult s = scan.ReadInt(n);
-      if (s == ScanResult::kOutOfRange) return outOfRange(keyword.word);
-      if (s == ScanResult::kOk) keyword.apply(n);
+      bool given = false;
+      if (int s = ReadField(scan, n, keyword.word, r.failureText, &given)) return s;
+      if (given) keyword.apply(n);
       break;
     }
   }

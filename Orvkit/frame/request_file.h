@@ -19,6 +19,7 @@ constexpr int kStatusFactorLevelList = 17;      // short factor-level list
 constexpr int kStatusNestedGroupList = 24;      // short nested-group list
 constexpr int kStatusNumberOutOfRange = 406;    // a number does not fit its field
 constexpr int kStatusLogPathTooLong = 407;      // design-logpath word too long
+constexpr int kStatusNotANumber = 408;          // a word where a number belongs
 
 // Longest list each count may announce (what validation accepts at most).
 constexpr int kMaxReplicateGroups = 100;
@@ -74,11 +75,14 @@ struct StavRelRequest {
   std::string failureText;
 };
 
-// Reads the fixed part. Fields are scanned in order; the first token that is
-// not a number stops every later field, which keeps 0. Only the three lists
-// are checked: a short list (or one announced longer than validation allows)
-// gives its status 19, 17 or 24; a number too large for its field gives
-// kStatusNumberOutOfRange. Returns 0 when the fixed part was read.
+// Reads the fixed part. Fields are scanned in order; fields missing at the
+// end of the text keep 0. A word that is not a whole number where one
+// belongs ("7.0", "1e3", any other word), or not a number in a time field,
+// gives kStatusNotANumber, its text naming the line, the word and the field.
+// A short list (a value missing or no whole number, or a list announced
+// longer than validation allows) gives its status 19, 17 or 24; a number too
+// large for its field gives kStatusNumberOutOfRange. Returns 0 when the
+// fixed part was read.
 int ParseFixedPart(const std::string& text, StavRelRequest& request);
 
 // Applies the keyword lines. Each line is matched in this order, keyword at
@@ -86,8 +90,11 @@ int ParseFixedPart(const std::string& text, StavRelRequest& request);
 // after the keyword): design-logpath, seed-annealing, p-rep, weights (only
 // until one complete line was seen), activateservicemode,
 // activateinteractivemode. The last line of a kind wins; for weights the
-// first complete one. Sets iSeedAnnealing from iSeedRandomization first.
-// Returns 0, kStatusLogPathTooLong or kStatusNumberOutOfRange.
+// first complete one. A short p-rep or weights line sets the values it
+// holds; the others keep theirs. A word that is no number on a number line is
+// refused as in the fixed part. Sets iSeedAnnealing from iSeedRandomization
+// first. Returns 0, kStatusLogPathTooLong, kStatusNotANumber or
+// kStatusNumberOutOfRange.
 int ApplyKeywordLines(const std::string& text, StavRelRequest& request);
 
 // The factor columns of a found design, as the design call hands them out.

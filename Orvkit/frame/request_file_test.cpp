@@ -56,13 +56,48 @@ TEST(RequestFixedPart, LineBreaksAreFreeAndCrLfIsAccepted) {
   EXPECT_DOUBLE_EQ(a.fTimeStage2, b.fTimeStage2);
 }
 
-TEST(RequestFixedPart, UnreadableTokenStopsEveryLaterField) {
+TEST(RequestFixedPart, NumbersMissingAtTheEndKeepZero) {
   StavRelRequest r;
-  ASSERT_EQ(orv::ParseFixedPart("1 0 7 x 3 0 0 3 0 0 1", r), 0);
-  EXPECT_EQ(r.iTreatments, 7);
-  EXPECT_EQ(r.iBlocks, 0);
-  EXPECT_EQ(r.iPlots, 0);
+  ASSERT_EQ(orv::ParseFixedPart("1 0 7 7 3\n", r), 0);
+  EXPECT_EQ(r.iPlots, 3);
+  EXPECT_EQ(r.iRows, 0);
   EXPECT_EQ(r.bCyclic, 0);
+  EXPECT_EQ(r.iSeedRandomization, 0);
+  EXPECT_DOUBLE_EQ(r.fTimeStage2, 0.0);
+}
+
+// A word where a number belongs is refused with its line, the word and the
+// field, instead of turning it and every later field into 0.
+TEST(RequestFixedPart, WordsThatAreNoNumberOfTheirFieldAreRefused) {
+  struct Case {
+    const char* text;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"1 0 7.0 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5 0 0.1 0.1",
+       "Terminating: line 1: \"7.0\" is not a whole number (iTreatments)."},
+      {"1 0 7 1e3 3 0 0 3 0 0 1 0 0 0 1 1 1 5 0 0.1 0.1",
+       "Terminating: line 1: \"1e3\" is not a whole number (iBlocks)."},
+      // The README's annotated layout copied with its words.
+      {"1 0            block design (0: row-column)\n7 7 3 0 0 3\n",
+       "Terminating: line 1: \"block\" is not a whole number (iTreatments)."},
+      {"1 0\n7 7 3 0 0 3\n0 0 1\n0 0 0\ntwo\n",
+       "Terminating: line 5: \"two\" is not a whole number (iReplicateGroups)."},
+      {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 1 0x5 0 0.1 0.1",
+       "Terminating: line 1: \"0x5\" is not a whole number (iSeedRandomization)."},
+      {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5 0\r\nfast 0.1\r\n",
+       "Terminating: line 2: \"fast\" is not a number (fTimeStage1)."},
+      // A keyword line where the last numbers belong.
+      {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5\nseed-annealing 3\n",
+       "Terminating: line 2: \"seed-annealing\" is not a whole number (bShowProgress)."},
+      {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5 0 0.1 0.1x",
+       "Terminating: line 1: \"0.1x\" is not a number (fTimeStage2)."},
+  };
+  for (const Case& c : cases) {
+    StavRelRequest r;
+    EXPECT_EQ(orv::ParseFixedPart(c.text, r), orv::kStatusNotANumber) << c.text;
+    EXPECT_EQ(r.failureText, c.failure) << c.text;
+  }
 }
 
 TEST(RequestFixedPart, ListsAreReadOnlyForCountsAboveOne) {
@@ -161,6 +196,33 @@ TEST(RequestKeywords, NumbersTooLargeForTheirFieldFail) {
     ASSERT_EQ(orv::ParseFixedPart(text, r), 0);
     EXPECT_EQ(orv::ApplyKeywordLines(text, r), orv::kStatusNumberOutOfRange) << line;
   }
+}
+
+TEST(RequestKeywords, WordsThatAreNoNumberOfTheirFieldAreRefused) {
+  struct Case {
+    const char* lines;  // after the nine lines of the cyclic request
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"p-rep 2 15 2.5 two\n",
+       "Terminating: line 10: \"two\" is not a whole number (p-rep "
+       "iBlocksizeReplicatedTreatments)."},
+      {"\nweights 1 2 x\n", "Terminating: line 11: \"x\" is not a number (weight 3)."},
+      {"seed-annealing 1.5\n",
+       "Terminating: line 10: \"1.5\" is not a whole number (seed-annealing)."},
+      {"activateinteractivemode yes\n",
+       "Terminating: line 10: \"yes\" is not a whole number (activateinteractivemode)."},
+  };
+  for (const Case& c : cases) {
+    StavRelRequest r;
+    const std::string text = std::string(kCyclic) + c.lines;
+    ASSERT_EQ(orv::ParseFixedPart(text, r), 0);
+    EXPECT_EQ(orv::ApplyKeywordLines(text, r), orv::kStatusNotANumber) << c.lines;
+    EXPECT_EQ(r.failureText, c.failure) << c.lines;
+  }
+  // A keyword with nothing behind it is no error and sets nothing.
+  EXPECT_FALSE(WithKeywords("activateservicemode\n").hasServiceMode);
+  EXPECT_EQ(WithKeywords("seed-annealing \n").iSeedAnnealing, 5);
 }
 
 TEST(RequestKeywords, WeightsFirstCompleteLineWins) {

@@ -4,6 +4,7 @@
 
 #include "blocks/cyclic_run_dialog.h"
 #include "blocks/prep_run_dialog.h"
+#include "blocks/unequal_block_run_dialog.h"
 #include "frame/run_dialog.h"
 
 namespace orv {
@@ -43,6 +44,9 @@ StageFactory StageFactory::WithLibraryStages() {
                    [](void* parent) { return std::make_unique<COrvAnnRunDialog>(parent); });
   factory.Register(StageKind::kPrep,
                    [](void* parent) { return std::make_unique<CPREPRunDialog>(parent); });
+  factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
+    return std::make_unique<CRESUNEQUALBLOCKRunDialog>(parent);
+  });
   // Stages not registered here end their request with "No design generated".
   return factory;
 }

@@ -220,6 +220,32 @@ TEST_F(OrvaneProgram, FailuresExitNonZero) {
   EXPECT_NE(File("stderr.txt").find("orvane: cannot load ./nowhere.so"), std::string::npos);
 }
 
+// Requests found by fuzzing: each ends at once with its own status, and the
+// echo says why.
+TEST_F(OrvaneProgram, BadOrEnormousRequestsEndPromptlyWithTheirStatus) {
+  struct Case {
+    const char* request;
+    const char* answer;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"1 0 4000 4000 4000 0 0 4000 0 0 1 0 0 0 1 1 1 5 0 0.1 0.1", "321 0 0 0\n",
+       "Design of 16000000 plots out of range, must be <= 4000000 plots in all"},
+      {"1 0 3 89000000 3 0 0 89000000 0 0 1 0 0 0 1 1 1 5 0 0.1 0.1", "321 0 0 0\n",
+       "Design of 267000000 plots out of range"},
+      {"1 0\n7.0 7 3 0 0 3\n0 0 1\n0 0 0\n1\n1\n1\n5\n0 0.1 0.1\n", "408 0 0 0\n",
+       "Terminating: line 2: \"7.0\" is not a whole number (iTreatments)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    std::ofstream(m_Dir + "/big.req") << c.request << "\n";
+    EXPECT_EQ(Run("big.req answer.txt --log-option 1"), 1);
+    EXPECT_EQ(File("answer.txt"), c.answer);
+    EXPECT_NE(File("stdout.txt").find(c.reason), std::string::npos) << File("stdout.txt");
+    EXPECT_EQ(access((m_Dir + "/Design.log").c_str(), F_OK), -1);
+  }
+}
+
 TEST_F(OrvaneProgram, ABareLibraryNameIsAFileInTheWorkingDirectory) {
   ASSERT_EQ(symlink(ORVANE_LIBRARY, (m_Dir + "/here.so").c_str()), 0);
   EXPECT_EQ(Run(Example("cyclic.req") + " a.txt --library here.so"), 0) << File("stderr.txt");

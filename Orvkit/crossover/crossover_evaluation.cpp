@@ -1,0 +1,147 @@
+#include "crossover/crossover_evaluation.h"
+
+#include "crossover/crossover_efficiency.h"
+#include "crossover/crossover_information.h"
+#include "crossover/crossover_inverse.h"
+#include "crossover/crossover_model.h"
+#include "crossover/crossover_residual.h"
+#include "crossover/crossover_run_dialog.h"
+
+namespace orv {
+
+const char* CrossoverEvaluationRefusal(int model, int t, int periods, int subjects, int** design,
+                                       int placebos, int correlationModel, bool factorial,
+                                       int factors, const int* levels) {
+  if (model < 0 || model >= kCrossoverModels) return "carry-over model out of range 0..8";
+  if (correlationModel < kUncorrelated || correlationModel > kModSecondDifference)
+    return "correlation model out of range 0..3";
+  if (t < 1 || t > kCrossoverMaxTreatments) return "treatments out of range 1..50";
+  if (periods < 2) return "fewer than 2 periods";
+  if (subjects < 1) return "no subject";
+  if (model == kPlacebo && (placebos < 0 || placebos > t - 1)) return "placebos out of range 0..t-1";
+  if (factorial) {
+    if (factors < 1 || factors > kCrossoverMaxFactors || !levels) return "factors out of range 1..100";
+    long long product = 1;
+    for (int f = 0; f < factors; ++f) {
+      if (levels[f] < 1) return "a factor level below 1";
+      if (product <= t) product *= levels[f];
+    }
+    if (product != t) return "factor levels whose product is not the number of treatments";
+  }
+  if (!design) return "no design";
+  for (int j = 0; j < periods; ++j) {
+    if (!design[j]) return "no design";
+    for (int s = 0; s < subjects; ++s)
+      if (design[j][s] < 0 || design[j][s] >= t) return "a design value outside 0..t-1";
+  }
+  return nullptr;
+}
+
+int EvaluationFactorialGroups(int model, int t, int placebos) {
+  return model == kPlacebo ? 1 : ShapeOfModel(model, t, placebos).groups;
+}
+
+namespace {
+
+// The work of one evaluation; false when a work table cannot be allocated or
+// the information matrix is singular (the caller writes the zeros).
+struct Evaluation {
+  const CrossoverParameters& record;   // the work object's copy
+  int model, t, periods, subjects;
+  int** design;
+  double proportion;
+  int placebos;
+  int correlationModel;
+  double correlationParameter;
+  int factors;
+  const int* levels;
+
+  CrossoverModel crossover;
+  CellParameters cellIndex;
+  RowTable<double> M, Q, B, C;
+  RowTable<int> E;
+  DiagonalSummaries R;
+
+  bool BuildInverse() {
+    if (!BuildCrossoverModel(model, t, model == kProportionality ? proportion : 0.0, placebos, crossover) ||
+        !IndexCellParameters(crossover, cellIndex))
+      return false;
+    const int q = crossover.shape.parameters, units = periods * subjects;
+    if (!M.Allocate(t, t) || !Q.Allocate(units, units) || !E.Allocate(periods, subjects) ||
+        !B.Allocate(units, crossover.shape.cells) || !C.Allocate(q, q))
+      return false;
+    BuildContrastMatrix(t, record.ContrastWeights, M.rows());
+    if (!BuildResidualMatrix(periods, subjects, correlationParameter, Q.rows(), correlationModel, R) ||
+        !BuildInformationMatrix(crossover, cellIndex, t, periods, subjects, design, E.rows(), Q.rows(),
+                                B.rows(), C.rows()))
+      return false;
+    bool outOfMemory = false;
+    return ProjectorInverse(q, C.rows(), crossover.P0.rows(), &outOfMemory) == 0 && !outOfMemory;
+  }
+
+  bool Efficiencies(double* efficiency, double** main, double*** pairs) {
+    const bool factorial = record.FactorialTreatments != 0;
+    IdealDesignInputs in;
+    in.t = t;
+    in.p = periods;
+    in.n = subjects;
+    in.model = &crossover;
+    in.cellIndex = &cellIndex;
+    in.M = M.rows();
+    in.R = R;
+    in.factorialGroups = factorial ? EvaluationFactorialGroups(model, t, placebos) : 0;
+    in.factors = factors;
+    in.levels = levels;
+    in.placeboCarryover = CrossoverSettings.PlaceboCarryover;
+    IdealDesign ideal;
+    if (!SetUpIdealValues(in, ideal)) return false;
+    if (!factorial) {
+      for (int g = 0; g < kCrossoverMaxGroups; ++g) efficiency[g] = 0.0;  // groups the model lacks
+      EffectGroupEfficiencies(crossover, t, periods, C.rows(), ideal.values, efficiency, M.rows());
+      return true;
+    }
+    // Under model 2 the tables hold three groups of unadjusted direct-effect
+    // variances (the direct, the carry-over and the first t interaction
+    // parameters), judged against the adjusted bounds of the two groups the
+    // search uses: the third group's bound is 0, so it reads 0.
+    FactorialVariances(t, in.factorialGroups, C.rows(), main, pairs, factors, levels);
+    double value = 0.0;
+    FactorialDesignValue(factors, in.factorialGroups, CrossoverSettings.EffectGroupWeights,
+                         CrossoverSettings.MainEffectWeight, CrossoverSettings.InteractionEffectWeight,
+                         ideal.bounds.main.rows(), ideal.bounds.pair(), main, pairs, &value);
+    return true;
+  }
+};
+
+}  // namespace
+}  // namespace orv
+
+void CrossoverParameters::EvaluateCrossoverDesign(int model, int t, int periods, int subjects,
+                                                  int** design, double proportion, int placebos,
+                                                  double* efficiency, int correlationModel,
+                                                  double correlationParameter, int factors,
+                                                  const int* levels, double** main,
+                                                  double*** pairs) const {
+  auto zeroEfficiencies = [efficiency]() {
+    for (int g = 0; g < kCrossoverMaxGroups; ++g) efficiency[g] = 0.0;
+  };
+  const bool factorial = FactorialTreatments != 0;
+  if (orv::CrossoverEvaluationRefusal(model, t, periods, subjects, design, placebos, correlationModel,
+                                      factorial, factors, levels)) {
+    zeroEfficiencies();
+    return;
+  }
+  CXOverDialog work(nullptr);
+  work.m_CrossoverParameters = *this;
+  orv::Evaluation evaluation{work.m_CrossoverParameters, model, t, periods, subjects, design,
+                             proportion, placebos, correlationModel, correlationParameter, factors,
+                             levels, {}, {}, {}, {}, {}, {}, {}, {}};
+  if (evaluation.BuildInverse() && evaluation.Efficiencies(efficiency, main, pairs)) return;
+
+  // Singular (or out of memory): zeros, and the direct group of the tables.
+  zeroEfficiencies();
+  if (!factorial) return;
+  for (int f = 0; f < factors; ++f) main[f][0] = 0.0;
+  for (int f = 0; f < factors - 1; ++f)
+    for (int h = 0; h < factors; ++h) pairs[f][h][0] = 0.0;
+}

@@ -1,0 +1,250 @@
+#include "crossover/crossover_evaluation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "crossover/crossover_exports.h"
+#include "crossover/crossover_test_support.h"
+
+namespace orv {
+namespace {
+
+using crossovertest::Design;
+using crossovertest::FromPeriods;
+using crossovertest::FromSequences;
+using crossovertest::WithExtraPeriod;
+
+CrossoverParameters DefaultRecord() {
+  CrossoverParameters r{};
+  SetCrossoverDefaults(r);
+  return r;
+}
+
+struct Efficiencies {
+  int status = 0;
+  double eff[3] = {-1.0, -1.0, -1.0};
+};
+
+Efficiencies Evaluate(const CrossoverParameters& record, int model, int t, const Design& d,
+                      double proportion = 0.0, int placebos = 0, int correlation = 0, double rho = 0.0) {
+  Efficiencies out;
+  out.status = Orvane_evaluateCrossover(&record, model, t, d.p, d.n, d.cells.data(), proportion, placebos,
+                                        out.eff, correlation, rho, 1, nullptr, nullptr, nullptr);
+  return out;
+}
+
+TEST(EvaluateCrossoverDesign, ReproducesTheKnownEfficiencies) {
+  struct Case {
+    const char* name;
+    Design design;
+    int t, model;
+    std::vector<double> expected;  // the model's groups
+    double proportion = 0.0;
+    int placebos = 0;
+    int correlation = 0;
+    double rho = 0.0;
+  };
+  const Design w3 = crossovertest::Williams3(), w4 = crossovertest::Williams4();
+  const Design w5 = crossovertest::Williams5(), w6 = crossovertest::Williams6();
+  const Case cases[] = {
+      // Williams designs are balanced for direct effects: efficiency 1 without
+      // carry-over; under model 1 the direct efficiency is (t^2-t-2)/(t^2-t-1).
+      {"Williams 3, model 0", w3, 3, kNoCarryover, {1.0}},
+      {"Williams 3, model 1", w3, 3, kAdditive, {0.8, 2.0 / 3}},
+      {"Williams 4, model 0", w4, 4, kNoCarryover, {1.0}},
+      {"Williams 4, model 1", w4, 4, kAdditive, {10.0 / 11, 5.0 / 6}},
+      {"Williams 5, model 0", w5, 5, kNoCarryover, {1.0}},
+      {"Williams 5, model 1", w5, 5, kAdditive, {18.0 / 19, 0.9}},
+      {"Williams 6, model 0", w6, 6, kNoCarryover, {1.0}},
+      {"Williams 6, model 1", w6, 6, kAdditive, {28.0 / 29, 14.0 / 15}},
+      // Extra-period designs are strongly balanced: carry-over efficiency 1.
+      {"extra period 3", WithExtraPeriod(w3), 3, kAdditive, {0.9375, 1.0}},
+      {"extra period 4", WithExtraPeriod(w4), 4, kAdditive, {0.96, 1.0}},
+      {"extra period 3, model 0", WithExtraPeriod(w3), 3, kNoCarryover, {0.9375}},
+      {"ABB/BAA", FromSequences({"ABB", "BAA"}), 2, kAdditive, {0.888889, 1.0}},
+      {"ABBA/BAAB", FromSequences({"ABBA", "BAAB"}), 2, kAdditive, {0.909091, 0.833333}},
+      {"AABB/BBAA/ABBA/BAAB", FromSequences({"AABB", "BBAA", "ABBA", "BAAB"}), 2, kAdditive, {1.0, 0.916667}},
+      // AB/BA never estimates carry-over: C + P0 is singular.
+      {"AB/BA model 1", FromSequences({"AB", "BA"}), 2, kAdditive, {0.0, 0.0}},
+      // A Youden square: the BIBD efficiency factor t(k-1)/((t-1)k) = 7/9.
+      {"Youden 7 x 3", FromPeriods({{0, 1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6, 0}, {3, 4, 5, 6, 0, 1, 2}}), 7,
+       kNoCarryover, {7.0 / 9}},
+      {"Williams 3, model 4", w3, 3, kProportionality, {0.690476}, 0.5},
+      {"Williams 4, model 4", w4, 4, kProportionality, {0.776316}, 0.5},
+      {"Williams 4, model 5", w4, 4, kPlacebo, {10.0 / 11, 5.0 / 6}, 0.0, 1},
+      {"Williams 4, model 8", w4, 4, kSecondOrder, {0.531496, 0.190678, 0.164634}},
+      {"extra period 3, model 8", WithExtraPeriod(w3), 3, kSecondOrder, {0.838235, 0.791667, 0.633333}},
+      {"model 2", FromPeriods({{0, 1, 0, 1}, {1, 1, 1, 0}, {1, 0, 0, 0}}), 2, kInteraction, {0.253012, 0.7, 0.205882}},
+      {"model 3", FromPeriods({{0, 1, 1, 1}, {1, 1, 0, 0}, {1, 0, 0, 0}}), 2, kSelfAdjacency, {0.111111, 0.051282, 0.060606}},
+      {"model 6", FromPeriods({{1, 0, 0, 1}, {0, 1, 1, 0}, {0, 1, 0, 1}}), 2, kNoSelfCarryover, {0.666667, 1.0}},
+      {"model 7", FromPeriods({{1, 1, 0, 0}, {0, 1, 0, 1}, {1, 1, 0, 0}}), 2, kTreatmentDecay, {0.666667, 0.5}},
+      // Nothing follows itself in a Williams design: these models cannot be estimated.
+      {"Williams 3, model 2", w3, 3, kInteraction, {0.0, 0.0, 0.0}},
+      {"Williams 4, model 3", w4, 4, kSelfAdjacency, {0.0, 0.0, 0.0}},
+      {"Williams 4, model 6", w4, 4, kNoSelfCarryover, {0.0, 0.0}},
+      {"Williams 4, model 7", w4, 4, kTreatmentDecay, {0.0, 0.0}},
+      // Exponential errors: above 1 is normal under correlation.
+      {"Williams 4, model 1, rho 0.5", w4, 4, kAdditive, {0.902935, 0.862895}, 0.0, 0, 2, 0.5},
+      {"Williams 4, model 0, rho 0.5", w4, 4, kNoCarryover, {1.209622}, 0.0, 0, 2, 0.5},
+  };
+  const CrossoverParameters record = DefaultRecord();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Efficiencies e = Evaluate(record, c.model, c.t, c.design, c.proportion, c.placebos, c.correlation, c.rho);
+    EXPECT_EQ(e.status, 1);
+    for (int g = 0; g < 3; ++g) {
+      const double expected = g < int(c.expected.size()) ? c.expected[g] : 0.0;
+      EXPECT_NEAR(e.eff[g], expected, 5e-7) << "group " << g;
+    }
+  }
+}
+
+TEST(EvaluateCrossoverDesign, MendedFaults) {
+  const CrossoverParameters record = DefaultRecord();
+  // Model 5 with a single carry-over parameter: the t = 2 rule for every t.
+  Efficiencies e = Evaluate(record, kPlacebo, 3, crossovertest::Williams3(), 0.0, 2);
+  EXPECT_NEAR(e.eff[0], 0.888889, 5e-7);
+  EXPECT_NEAR(e.eff[1], 0.666667, 5e-7);
+
+  // Small variance sums of a fully efficient design are kept: AB/BA repeated
+  // 20 times with contrast weight 0.01 (ideal = A = 0.0005).
+  std::vector<std::string> subjects;
+  for (int k = 0; k < 20; ++k) {
+    subjects.push_back("AB");
+    subjects.push_back("BA");
+  }
+  CrossoverParameters light = DefaultRecord();
+  light.ContrastWeights[0][1] = 0.01;
+  e = Evaluate(light, kNoCarryover, 2, FromSequences(subjects));
+  EXPECT_NEAR(e.eff[0], 1.0, 1e-9);
+
+  // All weights 0: no direct contrast, efficiency 0 (not a NaN).
+  CrossoverParameters none = DefaultRecord();
+  for (auto& row : none.ContrastWeights)
+    for (double& w : row) w = 0.0;
+  e = Evaluate(none, kAdditive, 3, crossovertest::Williams3());
+  EXPECT_EQ(e.eff[0], 0.0);
+  EXPECT_NEAR(e.eff[1], 2.0 / 3, 5e-7);
+}
+
+TEST(EvaluateCrossoverDesign, RefusesArgumentsOutsideItsTablesWithNothingRead) {
+  const CrossoverParameters record = DefaultRecord();
+  Design w3 = crossovertest::Williams3();
+  struct Case {
+    const char* name;
+    int model, t, periods, subjects, placebos, correlation;
+    int badValue;  // written into the design's last cell unless -2
+  };
+  const Case cases[] = {
+      {"model 9", 9, 3, 3, 6, 0, 0, -2},
+      {"model -1", -1, 3, 3, 6, 0, 0, -2},
+      {"correlation 4", 1, 3, 3, 6, 0, 4, -2},
+      {"t = 51", 1, 51, 3, 6, 0, 0, -2},
+      {"t = 0", 1, 0, 3, 6, 0, 0, -2},
+      {"one period", 1, 3, 1, 6, 0, 0, -2},
+      {"no subject", 1, 3, 3, 0, 0, 0, -2},
+      {"placebos = t", kPlacebo, 3, 3, 6, 3, 0, -2},
+      {"placebos < 0", kPlacebo, 3, 3, 6, -1, 0, -2},
+      {"design value t", 1, 3, 3, 6, 0, 0, 3},
+      {"design value -1", 1, 3, 3, 6, 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Design d = w3;
+    if (c.badValue != -2) d.at(2, 5) = c.badValue;
+    double eff[3] = {-1.0, -1.0, -1.0};
+    EXPECT_EQ(Orvane_evaluateCrossover(&record, c.model, c.t, c.periods, c.subjects, d.cells.data(), 0.0,
+                                       c.placebos, eff, c.correlation, 0.0, 1, nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(eff[0], 0.0);
+    EXPECT_EQ(eff[1], 0.0);
+    EXPECT_EQ(eff[2], 0.0);
+  }
+
+  CrossoverParameters factorial = DefaultRecord();
+  factorial.FactorialTreatments = 1;
+  const int levels[2] = {2, 3};  // product 6, not 4
+  double eff[3], main[2 * 3], pairs[2 * 2 * 3];
+  Design w4 = crossovertest::Williams4();
+  EXPECT_EQ(Orvane_evaluateCrossover(&factorial, 1, 4, 4, 4, w4.cells.data(), 0.0, 0, eff, 0, 0.0, 2, levels,
+                                     main, pairs),
+            0);
+  EXPECT_EQ(Orvane_evaluateCrossover(&factorial, 1, 4, 4, 4, w4.cells.data(), 0.0, 0, eff, 0, 0.0, 2, levels,
+                                     nullptr, nullptr),
+            0);
+}
+
+// The 2 x 2 factorial in Williams t = 4: treatments (1,1), (1,2), (2,1), (2,2).
+struct FactorialRun {
+  double eff[3] = {-1.0, -1.0, -1.0};
+  double main[2][3];
+  double pairs[2][2][3];
+  int status = 0;
+
+  FactorialRun(int model, const Design& d, int t = 4) {
+    for (auto& row : main)
+      for (double& v : row) v = -1.0;
+    for (auto& table : pairs)
+      for (auto& row : table)
+        for (double& v : row) v = -1.0;
+    CrossoverParameters record = DefaultRecord();
+    record.FactorialTreatments = 1;
+    const int levels[2] = {2, 2};
+    status = Orvane_evaluateCrossover(&record, model, t, d.p, d.n, d.cells.data(), 0.0, 1, eff, 0, 0.0, 2,
+                                      levels, &main[0][0], &pairs[0][0][0]);
+  }
+};
+
+TEST(EvaluateCrossoverDesign, FactorialTreatmentsInABalancedDesign) {
+  const Design w4 = crossovertest::Williams4();
+  // In a balanced design every factorial efficiency equals its group's.
+  FactorialRun m0(kNoCarryover, w4);
+  ASSERT_EQ(m0.status, 1);
+  EXPECT_NEAR(m0.main[0][0], 1.0, 1e-9);
+  EXPECT_NEAR(m0.main[1][0], 1.0, 1e-9);
+  EXPECT_NEAR(m0.pairs[0][1][0], 1.0, 1e-9);
+  EXPECT_EQ(m0.eff[0], -1.0);  // not touched with factorial treatments
+
+  FactorialRun m1(kAdditive, w4);
+  for (int f = 0; f < 2; ++f) {
+    EXPECT_NEAR(m1.main[f][0], 10.0 / 11, 5e-7);
+    EXPECT_NEAR(m1.main[f][1], 5.0 / 6, 5e-7);
+  }
+  EXPECT_NEAR(m1.pairs[0][1][0], 10.0 / 11, 5e-7);
+  EXPECT_NEAR(m1.pairs[0][1][1], 5.0 / 6, 5e-7);
+
+  // Under model 2 three groups: the third is judged against a bound of 0.
+  std::vector<std::string> sequences;
+  for (const char* base : {"1123", "1342", "1214"})
+    for (const std::string& s : crossovertest::Cyclic(base, 4)) sequences.push_back(s);
+  FactorialRun m2(kInteraction, FromSequences(sequences));
+  EXPECT_EQ(m2.status, 1);
+  EXPECT_GT(m2.main[0][0], 0.0);
+  EXPECT_GT(m2.main[0][1], 0.0);
+  EXPECT_EQ(m2.main[0][2], 0.0);
+  // Model 5: the direct group only (the carry-over group is not t wide).
+  FactorialRun m5(kPlacebo, w4);
+  EXPECT_EQ(m5.status, 1);
+  EXPECT_NEAR(m5.main[0][0], 10.0 / 11, 5e-7);
+  EXPECT_EQ(m5.main[0][1], -1.0);
+}
+
+TEST(EvaluateCrossoverDesign, SingularDesignZeroesOnlyTheDirectGroupOfTheTables) {
+  const Design w4 = crossovertest::Williams4();
+  FactorialRun run(kTreatmentDecay, w4);  // nothing follows itself: C + P0 singular
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.eff[0], 0.0);
+  EXPECT_EQ(run.eff[1], 0.0);
+  EXPECT_EQ(run.main[0][0], 0.0);
+  EXPECT_EQ(run.main[1][0], 0.0);
+  EXPECT_EQ(run.pairs[0][0][0], 0.0);
+  EXPECT_EQ(run.pairs[0][1][0], 0.0);
+  EXPECT_EQ(run.main[0][1], -1.0);
+  EXPECT_EQ(run.pairs[0][1][1], -1.0);
+  EXPECT_EQ(run.pairs[1][1][0], -1.0);  // rows f < F - 1 only
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,42 @@
+#pragma once
+// The crossover generator's exports: plain C entry points a host reaches
+// through dlopen/dlsym (the orvane program's crossover mode). They only copy
+// their arguments into the library's own forms and are bounded by the sizes
+// the caller gives; tables are flat, row after row, and treatments 0-based.
+//
+// Like every export they run on the caller's thread, must not be called
+// concurrently, and leave the message gate as they find it.
+#include <cstddef>
+
+#include "crossover/crossover_parameters.h"
+#include "platform/export.h"
+
+extern "C" {
+
+// The efficiency factors of a given design. design: periods rows of
+// subjects treatments 0 .. t-1. efficiency[3]: the effect groups' factors.
+// With record->FactorialTreatments set, main (factors x 3) and pairs
+// (factors x factors x 3, [f][h][g] for f < h) receive the factorial
+// efficiencies and may not be null; otherwise they are not used.
+// Returns 1 when the design was evaluated (a singular design's zeros
+// included), 0 when the arguments were refused (efficiency zeroed).
+ORV_EXPORT int Orvane_evaluateCrossover(const CrossoverParameters* record, int model, int t,
+                                        int periods, int subjects, const int* design,
+                                        double proportion, int placebos, double efficiency[3],
+                                        int correlationModel, double correlationParameter,
+                                        int factors, const int* levels, double* main,
+                                        double* pairs);
+
+// Checks the record and searches a design in the crossover run window for
+// at most timeLimitMinutes. On success (1) *results receives the results,
+// the report is written to record->ReportFile, and labels (NumberOfPeriods x
+// NumberOfSubjects cells of labelCapacity bytes) the treatment label of every
+// cell; errorText (errorCapacity bytes) receives the refusal or the run's
+// message in every case. 0 when the check refused or no design was found.
+ORV_EXPORT int Orvane_computeCrossover(void* parent, int interactiveMode, int showProgress,
+                                       double timeLimitMinutes, const CrossoverParameters* record,
+                                       char* labels, size_t labelCapacity,
+                                       CrossoverResults* results, char* errorText,
+                                       size_t errorCapacity);
+
+}  // extern "C"

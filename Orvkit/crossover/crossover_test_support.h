@@ -1,0 +1,79 @@
+#pragma once
+// Designs for the crossover tests, written as the subjects' sequences.
+#include <string>
+#include <vector>
+
+namespace orv {
+namespace crossovertest {
+
+// A p x n design, row-major, with its row pointers.
+struct Design {
+  int p = 0;
+  int n = 0;
+  std::vector<int> cells;
+  std::vector<int*> rowPointers;
+
+  Design() = default;
+  Design(int periods, int subjects) : p(periods), n(subjects), cells(size_t(periods) * subjects, 0) { Point(); }
+  Design(const Design& other) : p(other.p), n(other.n), cells(other.cells) { Point(); }
+  int** rows() { return rowPointers.data(); }
+  int& at(int j, int s) { return cells[size_t(j) * n + s]; }
+
+ private:
+  void Point() {
+    rowPointers.resize(size_t(p));
+    for (int j = 0; j < p; ++j) rowPointers[j] = cells.data() + size_t(j) * n;
+  }
+};
+
+// One string per subject: digits 1..9 or letters A..Z, 0-based in the design.
+inline Design FromSequences(const std::vector<std::string>& subjects) {
+  Design d(static_cast<int>(subjects[0].size()), static_cast<int>(subjects.size()));
+  for (int s = 0; s < d.n; ++s) {
+    for (int j = 0; j < d.p; ++j) {
+      const char c = subjects[s][j];
+      d.at(j, s) = (c >= 'A' && c <= 'Z') ? c - 'A' : c - '1';
+    }
+  }
+  return d;
+}
+
+// Rows of a design given period by period (0-based treatments).
+inline Design FromPeriods(const std::vector<std::vector<int>>& periods) {
+  Design d(static_cast<int>(periods.size()), static_cast<int>(periods[0].size()));
+  for (int j = 0; j < d.p; ++j)
+    for (int s = 0; s < d.n; ++s) d.at(j, s) = periods[j][s];
+  return d;
+}
+
+// The cyclic development of a sequence: subject k adds k mod t.
+inline std::vector<std::string> Cyclic(const std::string& first, int t) {
+  std::vector<std::string> out;
+  for (int k = 0; k < t; ++k) {
+    std::string s = first;
+    for (char& c : s) c = static_cast<char>('1' + (c - '1' + k) % t);
+    out.push_back(s);
+  }
+  return out;
+}
+
+// The design with its last period repeated.
+inline Design WithExtraPeriod(const Design& d) {
+  Design e(d.p + 1, d.n);
+  for (int j = 0; j < d.p; ++j)
+    for (int s = 0; s < d.n; ++s) e.at(j, s) = d.cells[size_t(j) * d.n + s];
+  for (int s = 0; s < d.n; ++s) e.at(d.p, s) = d.cells[size_t(d.p - 1) * d.n + s];
+  return e;
+}
+
+inline Design Williams3() { return FromSequences({"123", "231", "312", "321", "132", "213"}); }
+inline Design Williams4() { return FromSequences({"1243", "2314", "3421", "4132"}); }
+inline Design Williams5() {
+  std::vector<std::string> s = Cyclic("12534", 5);
+  for (const std::string& x : Cyclic("43521", 5)) s.push_back(x);
+  return FromSequences(s);
+}
+inline Design Williams6() { return FromSequences(Cyclic("126354", 6)); }
+
+}  // namespace crossovertest
+}  // namespace orv

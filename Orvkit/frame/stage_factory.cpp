@@ -3,9 +3,11 @@
 #include <memory>
 
 #include "blocks/cyclic_run_dialog.h"
+#include "blocks/nonres_block_run_dialog.h"
 #include "blocks/prep_run_dialog.h"
 #include "blocks/unequal_block_run_dialog.h"
 #include "frame/run_dialog.h"
+#include "rowcol/rowcol_run_dialog.h"
 
 namespace orv {
 namespace {
@@ -44,6 +46,11 @@ StageFactory StageFactory::WithLibraryStages() {
                    [](void* parent) { return std::make_unique<COrvAnnRunDialog>(parent); });
   factory.Register(StageKind::kPrep,
                    [](void* parent) { return std::make_unique<CPREPRunDialog>(parent); });
+  factory.Register(StageKind::kNonResBlock,
+                   [](void* parent) { return std::make_unique<CNONRESBLOCKRunDialog>(parent); });
+  factory.Register(StageKind::kNonResTr2RowCol, [](void* parent) {
+    return std::make_unique<CNONRESTR2ROWCOLRunDialog>(parent);
+  });
   factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
     return std::make_unique<CRESUNEQUALBLOCKRunDialog>(parent);
   });

@@ -90,21 +90,26 @@ inline bool InvertDense(std::vector<std::vector<double>>* a) {
 // Average efficiency factor: harmonic mean of the v - 1 canonical efficiency
 // factors, the nonzero eigenvalues of A = R^-1/2 (R - N K^-1 N') R^-1/2.
 // With u the unit eigenvector of eigenvalue 0, tr((A + u u')^-1) = tr(A+) + 1.
-// Returns 0 for a disconnected design.
-inline double DenseEfficiencyFactor(int v, const Table& design) {
-  Table n = Incidence(v, design);
-  std::vector<int> reps = Replications(v, design);
-  int b = static_cast<int>(n.empty() ? 0 : n[0].size());
-  std::vector<int> sizes(b, 0);
-  for (int j = 0; j < b; ++j)
-    for (int t = 0; t < v; ++t) sizes[j] += n[t][j];
+// blocks lists the treatments of each block (any sizes); codes at or above v
+// (fillers) are left out. Returns 0 for a disconnected design.
+inline double BlocksEfficiencyFactor(int v, const Table& blocks) {
+  Table n(v, std::vector<int>(blocks.size(), 0));
+  std::vector<int> sizes(blocks.size(), 0), reps(v, 0);
+  for (size_t j = 0; j < blocks.size(); ++j)
+    for (int t : blocks[j])
+      if (t < v) {
+        ++n[t][j];
+        ++sizes[j];
+        ++reps[t];
+      }
   double total = 0.0;
   for (int t = 0; t < v; ++t) total += reps[t];
   std::vector<std::vector<double>> a(v, std::vector<double>(v, 0.0));
   for (int x = 0; x < v; ++x) {
     for (int y = 0; y < v; ++y) {
       double nkn = 0.0;
-      for (int j = 0; j < b; ++j) nkn += static_cast<double>(n[x][j]) * n[y][j] / sizes[j];
+      for (size_t j = 0; j < blocks.size(); ++j)
+        if (sizes[j] > 0) nkn += static_cast<double>(n[x][j]) * n[y][j] / sizes[j];
       double c = (x == y ? reps[x] : 0.0) - nkn;
       a[x][y] = c / std::sqrt(static_cast<double>(reps[x]) * reps[y]) +
                 std::sqrt(static_cast<double>(reps[x]) * reps[y]) / total;
@@ -116,6 +121,15 @@ inline double DenseEfficiencyFactor(int v, const Table& design) {
   double reciprocalSum = trace - 1.0;
   if (reciprocalSum <= 0.0 || !std::isfinite(reciprocalSum) || reciprocalSum > 1e9) return 0.0;
   return (v - 1) / reciprocalSum;
+}
+
+// The same for a design[position][block] table.
+inline double DenseEfficiencyFactor(int v, const Table& design) {
+  int b = design.empty() ? 0 : static_cast<int>(design[0].size());
+  Table blocks(b);
+  for (const auto& row : design)
+    for (int j = 0; j < b; ++j) blocks[j].push_back(row[j]);
+  return BlocksEfficiencyFactor(v, blocks);
 }
 
 }  // namespace designtest

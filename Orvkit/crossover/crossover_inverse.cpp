@@ -159,6 +159,7 @@ void TridiagonalQL(double* d, double* e, int n, double** z) {
 int EigenPseudoInverse(int n, double** A, int rankWanted, int* rank, bool* outOfMemory) {
   SetOutOfMemory(outOfMemory, false);
   *rank = 0;
+  if (n < 1) return rankWanted > 0 ? 1 : 0;
   RowTable<double> z;
   std::vector<double> d, e;
   if (!z.Allocate(n + 1, n + 1)) {

@@ -70,7 +70,11 @@ void CountByGroup(int v, int rows, int cols, int** layout, int** counts,
                   bool byColumn) {
   Clear(counts, byColumn ? cols : rows, v);
   for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) counts[byColumn ? c : r][layout[r][c]] += 1;
+    for (int c = 0; c < cols; ++c) {
+      const int t = layout[r][c];
+      if (t < 0 || t >= v) continue;  // a filler or sentinel belongs to no group
+      counts[byColumn ? c : r][t] += 1;
+    }
   }
 }
 

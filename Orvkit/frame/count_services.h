@@ -29,7 +29,9 @@ double ColumnRepeatCount(int v, int rows, int cols, int** layout, int** counts);
 // The same over the rows: counts[row][t].
 double RowRepeatCount(int v, int rows, int cols, int** layout, int** counts);
 // counts[r][c][t] := occurrences of t in column c of replicate r of design;
-// returns the sum of all squared counts.
+// returns the sum of all squared counts. Codes outside 0 .. v - 1 (fillers,
+// the nested group of a filler) are not counted, here and in the other
+// repeat and count-square forms.
 double ColumnCountSquares(int v, int rows, int cols, int reps, int*** design,
                           int*** counts);
 // The same over the rows: counts[r][row][t].

@@ -180,7 +180,8 @@ DescentResult RunInterchangeDescent(SearchWindow& window, InterchangeMoves& move
   }
 
   const bool stopped = !window.Running();
-  if (stopped && options.statusOnStop) window.SetStatus("Stopped");
+  // A descent that ended at the optimum keeps its "Optimum".
+  if (stopped && options.statusOnStop && !window.OptimumFound()) window.SetStatus("Stopped");
   if (!stopped || options.fallbacksWhenStopped) {
     const FallbackRule rule = options.fallbacksTogether
                                   ? FallbackRule::kBothWhenSmallestUnset

@@ -65,18 +65,20 @@ class SearchWindow {
 
 // The shared record-best step, after the search has computed the efficiency
 // factor and put it into the results: progress line; while running, store
-// the design (storeDesign) and mark it found; at the bound (within 1e-7),
-// status "Optimum" and the optimum stop. Returns true when it stopped at the
-// optimum.
+// the design (storeDesign) and mark it found; at a positive bound (within 1e-7),
+// status "Optimum" and the optimum stop. A search whose bound does not
+// cover its whole objective (nested groups) passes optimumReportable =
+// false and never stops there. Returns true when it stopped at the optimum.
 template <typename StoreDesign>
 bool RecordBestDesign(SearchWindow& window, double efficiency, double bound,
-                      StoreDesign&& storeDesign) {
+                      StoreDesign&& storeDesign, bool optimumReportable = true) {
   window.ShowProgressLine(efficiency, bound);
   if (window.Running()) {
     storeDesign();
     window.MarkDesignFound();
   }
-  if (bound - efficiency < 1e-7) {
+  // A bound of 0 belongs to sizes without a connected design: nothing reaches it.
+  if (optimumReportable && bound > 1e-7 && bound - efficiency < 1e-7) {
     window.SetStatus("Optimum");
     window.StopAtOptimum();
     return true;
@@ -234,7 +236,8 @@ struct DescentOptions {
   bool fallbacksWhenStopped = true;
   // Run the record-best step after every accepted move.
   bool recordBest = true;
-  // Write "Stopped" when the window stopped during the descent.
+  // Write "Stopped" when the window stopped during the descent (not at the
+  // optimum).
   bool statusOnStop = true;
 };
 

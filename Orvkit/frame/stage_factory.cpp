@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "blocks/cyclic_run_dialog.h"
+#include "blocks/unequal_block_run_dialog.h"
 #include "frame/run_dialog.h"
 
 namespace orv {
@@ -40,6 +41,9 @@ StageFactory StageFactory::WithLibraryStages() {
   StageFactory factory;
   factory.Register(StageKind::kOrvAnn,
                    [](void* parent) { return std::make_unique<COrvAnnRunDialog>(parent); });
+  factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
+    return std::make_unique<CRESUNEQUALBLOCKRunDialog>(parent);
+  });
   // Stages not registered here end their request with "No design generated".
   return factory;
 }

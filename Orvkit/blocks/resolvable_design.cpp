@@ -1,0 +1,247 @@
+#include "blocks/resolvable_design.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "frame/count_services.h"
+#include "platform/runtime_random.h"
+
+namespace orv {
+
+ResolvableSizes ResolvableSizesOf(int v, int k, int r) {
+  ResolvableSizes s;
+  s.v = v;
+  s.k = k;
+  s.r = r;
+  s.unequal = v % k != 0;
+  s.b = s.unequal ? v / k + 1 : v / k;
+  s.P = s.b * k;
+  return s;
+}
+
+int64_t InterchangeCount(const ResolvableSizes& s) {
+  const int64_t plots = static_cast<int64_t>(s.k) * s.b;
+  return s.r * (plots * (plots - 1)) / 2;
+}
+
+int UnequalBlockSizes(int v, int b, int r, int** blockSizes, int*** design) {
+  const int full = v / b + 1;
+  const int nshort = full * b - v;
+  for (int i = 0; i < r; ++i) {
+    for (int j = 0; j < b; ++j) blockSizes[i][j] = full;
+    for (int j = 0; j < nshort; ++j) blockSizes[i][(i + j) % b] = full - 1;
+  }
+  int kmax = 0;
+  for (int j = 0; j < b; ++j) kmax = std::max(kmax, blockSizes[0][j]);
+
+  std::vector<int> perm(static_cast<size_t>(v));
+  for (int t = 0; t < v; ++t) perm[t] = t;
+  RandomPermutation(v, perm.data());
+  for (int i = 0; i < r; ++i) {
+    int next = 0;
+    for (int j = 0; j < b; ++j)
+      for (int p = 0; p < blockSizes[i][j]; ++p) design[i][p][j] = perm[next++];
+    int filler = v;
+    for (int step = 0; step < b; ++step) {
+      const int j = (i + step) % b;
+      for (int p = blockSizes[i][j]; p < kmax; ++p) design[i][p][j] = filler++;
+    }
+  }
+  return kmax;
+}
+
+void BuildTreatmentBlockTable(int v, int k, int b, int r, int*** design, int** table) {
+  for (int i = 0; i < r; ++i)
+    for (int p = 0; p < k; ++p)
+      for (int j = 0; j < b; ++j) {
+        const int t = design[i][p][j];
+        if (t >= 0 && t < v) table[t][i] = i * b + j;
+      }
+}
+
+void BuildTreatmentInformationMatrix(int v, int b, int r, int** blockSizes, int*** design,
+                                     double** M) {
+  for (int t = 0; t < v; ++t)
+    for (int u = 0; u < v; ++u) M[t][u] = 0.0;
+  for (int i = 0; i < r; ++i)
+    for (int j = 0; j < b; ++j) {
+      const int s = blockSizes[i][j];
+      for (int p = 0; p < s; ++p)
+        for (int q = 0; q < s; ++q) M[design[i][p][j]][design[i][q][j]] += 1.0 / s;
+    }
+  for (int t = 0; t < v; ++t)
+    for (int u = 0; u < v; ++u) M[t][u] = (t == u ? r - M[t][u] : -M[t][u]) + 1.0;
+}
+
+void BuildBlockInformationMatrix(int v, int k, int b, int r, int*** design, double** M) {
+  const int n = b * r;
+  RowTable<int> table(v, r);
+  BuildTreatmentBlockTable(v, k, b, r, design, table.rows());
+  // (N'N)[x][y]: treatments shared by blocks x and y; each treatment lies in
+  // one block of every replicate.
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y) M[x][y] = 0.0;
+  for (int t = 0; t < v; ++t)
+    for (int i = 0; i < r; ++i)
+      for (int i2 = 0; i2 < r; ++i2) M[table[t][i]][table[t][i2]] += 1.0;
+  for (int x = 0; x < n; ++x)
+    for (int y = 0; y < n; ++y) M[x][y] = (x == y ? k : 0.0) - M[x][y] / r + 1.0;
+}
+
+namespace {
+
+int Root(std::vector<int>& parent, int x) {
+  while (parent[x] != x) x = parent[x] = parent[parent[x]];
+  return x;
+}
+
+}  // namespace
+
+bool DesignConnected(int v, int k, int b, int r, int*** design) {
+  // The treatments of each block joined in one union-find.
+  std::vector<int> parent(static_cast<size_t>(v));
+  for (size_t x = 0; x < parent.size(); ++x) parent[x] = static_cast<int>(x);
+  int components = v;
+  for (int i = 0; i < r; ++i)
+    for (int j = 0; j < b; ++j) {
+      int first = -1;
+      for (int p = 0; p < k; ++p) {
+        const int t = design[i][p][j];
+        if (t < 0 || t >= v) continue;
+        if (first < 0) {
+          first = t;
+          continue;
+        }
+        const int a = Root(parent, first), c = Root(parent, t);
+        if (a != c) {
+          parent[a] = c;
+          --components;
+        }
+      }
+    }
+  return components == 1;
+}
+
+void StepEqualBlockWalk(int k, int b, int r, ResolvableMove* m) {
+  do {
+    if (m->p2 < k - 1) {
+      ++m->p2;
+    } else if (m->p1 < k - 1) {
+      ++m->p1;
+      m->p2 = m->p1;
+    } else if (m->b2 < b - 1) {
+      ++m->b2;
+      m->p1 = m->p2 = 0;
+    } else if (m->b1 < b - 1) {
+      ++m->b1;
+      m->b2 = m->b1;
+      m->p1 = m->p2 = 0;
+    } else if (m->rep < r - 1) {
+      ++m->rep;
+      m->b1 = m->b2 = m->p1 = m->p2 = 0;
+    } else {
+      *m = ResolvableMove{};
+    }
+  } while (m->b1 == m->b2);
+}
+
+void DrawEqualBlockMove(int k, int b, int r, ResolvableMove* m) {
+  m->rep = Rand() % r;
+  m->p1 = Rand() % k;
+  m->b1 = Rand() % b;
+  m->p2 = Rand() % k;
+  do {
+    m->b2 = Rand() % b;
+  } while (m->b2 == m->b1);
+}
+
+void StepUnequalBlockWalk(int b, int r, int** blockSizes, ResolvableMove* m) {
+  do {
+    const int* sizes = blockSizes[m->rep];
+    if (m->p2 < sizes[m->b2] - 1) {
+      ++m->p2;
+    } else if (m->p1 < sizes[m->b1] - 1) {
+      ++m->p1;
+      m->p2 = 0;
+    } else if (m->b2 < b - 1) {
+      ++m->b2;
+      m->p1 = m->p2 = 0;
+    } else if (m->b1 < b - 2) {
+      ++m->b1;
+      m->b2 = m->b1 + 1;
+      m->p1 = m->p2 = 0;
+    } else {
+      m->rep = (m->rep + 1) % r;
+      m->b1 = 0;
+      m->b2 = 1;
+      m->p1 = m->p2 = 0;
+    }
+  } while (m->b1 == m->b2);
+}
+
+void DrawUnequalBlockMove(int b, int r, int** blockSizes, ResolvableMove* m) {
+  m->rep = Rand() % r;
+  m->b1 = Rand() % b;
+  m->p1 = Rand() % blockSizes[m->rep][m->b1];
+  do {
+    m->b2 = Rand() % b;
+    m->p2 = Rand() % blockSizes[m->rep][m->b2];
+  } while (m->b2 == m->b1);
+}
+
+bool BlockSideChange(int r, int rep, int t1, int t2, int** table, ChangeVector* w1,
+                     ChangeVector* w2, double* d1, double* d2) {
+  if (r < 2) return false;
+  const double h = 2.0 * std::sqrt(static_cast<double>(r - 1));
+  const int B1 = table[t1][rep], B2 = table[t2][rep];
+  w1->clear();
+  w2->clear();
+  for (ChangeVector* w : {w1, w2}) {
+    const double sign = w == w1 ? 0.5 : -0.5;
+    w->push_back({B1, sign});
+    w->push_back({B2, -sign});
+    for (int i = 0; i < r; ++i) {
+      if (i == rep) continue;
+      w->push_back({table[t2][i], 1.0 / h});
+      w->push_back({table[t1][i], -1.0 / h});
+    }
+  }
+  *d1 = -h / r;
+  *d2 = h / r;
+  return true;
+}
+
+bool TreatmentSideChange(int*** design, int** blockSizes, const ResolvableMove& m,
+                         ChangeVector* w1, ChangeVector* w2, double* d1, double* d2) {
+  const int s1 = blockSizes[m.rep][m.b1], s2 = blockSizes[m.rep][m.b2];
+  const double a = 1.0 / s1 - 1.0 / s2;
+  const double h = std::sqrt(2.0 * (s1 - 1) / (static_cast<double>(s1) * s1) + a * a +
+                             2.0 * (s2 - 1) / (static_cast<double>(s2) * s2));
+  if (h <= 1e-7) return false;
+  const double g = 0.5 + a / (2.0 * h);
+  const int t1 = design[m.rep][m.p1][m.b1], t2 = design[m.rep][m.p2][m.b2];
+  w1->clear();
+  w2->clear();
+  w1->push_back({t1, g});
+  w1->push_back({t2, -(1.0 - g)});
+  w2->push_back({t2, g});
+  w2->push_back({t1, -(1.0 - g)});
+  for (int p = 0; p < s1; ++p) {
+    if (p == m.p1) continue;
+    const ChangeTerm term{design[m.rep][p][m.b1], 1.0 / (s1 * h)};
+    w1->push_back(term);
+    w2->push_back(term);
+  }
+  for (int p = 0; p < s2; ++p) {
+    if (p == m.p2) continue;
+    const ChangeTerm term{design[m.rep][p][m.b2], -1.0 / (s2 * h)};
+    w1->push_back(term);
+    w2->push_back(term);
+  }
+  *d1 = h;
+  *d2 = -h;
+  return true;
+}
+
+}  // namespace orv

@@ -1,0 +1,116 @@
+#pragma once
+// Resolvable block designs: r replicates, each a complete set of the v
+// treatments in b blocks. With v a multiple of k every block has k plots;
+// otherwise the search lays out b' = v / k + 1 blocks of k or k - 1 real
+// plots and pads the short blocks with filler codes v, v + 1, ... at their
+// last position (fillers never move and belong to no treatment).
+//
+// Designs are [replicate][position][block] code tables. An interchange swaps
+// the treatments of two plots of one replicate in different blocks; its
+// effect on the inverse information matrix is a rank-two update
+// (frame/rank_two_update_services.h) whose change vectors are built here:
+// on the treatment side for unequal blocks (n = v) and on the block side for
+// equal blocks (n = b r, the smaller matrix when r < k).
+#include <cstdint>
+
+#include "frame/rank_two_update_services.h"
+#include "frame/row_tables.h"
+
+namespace orv {
+
+struct ResolvableSizes {
+  int v = 0;        // treatments
+  int k = 0;        // positions per block
+  int b = 0;        // blocks per replicate as searched (b' for unequal blocks)
+  int r = 0;        // replicates
+  int P = 0;        // codes per replicate: v, or b' k with the fillers
+  bool unequal = false;
+
+  // Size of the inverse information matrix: v on the treatment side, b r on
+  // the block side.
+  int InverseSize() const { return unequal ? v : b * r; }
+};
+
+// Equal blocks: b = v / k. Unequal blocks: b' = v / k + 1, P = b' k.
+ResolvableSizes ResolvableSizesOf(int v, int k, int r);
+
+// The trial count N = r (k b)(k b - 1) / 2, the plot pairs within the
+// replicates, in 64 bits.
+int64_t InterchangeCount(const ResolvableSizes& s);
+
+// Start layout of unequal blocks. Every block gets v / b' + 1 real plots
+// except nshort = (v / b' + 1) b' - v of them, the blocks (i + j) mod b' of
+// replicate i, which get one fewer. One random order of the treatments
+// (RandomPermutation) fills every replicate block by block; in replicate i
+// the short blocks, visited from block i on, get the fillers v, v + 1, ...
+// in their last position. blockSizes (r x b') receives the real plots per
+// block; returns the largest block size of replicate 0.
+int UnequalBlockSizes(int v, int b, int r, int** blockSizes, int*** design);
+
+// table[t][i] := i b + j, the block (over all replicates) that holds
+// treatment t in replicate i; fillers are skipped.
+void BuildTreatmentBlockTable(int v, int k, int b, int r, int*** design, int** table);
+
+// Treatment side, M := C + J (v x v): C = r I - Σ_blocks n n' / s over the
+// real plots of each block (n its 0/1 vector, s its real plots).
+void BuildTreatmentInformationMatrix(int v, int b, int r, int** blockSizes, int*** design,
+                                     double** M);
+
+// Block side, M := Cb + J (n x n, n = b r): Cb = k I - N'N / r with N the
+// v x n incidence of the treatments in the blocks.
+void BuildBlockInformationMatrix(int v, int k, int b, int r, int*** design, double** M);
+
+// Whether the treatments are connected through the blocks (every treatment
+// reaches every other by a chain of shared blocks), which is when the
+// information matrix has rank v - 1. Codes at or above v are fillers.
+bool DesignConnected(int v, int k, int b, int r, int*** design);
+
+// One interchange: two plots of replicate rep, (p1, b1) and (p2, b2).
+struct ResolvableMove {
+  int rep = 0, p1 = 0, b1 = 0, p2 = 0, b2 = 0;
+};
+
+// The counters where every systematic walk starts: replicate 0, blocks 0
+// and 0, positions 0 and 2; the first pair walked to is plot 0 of block 0
+// with plot 0 of block 1 of replicate 0.
+inline ResolvableMove WalkStart() { return ResolvableMove{0, 0, 0, 2, 0}; }
+
+// Equal blocks: the next pair of the walk. For each replicate and block
+// pair b1 < b2 the position pairs p1 <= p2 are visited, p2 fastest; after the
+// last replicate the walk starts again.
+void StepEqualBlockWalk(int k, int b, int r, ResolvableMove* m);
+// Equal blocks, random, in this order of draws: rep, p1, b1, p2, then b2
+// until b2 != b1.
+void DrawEqualBlockMove(int k, int b, int r, ResolvableMove* m);
+
+// Unequal blocks: the next pair of the walk over the real plots, every
+// position pair of each block pair b1 < b2 (p2 fastest), then the next
+// replicate.
+void StepUnequalBlockWalk(int b, int r, int** blockSizes, ResolvableMove* m);
+// Unequal blocks, random: rep, b1, p1 among the real plots of b1, then b2
+// and p2 together until b2 != b1 (within one replicate the treatments then
+// differ and t1 is not in block b2).
+void DrawUnequalBlockMove(int b, int r, int** blockSizes, ResolvableMove* m);
+
+// Block side change of the interchange of t1 (in block B1 = table[t1][rep])
+// and t2 (in B2). With h = 2 sqrt(r - 1) and
+//   u = Σ_{i != rep} e(table[t2][i]) - e(table[t1][i]),
+//   w1 = (e(B1) - e(B2)) / 2 + u / h,  w2 = u / h - (e(B1) - e(B2)) / 2,
+// N'N changes by h (w1 w1' - w2 w2'), so Cb by d1 = -h / r on w1 and
+// d2 = h / r on w2. False when r < 2 (h = 0).
+bool BlockSideChange(int r, int rep, int t1, int t2, int** table, ChangeVector* w1,
+                     ChangeVector* w2, double* d1, double* d2);
+
+// Treatment side change of the interchange of t1 (block 1, s1 real plots
+// B1) and t2 (block 2, s2 real plots B2) of one replicate. With
+//   h = sqrt(2 (s1 - 1) / s1^2 + (1/s1 - 1/s2)^2 + 2 (s2 - 1) / s2^2),
+//   g = 1/2 + (1/s1 - 1/s2) / (2 h),
+//   w1 = g e(t1) - (1 - g) e(t2) + Σ_{B1 \ t1} e(u) / (s1 h) - Σ_{B2 \ t2} e(u) / (s2 h),
+//   w2 = g e(t2) - (1 - g) e(t1) + the same two sums,
+// w1 and w2 are orthonormal and Σ n n' / s changes by h (w2 w2' - w1 w1'),
+// so C changes by d1 = h on w1 and d2 = -h on w2. False when h <= 1e-7
+// (both blocks have one real plot: the interchange changes nothing).
+bool TreatmentSideChange(int*** design, int** blockSizes, const ResolvableMove& m,
+                         ChangeVector* w1, ChangeVector* w2, double* d1, double* d2);
+
+}  // namespace orv

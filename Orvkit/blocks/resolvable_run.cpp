@@ -1,0 +1,96 @@
+#include "blocks/resolvable_run.h"
+
+#include <algorithm>
+
+#include "frame/output_design.h"
+#include "frame/search_values.h"
+#include "frame/shared_globals.h"
+
+namespace orv {
+
+bool ResolvableGroupsOf(const DesignParameters& p, ResolvableGroups* groups, std::string* reason) {
+  ResolvableGroups g;
+  g.contiguous = p.Contiguous_by_columns != 0;
+  g.nested = p.Nested != 0;
+  g.contiguousWeight = g_ContiguousColumnsWeight;
+  g.nestedWeight = g_NestedWeight;
+  if (g.contiguous) {
+    const int NL = std::max(p.NumberOfLongColumnGroups, 1);
+    if (NL > MAXL) {
+      *reason = "Too many long column groups";
+      return false;
+    }
+    g.c = std::max(p.NumberOfContiguousColumns, 1);
+    g.longSizes.assign(p.LongColumnGroupSizes, p.LongColumnGroupSizes + NL);
+    *reason = CheckLongGroupSizes(p.Replicates, g.longSizes);
+    if (!reason->empty()) return false;
+  }
+  if (g.nested) {
+    const int NG = std::max(p.NumberOfNestedGroups, 1);
+    if (NG > MAXG) {
+      *reason = "Too many nested groups";
+      return false;
+    }
+    g.nestedSizes.assign(p.NestedGroupSizes, p.NestedGroupSizes + NG);
+  }
+  *groups = g;
+  return true;
+}
+
+Proposal ResolvableMoves::Propose(bool systematic, double* total) {
+  search_.Draw(systematic);
+  if (search_.Evaluate(&next_) != 0) return Proposal::kInvalid;
+  *total = next_ + search_.GroupTermsAfter();
+  return Proposal::kValid;
+}
+
+bool ResolvableMoves::Accept(double) {
+  if (!(search_.Value() < kValueGuard)) return false;
+  search_.Commit(next_);
+  search_.Apply();
+  return true;
+}
+
+Proposal LatinizeMoves::Propose(bool systematic, double* total) {
+  search_.Draw(systematic);
+  *total = search_.GroupTermsAfter();
+  return Proposal::kValid;
+}
+
+bool LatinizeMoves::Accept(double) {
+  search_.Apply();
+  if (search_.Contiguity() < minimum_ + kContiguityTolerance) reached_ = true;
+  return true;
+}
+
+bool RunLatinizePreSearch(SearchWindow& window, ResolvableSearch& search, double minimum) {
+  if (search.Contiguity() < minimum + kContiguityTolerance) return true;
+  const ResolvableSizes& s = search.sizes();
+  const int64_t pairs = static_cast<int64_t>(s.r) * (static_cast<int64_t>(s.v) * (s.v - 1) / 2);
+  LatinizeMoves moves(search, minimum);
+  LatinizeWindow latinize(window, moves);
+
+  DescentOptions descent = DescentOptionsFor(SearchKind::kPreSearch, pairs);
+  descent.recordBest = false;
+  descent.statusOnStop = false;
+  const DescentResult descended = RunInterchangeDescent(latinize, moves, descent, search.GroupTerms());
+  if (latinize.Running()) {
+    AnnealingOptions annealing = AnnealingOptionsFor(SearchKind::kPreSearch, descended, pairs);
+    annealing.record = RecordRule::kNone;
+    annealing.idleAfterOptimum = false;
+    RunInterchangeAnnealing(latinize, moves, annealing, descended.value);
+  }
+  return moves.ReachedMinimum();
+}
+
+void StoreResolvableDesign(ResolvableSearch& search) {
+  if (g_OutputDesign == nullptr) return;
+  const OutputDesignLayout held = HeldOutputDesignShape();
+  const ResolvableSizes& s = search.sizes();
+  int*** design = search.Design();
+  for (int i = 0; i < std::min(s.r, held.replicates); ++i)
+    for (int p = 0; p < std::min(s.k, held.rows); ++p)
+      for (int j = 0; j < std::min(s.b, held.columns); ++j) g_OutputDesign[i][p][j] = design[i][p][j];
+}
+
+}  // namespace orv

@@ -1,0 +1,66 @@
+#pragma once
+// Stage-1 resolvable block runs as the driver prepares them, and what a
+// statistician checks of the design they leave; for the tests and the
+// benchmark.
+#include <set>
+#include <string>
+#include <vector>
+
+#include "blocks/block_design_test_support.h"
+#include "frame/output_design.h"
+#include "frame/run_dialog.h"
+#include "frame/shared_globals.h"
+
+namespace orv {
+namespace designtest {
+
+inline void PrepareResolvableRun(CRunDialog& w, int v, int k, int r, double minutes, int seed = 444) {
+  DesignParameters& p = w.m_DesignParameters;
+  p.DesignType = 0;
+  p.Resolvable = 1;
+  p.SolutionMethod = 3;
+  p.NumberTreatments = v;
+  p.BlockSize = k;
+  p.Replicates = r;
+  p.Replications = r;
+  p.BlocksPerReplicate = (v + k - 1) / k;
+  p.NumberOfContiguousColumns = 1;
+  p.NumberOfLongColumnGroups = 1;
+  p.LongColumnGroupSizes[0] = r;
+  p.NumberOfNestedGroups = 1;
+  p.NestedGroupSizes[0] = v;
+  p.Seed_annealing = seed;
+  w.m_nStage = 1;
+  w.m_fTimeLimit = minutes;
+  w.m_RunOptions.bShowProgress = 0;
+}
+
+// The r x k x b design left in g_OutputDesign: per replicate, its blocks.
+inline std::vector<Table> OutputReplicates(int r, int k, int b) {
+  std::vector<Table> reps(r, Table(b));
+  for (int i = 0; i < r; ++i)
+    for (int j = 0; j < b; ++j)
+      for (int p = 0; p < k; ++p) reps[i][j].push_back(g_OutputDesign[i][p][j]);
+  return reps;
+}
+
+// Every replicate holds each of the v treatments exactly once among its
+// real plots; returns the blocks of all replicates together.
+inline Table ExpectCompleteReplicates(int v, const std::vector<Table>& reps, std::string* fault) {
+  Table blocks;
+  for (size_t i = 0; i < reps.size(); ++i) {
+    std::multiset<int> seen;
+    for (const auto& block : reps[i]) {
+      for (int t : block)
+        if (t < v) seen.insert(t);
+      blocks.push_back(block);
+    }
+    std::multiset<int> all;
+    for (int t = 0; t < v; ++t) all.insert(t);
+    if (seen != all) *fault = "replicate " + std::to_string(i) + " is not a permutation";
+  }
+  return blocks;
+}
+
+}  // namespace designtest
+}  // namespace orv

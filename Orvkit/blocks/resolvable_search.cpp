@@ -1,0 +1,143 @@
+#include "blocks/resolvable_search.h"
+
+#include <utility>
+
+#include "frame/count_services.h"
+#include "frame/matrix_services.h"
+
+namespace orv {
+
+ResolvableSearch::ResolvableSearch(const ResolvableSizes& sizes, const ResolvableGroups& groups)
+    : s_(sizes), groups_(groups) {
+  if (!groups_.contiguous) {
+    groups_.c = 1;
+    groups_.longSizes = {s_.r};
+  }
+  if (!groups_.nested) groups_.nestedSizes.clear();
+  design_.Resize(s_.r, s_.k, s_.b);
+  blockSizes_.Resize(s_.r, s_.b);
+  treatmentBlocks_.Resize(s_.v, s_.r);
+  const int n = s_.InverseSize();
+  A_.Resize(n, n);
+  update_.z1.reserve(static_cast<size_t>(n));
+  update_.z2.reserve(static_cast<size_t>(n));
+  move_ = WalkStart();
+}
+
+void ResolvableSearch::RandomStart() {
+  if (s_.unequal) {
+    UnequalBlockSizes(s_.v, s_.b, s_.r, blockSizes_.rows(), design_.planes());
+  } else {
+    RandomInitialLayout(s_.v, s_.k, s_.b, s_.r, design_.planes());
+    for (int i = 0; i < s_.r; ++i)
+      for (int j = 0; j < s_.b; ++j) blockSizes_[i][j] = s_.k;
+  }
+  BuildTreatmentBlockTable(s_.v, s_.k, s_.b, s_.r, design_.planes(), treatmentBlocks_.rows());
+}
+
+bool ResolvableSearch::BuildGroups() {
+  if (!BuildReplicateGroupLayout(s_.k, s_.b, s_.r, design_.planes(), groups_.c, groups_.longSizes,
+                                 groups_.nestedSizes, &layout_)) {
+    return false;
+  }
+  C_ = groups_.contiguous ? ContiguityCriterion(s_.P, layout_, &contiguousCounts_) : 0.0;
+  N_ = 0.0;
+  if (groups_.nested) {
+    const int NG = static_cast<int>(groups_.nestedSizes.size());
+    nestedCounts_.Resize(s_.r, s_.b, NG);
+    N_ = ColumnCountSquares(NG, s_.k, s_.b, s_.r, layout_.nestedCodes.planes(), nestedCounts_.planes());
+  }
+  return true;
+}
+
+bool ResolvableSearch::Invert(bool* outOfMemory) {
+  const int n = s_.InverseSize();
+  if (s_.unequal)
+    BuildTreatmentInformationMatrix(s_.v, s_.b, s_.r, blockSizes_.rows(), design_.planes(), A_.rows());
+  else
+    BuildBlockInformationMatrix(s_.v, s_.k, s_.b, s_.r, design_.planes(), A_.rows());
+  if (GaussJordanInverse(n, A_.rows(), outOfMemory) != 0) return false;
+  value_ = EfficiencyFromTrace(0, n, s_.unequal ? s_.r : s_.k, A_.rows());
+  return true;
+}
+
+void ResolvableSearch::Draw(bool systematic) {
+  if (s_.unequal) {
+    if (systematic)
+      StepUnequalBlockWalk(s_.b, s_.r, blockSizes_.rows(), &move_);
+    else
+      DrawUnequalBlockMove(s_.b, s_.r, blockSizes_.rows(), &move_);
+  } else {
+    if (systematic)
+      StepEqualBlockWalk(s_.k, s_.b, s_.r, &move_);
+    else
+      DrawEqualBlockMove(s_.k, s_.b, s_.r, &move_);
+  }
+  const ResolvableMove& m = move_;
+  t1_ = design_[m.rep][m.p1][m.b1];
+  t2_ = design_[m.rep][m.p2][m.b2];
+  dC_ = dN_ = 0.0;
+  if (groups_.contiguous) {
+    const int L = layout_.longGroup[m.rep][m.p1][m.b1];
+    dC_ = GroupExchangeDelta(L, layout_.contiguousGroup[m.rep][m.p1][m.b1], L,
+                             layout_.contiguousGroup[m.rep][m.p2][m.b2], t1_, t2_,
+                             contiguousCounts_.planes());
+  }
+  if (groups_.nested) {
+    g1_ = layout_.nestedCodes[m.rep][m.p1][m.b1];
+    g2_ = layout_.nestedCodes[m.rep][m.p2][m.b2];
+    dN_ = GroupExchangeDelta(m.rep, m.b1, m.rep, m.b2, g1_, g2_, nestedCounts_.planes());
+  }
+}
+
+double ResolvableSearch::GroupTermsAfter() const {
+  return groups_.contiguousWeight * (C_ + dC_) + groups_.nestedWeight * (N_ + dN_);
+}
+
+int ResolvableSearch::Evaluate(double* newValue) {
+  *newValue = value_;
+  double d1 = 0.0, d2 = 0.0;
+  const bool changes =
+      s_.unequal ? TreatmentSideChange(design_.planes(), blockSizes_.rows(), move_, &w1_, &w2_, &d1, &d2)
+                 : BlockSideChange(s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), &w1_, &w2_, &d1, &d2);
+  if (!changes) return 1;
+  return EvaluateRankTwoUpdate(s_.InverseSize(), A_.rows(), w1_, w2_, d1, d2,
+                               s_.unequal ? s_.r : s_.k, &update_, newValue);
+}
+
+void ResolvableSearch::Apply() {
+  const ResolvableMove& m = move_;
+  design_[m.rep][m.p2][m.b2] = t1_;
+  design_[m.rep][m.p1][m.b1] = t2_;
+  std::swap(treatmentBlocks_[t1_][m.rep], treatmentBlocks_[t2_][m.rep]);
+  layout_.nestedCodes[m.rep][m.p2][m.b2] = g1_;
+  layout_.nestedCodes[m.rep][m.p1][m.b1] = g2_;
+  SetJoinedCode(layout_, m.rep, m.p2, m.b2, t1_);
+  SetJoinedCode(layout_, m.rep, m.p1, m.b1, t2_);
+  if (groups_.contiguous) {
+    const int L = layout_.longGroup[m.rep][m.p1][m.b1];
+    ExchangeGroupCounts(L, layout_.contiguousGroup[m.rep][m.p1][m.b1], L,
+                        layout_.contiguousGroup[m.rep][m.p2][m.b2], t1_, t2_,
+                        contiguousCounts_.planes());
+  }
+  if (groups_.nested) ExchangeGroupCounts(m.rep, m.b1, m.rep, m.b2, g1_, g2_, nestedCounts_.planes());
+  C_ += dC_;
+  N_ += dN_;
+}
+
+void ResolvableSearch::Commit(double newValue) {
+  CommitSpatialSwap(s_.InverseSize(), update_, A_.rows());
+  value_ = newValue;
+}
+
+void ResolvableSearch::RandomInterchange() {
+  Draw(false);
+  Apply();
+}
+
+double ResolvableSearch::EfficiencyOf(double value) const {
+  if (s_.unequal) return (s_.v - 1) / value;
+  return (s_.v - 1) / (value + s_.v - s_.InverseSize());
+}
+
+}  // namespace orv

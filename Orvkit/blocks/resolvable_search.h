@@ -1,0 +1,101 @@
+#pragma once
+// The state of one resolvable block design search: the design, the inverse
+// information matrix A of its own side (treatments for unequal blocks,
+// blocks otherwise) with the value it gives, and the contiguous and nested
+// group counts with their criteria C and N, all kept current move by move.
+//
+// A move is drawn (Draw), evaluated by the rank-two update (Evaluate) and,
+// when accepted, applied to the layouts and counts (Apply) and committed to
+// A (Commit). The objective minimised is
+//   total = value + contiguousWeight C + nestedWeight N,
+// value the sum of the reciprocal canonical efficiency factors of the side
+// searched.
+#include <vector>
+
+#include "blocks/resolvable_design.h"
+#include "frame/replicate_group_services.h"
+
+namespace orv {
+
+struct ResolvableGroups {
+  // Contiguous (latinized) groups of c blocks, long groups of replicates.
+  bool contiguous = false;
+  int c = 1;
+  std::vector<int> longSizes;
+  // Nested treatment groups.
+  bool nested = false;
+  std::vector<int> nestedSizes;
+  double contiguousWeight = 0.5;
+  double nestedWeight = 10.0;
+};
+
+class ResolvableSearch {
+ public:
+  // Allocates the work state (std::bad_alloc when it cannot).
+  ResolvableSearch(const ResolvableSizes& sizes, const ResolvableGroups& groups);
+
+  // The start layout: every replicate a random order of the treatments
+  // (equal blocks), or the unequal-block layout with its fillers.
+  void RandomStart();
+  // The group layout and counts of the current design; false when the long
+  // groups are unusable.
+  bool BuildGroups();
+  // Rebuilds M + J and inverts it into A; false when singular (the design
+  // is disconnected) or a work array cannot be had (*outOfMemory set).
+  bool Invert(bool* outOfMemory = nullptr);
+
+  // The next interchange: the systematic walk or a random draw; its codes,
+  // nested groups and group deltas are worked out.
+  void Draw(bool systematic);
+  // The objective after the drawn interchange without its information part.
+  double GroupTermsAfter() const;
+  double GroupTerms() const { return groups_.contiguousWeight * C_ + groups_.nestedWeight * N_; }
+  // Rank-two evaluation of the drawn interchange: 0 with *newValue, 1 when
+  // refused (it would disconnect the design, or changes nothing).
+  int Evaluate(double* newValue);
+  // The drawn interchange into the design, tables, layouts and counts.
+  void Apply();
+  // The evaluated update into A; value := newValue.
+  void Commit(double newValue);
+  // A random interchange applied at once (connected start, pre-search).
+  void RandomInterchange();
+  // The systematic walk starts again.
+  void ResetWalk() { move_ = WalkStart(); }
+
+  const ResolvableSizes& sizes() const { return s_; }
+  const ResolvableGroups& groups() const { return groups_; }
+  double Value() const { return value_; }
+  double Contiguity() const { return C_; }
+  double Nesting() const { return N_; }
+  double Total() const { return value_ + GroupTerms(); }
+  // The average efficiency factor of the treatments for value:
+  // (v - 1) / value on the treatment side; on the block side the treatment
+  // contrasts have v - n more canonical efficiency factors of 1:
+  // (v - 1) / (value + v - n).
+  double EfficiencyOf(double value) const;
+  double Efficiency() const { return EfficiencyOf(value_); }
+  int*** Design() { return design_.planes(); }
+  int** BlockSizes() { return blockSizes_.rows(); }
+  const ResolvableMove& LastMove() const { return move_; }
+
+ private:
+  ResolvableSizes s_;
+  ResolvableGroups groups_;
+  RowCube<int> design_;
+  RowTable<int> blockSizes_;       // real plots of each block
+  RowTable<int> treatmentBlocks_;  // TreatmentBlockTable [t][replicate]
+  ReplicateGroupLayout layout_;
+  RowCube<int> contiguousCounts_;  // [long group][contiguous group][code]
+  RowCube<int> nestedCounts_;      // [replicate][block][nested group]
+  RowTable<double> A_;             // InverseInformation
+  RankTwoUpdate update_;
+  ChangeVector w1_, w2_;
+  double value_ = 0.0, C_ = 0.0, N_ = 0.0;
+
+  // The drawn interchange.
+  ResolvableMove move_;
+  int t1_ = 0, t2_ = 0, g1_ = 0, g2_ = 0;
+  double dC_ = 0.0, dN_ = 0.0;
+};
+
+}  // namespace orv

@@ -1,0 +1,261 @@
+#include "crossover/crossover_model.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "crossover/crossover_information.h"
+#include "crossover/crossover_inverse.h"
+#include "crossover/crossover_residual.h"
+#include "crossover/crossover_start_design.h"
+#include "crossover/crossover_test_support.h"
+#include "platform/runtime_random.h"
+
+namespace orv {
+namespace {
+
+using crossovertest::Design;
+
+// C of a design under a model (uncorrelated errors), with its model.
+struct Information {
+  CrossoverModel model;
+  CellParameters index;
+  RowTable<double> Q, B, C;
+  RowTable<int> E;
+
+  Information(int kind, int t, Design d, double proportion = 0.0, int placebos = 0, int correlation = 0) {
+    EXPECT_TRUE(BuildCrossoverModel(kind, t, proportion, placebos, model));
+    EXPECT_TRUE(IndexCellParameters(model, index));
+    const int q = model.shape.parameters, N = d.p * d.n;
+    Q.Allocate(N, N);
+    B.Allocate(N, model.shape.cells);
+    C.Allocate(q, q);
+    E.Allocate(d.p, d.n);
+    DiagonalSummaries R;
+    EXPECT_TRUE(BuildResidualMatrix(d.p, d.n, 0.4, Q.rows(), correlation, R));
+    EXPECT_TRUE(BuildInformationMatrix(model, index, t, d.p, d.n, d.rows(), E.rows(), Q.rows(), B.rows(), C.rows()));
+  }
+  double RowTimes(int a, const std::vector<double>& v) const {
+    double sum = 0.0;
+    for (size_t b = 0; b < v.size(); ++b) sum += C[a][b] * v[b];
+    return sum;
+  }
+};
+
+TEST(CrossoverModel, ShapesAndRequiredRanks) {
+  struct Case {
+    int model, t, z, groups, q, cells, rank;
+  };
+  const Case cases[] = {
+      {kNoCarryover, 4, 0, 1, 4, 20, 3},   {kAdditive, 4, 0, 2, 8, 20, 6},
+      {kInteraction, 4, 0, 3, 24, 20, 18}, {kSelfAdjacency, 4, 0, 3, 12, 20, 10},
+      {kProportionality, 4, 0, 1, 4, 20, 3}, {kPlacebo, 4, 1, 2, 7, 20, 6},
+      {kNoSelfCarryover, 4, 0, 2, 8, 20, 7}, {kTreatmentDecay, 4, 0, 2, 8, 20, 7},
+      {kSecondOrder, 4, 0, 3, 12, 84, 9},
+  };
+  for (const Case& c : cases) {
+    const CrossoverModelShape s = ShapeOfModel(c.model, c.t, c.z);
+    EXPECT_EQ(s.groups, c.groups) << c.model;
+    EXPECT_EQ(s.parameters, c.q) << c.model;
+    EXPECT_EQ(s.cells, c.cells) << c.model;
+    EXPECT_EQ(s.requiredRank, c.rank) << c.model;
+  }
+}
+
+TEST(CrossoverModel, CellCodingOfBothFamilies) {
+  const Design d = crossovertest::FromSequences({"1243", "2314"});
+  Design copy = d;
+  for (bool secondOrder : {false, true}) {
+    for (int s = 0; s < 2; ++s) EXPECT_EQ(CellOfUnit(secondOrder, 4, copy.rows(), 0, s), copy.at(0, s));
+  }
+  // Subject 0: 0, 1, 3, 2. First order: (previous + 1) t + own.
+  EXPECT_EQ(CellOfUnit(false, 4, copy.rows(), 1, 0), 1 * 4 + 1);
+  EXPECT_EQ(CellOfUnit(false, 4, copy.rows(), 3, 0), 4 * 4 + 2);
+  // Second order: ((before previous + 1) t + 1 + previous) t + own.
+  EXPECT_EQ(CellOfUnit(true, 4, copy.rows(), 1, 0), 1 * 4 + 1);
+  EXPECT_EQ(CellOfUnit(true, 4, copy.rows(), 2, 0), ((0 + 1) * 4 + 1 + 1) * 4 + 3);
+  EXPECT_EQ(CellOfUnit(true, 4, copy.rows(), 3, 0), ((1 + 1) * 4 + 1 + 3) * 4 + 2);
+}
+
+TEST(CrossoverModel, ProportionalityWithoutProportionIsNoCarryover) {
+  CrossoverModel zero, none;
+  ASSERT_TRUE(BuildCrossoverModel(kProportionality, 4, 0.0, 0, zero));
+  ASSERT_TRUE(BuildCrossoverModel(kNoCarryover, 4, 0.7, 0, none));  // model 0 ignores lambda
+  EXPECT_EQ(zero.cells, none.cells);
+  EXPECT_EQ(zero.coef, none.coef);
+}
+
+TEST(CrossoverModel, InteractionProjectorIsAnOrthogonalProjection) {
+  for (int t : {2, 3, 5}) {
+    CrossoverModel m;
+    ASSERT_TRUE(BuildCrossoverModel(kInteraction, t, 0.0, 0, m));
+    const int q = m.shape.parameters;
+    double trace = 0.0, worst = 0.0;
+    for (int i = 0; i < q; ++i) {
+      trace += m.P0[i][i];
+      for (int j = 0; j < q; ++j) {
+        double square = 0.0;
+        for (int k = 0; k < q; ++k) square += m.P0[i][k] * m.P0[k][j];
+        worst = std::max({worst, std::fabs(square - m.P0[i][j]), std::fabs(m.P0[i][j] - m.P0[j][i])});
+      }
+    }
+    EXPECT_NEAR(trace, t + 2, 1e-9);  // the t + 2 directions
+    EXPECT_LT(worst, 1e-12);
+  }
+}
+
+TEST(BuildInformationMatrix, WilliamsDesignLeavesTheGroupTotalsInTheNullSpace) {
+  for (int correlation : {0, 1, 2}) {
+    Information info(kAdditive, 3, crossovertest::Williams3(), 0.0, 0, correlation);
+    for (int a = 0; a < 6; ++a) {
+      EXPECT_NEAR(info.RowTimes(a, {1, 1, 1, 0, 0, 0}), 0.0, 1e-12);
+      EXPECT_NEAR(info.RowTimes(a, {0, 0, 0, 1, 1, 1}), 0.0, 1e-12);
+    }
+  }
+}
+
+TEST(BuildInformationMatrix, TreatmentDecayWithoutSelfFollowing) {
+  // Nothing follows itself in a Williams design: model 7's carry-over block
+  // is zero, and the entries of C sum to 0 under models 6 and 7.
+  for (int kind : {kNoSelfCarryover, kTreatmentDecay}) {
+    Information info(kind, 4, crossovertest::Williams4());
+    double sum = 0.0;
+    for (int a = 0; a < 8; ++a) {
+      for (int b = 0; b < 8; ++b) {
+        sum += info.C[a][b];
+        if (kind == kTreatmentDecay && (a >= 4 || b >= 4)) {
+          EXPECT_EQ(info.C[a][b], 0.0);
+        }
+      }
+    }
+    EXPECT_NEAR(sum, 0.0, 1e-10);
+  }
+}
+
+// C built through Q X T equals T'(X'QX)T formed with the Nc x Nc matrix.
+TEST(BuildInformationMatrix, EqualsTheCellFormOfTheProduct) {
+  for (int kind : {kProportionality, kInteraction, kPlacebo, kSecondOrder}) {
+    SCOPED_TRACE(kind);
+    const Design d = crossovertest::WithExtraPeriod(crossovertest::Williams3());
+    Information info(kind, 3, d, 0.4, 1, 2);
+    const int cells = info.model.shape.cells, q = info.model.shape.parameters, N = d.p * d.n;
+    std::vector<std::vector<double>> G(size_t(cells), std::vector<double>(size_t(cells), 0.0));
+    for (int u = 0; u < N; ++u)
+      for (int c = 0; c < cells; ++c) G[info.E[u % d.p][u / d.p]][c] += info.B[u][c];
+    for (int a = 0; a < q; ++a) {
+      for (int b = 0; b < q; ++b) {
+        double expected = 0.0;
+        for (int k = 0; k < info.model.count(a); ++k)
+          for (int l = 0; l < info.model.count(b); ++l)
+            expected += info.model.coef[a][k] * info.model.coef[b][l] *
+                        G[info.model.cells[b][l]][info.model.cells[a][k]];
+        EXPECT_NEAR(info.C[a][b], expected, 1e-10);
+      }
+    }
+  }
+}
+
+// On a connected design (C + P0)^-1 - P0 is the Moore-Penrose inverse.
+TEST(ProjectorInverse, EqualsThePseudoInverseOnConnectedDesigns) {
+  struct Case {
+    int kind, t;
+    Design d;
+    int placebos;
+  };
+  const Design w4 = crossovertest::Williams4();
+  const Design extra3 = crossovertest::WithExtraPeriod(crossovertest::Williams3());
+  const Case cases[] = {
+      {kNoCarryover, 4, w4, 0},     {kAdditive, 4, w4, 0},         {kProportionality, 4, w4, 0},
+      {kPlacebo, 4, w4, 1},         {kSecondOrder, 4, w4, 0},
+      {kSelfAdjacency, 2, crossovertest::FromPeriods({{0, 1, 1, 1}, {1, 1, 0, 0}, {1, 0, 0, 0}}), 0},
+      {kInteraction, 3, crossovertest::FromSequences({"1123", "2231", "3312", "1332", "2113", "3221", "1213", "2321", "3132"}), 0},
+      {kNoSelfCarryover, 2, crossovertest::FromPeriods({{1, 0, 0, 1}, {0, 1, 1, 0}, {0, 1, 0, 1}}), 0},
+      {kTreatmentDecay, 2, crossovertest::FromPeriods({{1, 1, 0, 0}, {0, 1, 0, 1}, {1, 1, 0, 0}}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Information info(c.kind, c.t, c.d, 0.3, c.placebos);
+    const int q = info.model.shape.parameters;
+    RowTable<double> H, pinv;
+    H.Allocate(q, q);
+    pinv.Allocate(q, q);
+    for (int a = 0; a < q; ++a)
+      for (int b = 0; b < q; ++b) H[a][b] = pinv[a][b] = info.C[a][b];
+    ASSERT_EQ(ProjectorInverse(q, H.rows(), info.model.P0.rows()), 0);
+    int rank = 0;
+    EXPECT_EQ(EigenPseudoInverse(q, pinv.rows(), info.model.shape.requiredRank, &rank), 0);
+    EXPECT_EQ(rank, info.model.shape.requiredRank);
+    for (int a = 0; a < q; ++a)
+      for (int b = 0; b < q; ++b) EXPECT_NEAR(H[a][b], pinv[a][b], 1e-10);
+  }
+}
+
+TEST(EigenPseudoInverse, RankDeficientMatrix) {
+  // A = u u' + 2 v v' with orthonormal u, v: rank 2, pseudo-inverse u u' + v v'/2.
+  const double u[4] = {0.5, 0.5, 0.5, 0.5}, v[4] = {0.5, -0.5, 0.5, -0.5};
+  RowTable<double> A;
+  A.Allocate(4, 4);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) A[i][j] = u[i] * u[j] + 2.0 * v[i] * v[j];
+  int rank = 0;
+  EXPECT_EQ(EigenPseudoInverse(4, A.rows(), 99, &rank), 1);
+  EXPECT_EQ(rank, 2);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(A[i][j], u[i] * u[j] + 0.5 * v[i] * v[j], 1e-15);
+  EXPECT_EQ(InvertInformationMatrix(4, A.rows(), nullptr, 1), 1);  // route 1 asks for rank 99
+}
+
+TEST(Pythag, AvoidsOverflowAndHandlesZeros) {
+  EXPECT_EQ(Pythag(0.0, 0.0), 0.0);
+  EXPECT_DOUBLE_EQ(Pythag(3.0, -4.0), 5.0);
+  EXPECT_DOUBLE_EQ(Pythag(-4.0, 0.0), 4.0);
+  EXPECT_DOUBLE_EQ(Pythag(3e200, 4e200), 5e200);
+}
+
+TEST(BuildStartDesign, CyclicIgnoresTheReplications) {
+  Design d(3, 2);
+  RowTable<int> subjects, periods;
+  subjects.Allocate(2, 4);
+  periods.Allocate(3, 4);
+  const int replication[4] = {9, 0, 0, 0};
+  BuildStartDesign(kAdditive, 4, 3, 2, d.rows(), subjects.rows(), periods.rows(), 1, replication);
+  EXPECT_EQ(d.cells, (std::vector<int>{0, 3, 1, 0, 2, 1}));  // subjects 0,1,2 and 3,0,1
+  EXPECT_EQ(subjects[1][0], 1);
+  EXPECT_EQ(subjects[1][1], 1);
+  EXPECT_EQ(periods[0][3], 1);
+}
+
+TEST(BuildStartDesign, DealtAndShuffledKeepsTheReplications) {
+  for (int kind : {kAdditive, kInteraction, kSelfAdjacency, kNoSelfCarryover}) {
+    Srand(7);
+    const int t = 3, p = 4, n = 5;
+    const int replication[3] = {6, 7, 7};
+    Design d(p, n);
+    RowTable<int> subjects, periods;
+    subjects.Allocate(n, t);
+    periods.Allocate(p, t);
+    BuildStartDesign(kind, t, p, n, d.rows(), subjects.rows(), periods.rows(), 0, replication);
+    std::vector<int> seen(3, 0), fromSubjects(3, 0);
+    for (int v : d.cells) seen[v] += 1;
+    for (int s = 0; s < n; ++s)
+      for (int i = 0; i < t; ++i) fromSubjects[i] += subjects[s][i];
+    EXPECT_EQ(seen, (std::vector<int>{6, 7, 7}));
+    EXPECT_EQ(fromSubjects, seen);
+  }
+}
+
+TEST(ForceSelfFollows, MovesTheNextOccurrenceBehindTheFirst) {
+  // Treatment 0 (period 0, subject 1) and again at period 2, subject 0: the
+  // cell after the first takes it.
+  Design d = crossovertest::FromPeriods({{1, 0}, {1, 1}, {0, 1}});
+  ForceSelfFollows(1, 3, 2, d.rows());
+  EXPECT_EQ(d.cells, (std::vector<int>{1, 0, 1, 0, 1, 1}));
+  // A single occurrence: the cell after it is exchanged with period 0, subject 0.
+  Design single = crossovertest::FromPeriods({{2, 0}, {1, 1}});
+  ForceSelfFollows(1, 2, 2, single.rows());
+  EXPECT_EQ(single.cells, (std::vector<int>{1, 0, 1, 2}));
+}
+
+}  // namespace
+}  // namespace orv

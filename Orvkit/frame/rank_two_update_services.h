@@ -1,0 +1,64 @@
+#pragma once
+// The rank-two update of an inverse information matrix, shared by the
+// interchange searches that keep A = M^-1 of an n x n information matrix M
+// (with J added, so M is regular for a connected design).
+//
+// An interchange changes M into M' = M + d1 w1 w1' + d2 w2 w2'. With
+// z_a = A w_a and the capacitance matrix
+//   W[a][b] = -(1/d_a if a = b, else 0) - w_b . z_a
+// the Sherman-Morrison-Woodbury identity gives M'^-1 = A + Z W^-1 Z'
+// (Z = [z1 z2]), so the trace of the new inverse costs O(n) once the z are
+// known, and the commit O(n^2). A capacitance determinant near 0 means M' is
+// singular: the interchange would disconnect the design and is refused.
+//
+// Typical use by a search:
+//
+//   RankTwoUpdate u;
+//   double next;
+//   if (EvaluateRankTwoUpdate(n, A, w1, w2, d1, d2, scale, &u, &next) == 0) {
+//     ... decide on next ...
+//     if (accepted) CommitSpatialSwap(n, u, A);
+//   }
+#include <vector>
+
+namespace orv {
+
+// |det W| at or below this refuses the interchange.
+constexpr double kSingularCapacitance = 0.01;
+
+// One non-zero entry of a change vector w.
+struct ChangeTerm {
+  int index;
+  double weight;
+};
+using ChangeVector = std::vector<ChangeTerm>;
+
+// What the evaluation leaves for the commit: the change vectors z1, z2
+// (ChangeVectors) and the inverted capacitance matrix (CapacitanceMatrix).
+struct RankTwoUpdate {
+  std::vector<double> z1, z2;
+  double W[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+};
+
+// z := A w over the n columns, terms added in the order given.
+void ApplyChangeVector(int n, double** A, const ChangeVector& w, std::vector<double>* z);
+
+// The capacitance step, once z1 = A w1 and z2 = A w2 are in u: W as above,
+// refused (1, *newValue untouched) when |det| <= kSingularCapacitance;
+// otherwise W := W^-1 and *newValue := scale x (trace(M'^-1) - 1/n), with
+// trace(M'^-1) = Σ_i A[i][i] + z_i' W^-1 z_i; returns 0. A search that forms
+// the z itself (from rows of A) calls this directly.
+int CompleteRankTwoUpdate(int n, double** A, const ChangeVector& w1, const ChangeVector& w2,
+                          double d1, double d2, double scale, RankTwoUpdate* u,
+                          double* newValue);
+
+// Both steps: the z from A and the w, then the capacitance step.
+int EvaluateRankTwoUpdate(int n, double** A, const ChangeVector& w1, const ChangeVector& w2,
+                          double d1, double d2, double scale, RankTwoUpdate* u,
+                          double* newValue);
+
+// Commit of an accepted interchange: A := A + Z W^-1 Z', over the upper
+// triangle and mirrored, so A stays symmetric and becomes M'^-1.
+void CommitSpatialSwap(int n, const RankTwoUpdate& u, double** A);
+
+}  // namespace orv

@@ -1,0 +1,104 @@
+#include "frame/rank_two_update_services.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "frame/matrix_services.h"
+#include "frame/row_tables.h"
+#include "platform/runtime_random.h"
+
+namespace {
+
+using orv::ChangeVector;
+using orv::RowTable;
+
+// A random symmetric positive definite n x n matrix: B B' / n + I.
+RowTable<double> RandomInformation(int n) {
+  RowTable<double> b(n, n), m(n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) b[i][j] = orv::Rand() / 32767.0 - 0.5;
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      double s = i == j ? 1.0 : 0.0;
+      for (int l = 0; l < n; ++l) s += b[i][l] * b[j][l] / n;
+      m[i][j] = s;
+    }
+  return m;
+}
+
+RowTable<double> Inverse(int n, RowTable<double> m) {
+  EXPECT_EQ(orv::GaussJordanInverse(n, m.rows()), 0);
+  return m;
+}
+
+// M + d1 w1 w1' + d2 w2 w2' (sparse w).
+RowTable<double> Changed(RowTable<double> m, const ChangeVector& w1, const ChangeVector& w2,
+                         double d1, double d2) {
+  for (const auto& [w, d] : {std::pair{&w1, d1}, std::pair{&w2, d2}})
+    for (const auto& a : *w)
+      for (const auto& b : *w) m[a.index][b.index] += d * a.weight * b.weight;
+  return m;
+}
+
+double TraceValue(int n, RowTable<double>& inverse, double scale) {
+  double trace = 0.0;
+  for (int i = 0; i < n; ++i) trace += inverse[i][i];
+  return scale * (trace - 1.0 / n);
+}
+
+ChangeVector RandomChange(int n, int terms) {
+  ChangeVector w;
+  for (int t = 0; t < terms; ++t) w.push_back({orv::Rand() % n, orv::Rand() / 32767.0 - 0.5});
+  return w;
+}
+
+// The evaluated trace and the committed inverse equal the inverse rebuilt
+// from the changed matrix, for sparse and dense change vectors, either sign
+// of the weights, repeated index terms included.
+TEST(RankTwoUpdate, EqualsTheRebuiltInverse) {
+  orv::Srand(17);
+  for (int n : {2, 5, 12, 30}) {
+    for (int terms : {1, 3, n}) {
+      SCOPED_TRACE("n " + std::to_string(n) + " terms " + std::to_string(terms));
+      RowTable<double> m = RandomInformation(n);
+      RowTable<double> a = Inverse(n, m);
+      const ChangeVector w1 = RandomChange(n, terms), w2 = RandomChange(n, terms);
+      const double d1 = 0.7, d2 = -0.4;
+      orv::RankTwoUpdate u;
+      double value = -1.0;
+      ASSERT_EQ(orv::EvaluateRankTwoUpdate(n, a.rows(), w1, w2, d1, d2, 3.0, &u, &value), 0);
+      RowTable<double> rebuilt = Inverse(n, Changed(m, w1, w2, d1, d2));
+      EXPECT_NEAR(value, TraceValue(n, rebuilt, 3.0), 1e-11);
+      orv::CommitSpatialSwap(n, u, a.rows());
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+          ASSERT_NEAR(a[i][j], rebuilt[i][j], 1e-12) << i << "," << j;
+          ASSERT_EQ(a[i][j], a[j][i]);
+        }
+    }
+  }
+}
+
+// Removing a direction the matrix cannot lose makes it singular: with M = I,
+// w1 = e0 and d1 = -1 the capacitance determinant is 0 and the update is
+// refused, leaving the value untouched; a change that keeps M regular with a
+// determinant just above the threshold is evaluated.
+TEST(RankTwoUpdate, RefusesASingularChange) {
+  const int n = 3;
+  RowTable<double> a(n, n);
+  for (int i = 0; i < n; ++i) a[i][i] = 1.0;
+  orv::RankTwoUpdate u;
+  double value = 42.0;
+  const ChangeVector e0 = {{0, 1.0}}, e1 = {{1, 1.0}};
+  EXPECT_EQ(orv::EvaluateRankTwoUpdate(n, a.rows(), e0, e1, -1.0, 1.0, 1.0, &u, &value), 1);
+  EXPECT_EQ(value, 42.0);
+  // W = diag(-1/d1 - 1, -1/d2 - 1): d1 = -1/0.9 gives -0.1, d2 = -1/1.2 gives 0.2, det = -0.02.
+  EXPECT_EQ(orv::EvaluateRankTwoUpdate(n, a.rows(), e0, e1, -1.0 / 0.9, -1.0 / 1.2, 1.0, &u, &value), 0);
+  // det -0.005, below the threshold, is refused.
+  value = 42.0;
+  EXPECT_EQ(orv::EvaluateRankTwoUpdate(n, a.rows(), e0, e1, -1.0 / 0.9, -1.0 / 1.05, 1.0, &u, &value), 1);
+  EXPECT_EQ(value, 42.0);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#pragma once
+// Zero-filled tables that own their cells and hand out the row-pointer form
+// (T** or T***) the search services take. Sizes are checked in 64 bits
+// before anything is allocated: a table larger than kMaxTableCells cells,
+// or with a negative extent, throws std::bad_alloc, which a run window
+// reports as "Not enough memory to run this design".
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <new>
+#include <vector>
+
+namespace orv {
+
+// Largest table a search allocates (cells of one table).
+constexpr int64_t kMaxTableCells = int64_t{1} << 31;
+
+// The product of the extents, or std::bad_alloc when it is negative or
+// beyond kMaxTableCells.
+inline size_t CheckedCellCount(std::initializer_list<int64_t> extents) {
+  int64_t cells = 1;
+  for (int64_t e : extents) {
+    if (e < 0) throw std::bad_alloc();
+    if (e != 0 && cells > kMaxTableCells / e) throw std::bad_alloc();
+    cells *= e;
+  }
+  return static_cast<size_t>(cells);
+}
+
+// rows x cols.
+template <typename T>
+class RowTable {
+ public:
+  RowTable() = default;
+  RowTable(int rows, int cols) { Resize(rows, cols); }
+  // A copy gets its own row pointers; a move keeps the cells where they are.
+  RowTable(const RowTable& other) { *this = other; }
+  RowTable& operator=(const RowTable& other) {
+    if (this != &other) {
+      Resize(other.rows_, other.cols_);
+      cells_ = other.cells_;
+    }
+    return *this;
+  }
+  RowTable(RowTable&&) noexcept = default;
+  RowTable& operator=(RowTable&&) noexcept = default;
+
+  void Resize(int rows, int cols) {
+    cells_.assign(CheckedCellCount({rows, cols}), T{});
+    rowPointers_.assign(static_cast<size_t>(rows), nullptr);
+    for (int i = 0; i < rows; ++i) rowPointers_[i] = cells_.data() + static_cast<size_t>(i) * cols;
+    rows_ = rows;
+    cols_ = cols;
+  }
+  T** rows() { return rowPointers_.data(); }
+  T* operator[](int i) { return rowPointers_[i]; }
+  const T* operator[](int i) const { return rowPointers_[i]; }
+  int rowCount() const { return rows_; }
+  int colCount() const { return cols_; }
+
+ private:
+  std::vector<T> cells_;
+  std::vector<T*> rowPointers_;
+  int rows_ = 0;
+  int cols_ = 0;
+};
+
+// planes x rows x cols, as [plane][row][col].
+template <typename T>
+class RowCube {
+ public:
+  RowCube() = default;
+  RowCube(int planes, int rows, int cols) { Resize(planes, rows, cols); }
+  RowCube(const RowCube& other) { *this = other; }
+  RowCube& operator=(const RowCube& other) {
+    if (this != &other) {
+      Resize(other.planes_, other.rows_, other.cols_);
+      cells_ = other.cells_;
+    }
+    return *this;
+  }
+  RowCube(RowCube&&) noexcept = default;
+  RowCube& operator=(RowCube&&) noexcept = default;
+
+  void Resize(int planes, int rows, int cols) {
+    cells_.assign(CheckedCellCount({planes, rows, cols}), T{});
+    rowPointers_.assign(CheckedCellCount({planes, rows}), nullptr);
+    planePointers_.assign(static_cast<size_t>(planes), nullptr);
+    for (size_t i = 0; i < rowPointers_.size(); ++i) rowPointers_[i] = cells_.data() + i * cols;
+    for (int p = 0; p < planes; ++p) planePointers_[p] = rowPointers_.data() + static_cast<size_t>(p) * rows;
+    planes_ = planes;
+    rows_ = rows;
+    cols_ = cols;
+  }
+  T*** planes() { return planePointers_.data(); }
+  T** operator[](int p) { return planePointers_[p]; }
+  const T* const* operator[](int p) const { return planePointers_[p]; }
+  int planeCount() const { return planes_; }
+  int rowCount() const { return rows_; }
+  int colCount() const { return cols_; }
+
+ private:
+  std::vector<T> cells_;
+  std::vector<T*> rowPointers_;
+  std::vector<T**> planePointers_;
+  int planes_ = 0;
+  int rows_ = 0;
+  int cols_ = 0;
+};
+
+}  // namespace orv

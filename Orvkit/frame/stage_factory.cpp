@@ -4,6 +4,7 @@
 
 #include "blocks/cyclic_run_dialog.h"
 #include "blocks/nonres_block_run_dialog.h"
+#include "blocks/resolvable_block_run_dialog.h"
 #include "blocks/unequal_block_run_dialog.h"
 #include "frame/run_dialog.h"
 #include "rowcol/rowcol_run_dialog.h"
@@ -48,6 +49,8 @@ StageFactory StageFactory::WithLibraryStages() {
   factory.Register(StageKind::kNonResTr2RowCol, [](void* parent) {
     return std::make_unique<CNONRESTR2ROWCOLRunDialog>(parent);
   });
+  factory.Register(StageKind::kResBlock,
+                   [](void* parent) { return std::make_unique<CRESBLOCKdlg>(parent); });
   factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
     return std::make_unique<CRESUNEQUALBLOCKRunDialog>(parent);
   });

@@ -35,7 +35,7 @@ struct IdealDesignInputs {
   int t = 0;
   int p = 0;                       // periods
   int n = 0;                       // subjects
-  const CrossoverModel* model = nullptr;
+  CrossoverModel* model = nullptr;
   const CellParameters* cellIndex = nullptr;
   double** M = nullptr;            // contrast matrix (t x t)
   DiagonalSummaries R;

@@ -92,8 +92,8 @@ struct Evaluation {
         !IndexCellParameters(crossover, cellIndex))
       return false;
     const int q = crossover.shape.parameters, units = periods * subjects;
-    if (!M.Allocate(t, t) || !Q.Allocate(units, units) || !E.Allocate(periods, subjects) ||
-        !B.Allocate(units, crossover.shape.cells) || !C.Allocate(q, q))
+    if (!Allocate(M, t, t) || !Allocate(Q, units, units) || !Allocate(E, periods, subjects) ||
+        !Allocate(B, units, crossover.shape.cells) || !Allocate(C, q, q))
       return false;
     BuildContrastMatrix(t, record.ContrastWeights, M.rows());
     if (!BuildResidualMatrix(periods, subjects, correlationParameter, Q.rows(), correlationModel, R) ||

@@ -11,7 +11,7 @@ bool BuildInformationMatrix(const CrossoverModel& model, const CellParameters& c
   const int cells = model.shape.cells;
   const int q = model.shape.parameters;
   RowTable<double> QXT;
-  if (!QXT.Allocate(units, q)) return false;
+  if (!Allocate(QXT, units, q)) return false;
 
   BuildCellDesign(IsSecondOrder(model.carryoverModel), t, p, n, D, E);
   // B[k][E(u)] += Q[k][u] over the units u (subjects outer, periods inner).

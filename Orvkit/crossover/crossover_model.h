@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "crossover/crossover_parameters.h"
-#include "crossover/row_table.h"
+#include "crossover/crossover_tables.h"
 
 namespace orv {
 

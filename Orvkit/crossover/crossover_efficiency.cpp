@@ -141,7 +141,7 @@ double GroupVarianceSum(double** H, int first, int size) {
 bool SetUpIdealValues(const IdealDesignInputs& in, IdealDesign& out) {
   const CrossoverModelShape& shape = in.model->shape;
   const int q = shape.parameters, t = in.t;
-  RowTable<double> H;
+  OwnedRows<double> H;
   if (!Allocate(H, q, q) || !IdealInformation(in, H.rows())) return false;
   bool outOfMemory = false;
   InvertInformationMatrix(q, H.rows(), in.model->P0.rows(), 1, &outOfMemory);  // rank not looked at
@@ -238,7 +238,7 @@ void FactorialGroupVariances(int t, int F, const int* levels, double** main, dou
 
 bool InteractionFactorialVariances(int t, int p, double** H, double** main, double*** pair, int F,
                                    const int* levels) {
-  RowTable<double> cov;
+  OwnedRows<double> cov;
   std::vector<WeightedRow> L;
   try {
     L.assign(static_cast<size_t>(t), {});

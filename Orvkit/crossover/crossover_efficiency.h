@@ -49,8 +49,8 @@ struct IdealDesignInputs {
 
 // Factorial tables as row pointers: main F x groups, pair F x F x groups.
 struct FactorialTables {
-  RowTable<double> main;
-  std::vector<RowTable<double>> pairRows;
+  OwnedRows<double> main;
+  std::vector<OwnedRows<double>> pairRows;
   std::vector<double**> pairs;
   bool Allocate(int F, int groups);
   double*** pair() { return pairs.data(); }

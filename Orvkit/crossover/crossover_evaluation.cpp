@@ -83,8 +83,8 @@ struct Evaluation {
 
   CrossoverModel crossover;
   CellParameters cellIndex;
-  RowTable<double> M, Q, B, C;
-  RowTable<int> E;
+  OwnedRows<double> M, Q, B, C;
+  OwnedRows<int> E;
   DiagonalSummaries R;
 
   bool BuildInverse() {

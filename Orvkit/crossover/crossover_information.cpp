@@ -10,7 +10,7 @@ bool BuildInformationMatrix(const CrossoverModel& model, const CellParameters& c
   const int units = p * n;
   const int cells = model.shape.cells;
   const int q = model.shape.parameters;
-  RowTable<double> QXT;
+  OwnedRows<double> QXT;
   if (!Allocate(QXT, units, q)) return false;
 
   BuildCellDesign(IsSecondOrder(model.carryoverModel), t, p, n, D, E);

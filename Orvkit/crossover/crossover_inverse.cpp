@@ -160,7 +160,7 @@ int EigenPseudoInverse(int n, double** A, int rankWanted, int* rank, bool* outOf
   SetOutOfMemory(outOfMemory, false);
   *rank = 0;
   if (n < 1) return rankWanted > 0 ? 1 : 0;
-  RowTable<double> z;
+  OwnedRows<double> z;
   std::vector<double> d, e;
   if (!Allocate(z, n + 1, n + 1)) {
     SetOutOfMemory(outOfMemory, true);

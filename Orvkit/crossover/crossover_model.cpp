@@ -46,7 +46,7 @@ void AddEntry(CrossoverModel& m, int parameter, int cell, double coef) {
 }
 
 // The all-1/size block on parameters first .. first + size - 1 of P.
-void AddUniformBlock(RowTable<double>& P, int first, int size, double value) {
+void AddUniformBlock(OwnedRows<double>& P, int first, int size, double value) {
   for (int i = first; i < first + size; ++i)
     for (int j = first; j < first + size; ++j) P[i][j] = value;
 }

@@ -21,8 +21,8 @@ using crossovertest::Design;
 struct Information {
   CrossoverModel model;
   CellParameters index;
-  RowTable<double> Q, B, C;
-  RowTable<int> E;
+  OwnedRows<double> Q, B, C;
+  OwnedRows<int> E;
 
   Information(int kind, int t, Design d, double proportion = 0.0, int placebos = 0, int correlation = 0) {
     EXPECT_TRUE(BuildCrossoverModel(kind, t, proportion, placebos, model));
@@ -177,7 +177,7 @@ TEST(ProjectorInverse, EqualsThePseudoInverseOnConnectedDesigns) {
     SCOPED_TRACE(c.kind);
     Information info(c.kind, c.t, c.d, 0.3, c.placebos);
     const int q = info.model.shape.parameters;
-    RowTable<double> H, pinv;
+    OwnedRows<double> H, pinv;
     Allocate(H, q, q);
     Allocate(pinv, q, q);
     for (int a = 0; a < q; ++a)
@@ -194,7 +194,7 @@ TEST(ProjectorInverse, EqualsThePseudoInverseOnConnectedDesigns) {
 TEST(EigenPseudoInverse, RankDeficientMatrix) {
   // A = u u' + 2 v v' with orthonormal u, v: rank 2, pseudo-inverse u u' + v v'/2.
   const double u[4] = {0.5, 0.5, 0.5, 0.5}, v[4] = {0.5, -0.5, 0.5, -0.5};
-  RowTable<double> A;
+  OwnedRows<double> A;
   Allocate(A, 4, 4);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) A[i][j] = u[i] * u[j] + 2.0 * v[i] * v[j];
@@ -215,7 +215,7 @@ TEST(Pythag, AvoidsOverflowAndHandlesZeros) {
 
 TEST(BuildStartDesign, CyclicIgnoresTheReplications) {
   Design d(3, 2);
-  RowTable<int> subjects, periods;
+  OwnedRows<int> subjects, periods;
   Allocate(subjects, 2, 4);
   Allocate(periods, 3, 4);
   const int replication[4] = {9, 0, 0, 0};
@@ -232,7 +232,7 @@ TEST(BuildStartDesign, DealtAndShuffledKeepsTheReplications) {
     const int t = 3, p = 4, n = 5;
     const int replication[3] = {6, 7, 7};
     Design d(p, n);
-    RowTable<int> subjects, periods;
+    OwnedRows<int> subjects, periods;
     Allocate(subjects, n, t);
     Allocate(periods, p, t);
     BuildStartDesign(kind, t, p, n, d.rows(), subjects.rows(), periods.rows(), 0, replication);

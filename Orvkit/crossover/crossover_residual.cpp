@@ -57,7 +57,7 @@ void WithinSubjectMatrix(int p, int correlationModel, double rho, double** R) {
 
 bool TripleProduct(int n, int m, double** A, double** B, double** C) {
   std::vector<std::vector<int>> nz;
-  RowTable<double> W;
+  OwnedRows<double> W;
   if (!NonZeroColumns(n, m, A, nz) || !Allocate(W, n, m)) return false;
   SparseRowsTimes(n, m, A, nz, B, W.rows());
   for (int i = 0; i < n; ++i) {
@@ -79,7 +79,7 @@ bool IdentityResidual(int n, int m, double** A, double** B, double** C) {
 
 bool PrecisionResidual(int n, double** V, double** T, double** C) {
   std::vector<std::vector<int>> nz;
-  RowTable<double> W;
+  OwnedRows<double> W;
   if (!NonZeroColumns(n, n, V, nz) || !Allocate(W, n, n)) return false;
   SparseRowsTimes(n, n, V, nz, T, W.rows());  // W = V T
   // (V T V)[i][j] = sum over k of W[i][k] V[k][j], V[k][j] = V[j][k].
@@ -97,7 +97,7 @@ bool PrecisionResidual(int n, double** V, double** T, double** C) {
 
 bool BuildResidualMatrix(int p, int n, double rho, double** Q, int correlationModel,
                          DiagonalSummaries& summaries) {
-  RowTable<double> R, A, Z, V;
+  OwnedRows<double> R, A, Z, V;
   const int m = p + n;
   const int units = p * n;
   if (!Allocate(R, p, p) || !Allocate(A, m, m) || !Allocate(Z, units, m)) return false;

@@ -59,7 +59,7 @@ Dense SweepGInverse(Dense A) {
 
 // Q = V^-1 - V^-1 Z G Z' V^-1 computed densely, independently of the library.
 Dense ReferenceResidual(int p, int n, int correlation, double rho) {
-  RowTable<double> R;
+  OwnedRows<double> R;
   Allocate(R, p, p);
   WithinSubjectMatrix(p, correlation, rho, R.rows());
   const int N = p * n;
@@ -81,7 +81,7 @@ Dense ReferenceResidual(int p, int n, int correlation, double rho) {
 }
 
 struct Residual {
-  RowTable<double> Q;
+  OwnedRows<double> Q;
   DiagonalSummaries summaries;
   Residual(int p, int n, int correlation, double rho) {
     Allocate(Q, p * n, p * n);

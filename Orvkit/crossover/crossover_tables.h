@@ -12,12 +12,12 @@
 namespace orv {
 
 template <typename T>
-bool Allocate(RowTable<T>& table, int rows, int cols) {
+bool Allocate(OwnedRows<T>& table, int rows, int cols) {
   if (rows < 0 || cols < 0 || !AllocationFits(uint64_t(rows) * uint64_t(cols), sizeof(T))) return false;
   try {
     table.Resize(rows, cols);
   } catch (const std::bad_alloc&) {
-    table = RowTable<T>();
+    table = OwnedRows<T>();
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 #include "blocks/cyclic_run_dialog.h"
 #include "blocks/unequal_block_run_dialog.h"
 #include "frame/run_dialog.h"
+#include "rowcol/rowcol_run_dialog.h"
 
 namespace orv {
 namespace {
@@ -41,6 +42,9 @@ StageFactory StageFactory::WithLibraryStages() {
   StageFactory factory;
   factory.Register(StageKind::kOrvAnn,
                    [](void* parent) { return std::make_unique<COrvAnnRunDialog>(parent); });
+  factory.Register(StageKind::kNonResTr2RowCol, [](void* parent) {
+    return std::make_unique<CNONRESTR2ROWCOLRunDialog>(parent);
+  });
   factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
     return std::make_unique<CRESUNEQUALBLOCKRunDialog>(parent);
   });

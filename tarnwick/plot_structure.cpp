@@ -45,10 +45,21 @@ InverseCovarianceBlocks BlockInverseCovariance(int n, int b, double s2e, double 
 
 // Element (j, i) of V^-1 X sums W(j, k) X(k, i) over k ascending. Only the
 // block of j holds non-zero W(j, k); a column of X holding an inf or a NaN
-// is summed over every k, as the dense product does (0 x inf is NaN).
+// is summed over every k, as the dense product does (0 x inf is NaN). In the
+// closed form a block's rows are (1/s2e)(x - c sum(x)), O(k) per block.
 Matrix TimesInverseCovariance(const InverseCovarianceBlocks& w, const Matrix& x) {
   const int n = x.Rows(), p = x.Columns(), k = w.blockSize;
   Matrix y = MakeMatrix(n, p, 0.0);
+  if (!w.block.HasStorage()) {
+    for (int i = 0; i < p; ++i)
+      for (int first = 0; first < n; first += k) {
+        double sum = 0.0;
+        for (int r = first; r < first + k; ++r) sum += x(r, i);
+        for (int r = first; r < first + k; ++r)
+          y(r, i) = (w.closedDiagonal - w.closedOffDiagonal) * x(r, i) + w.closedOffDiagonal * sum;
+      }
+    return y;
+  }
   for (int i = 0; i < p; ++i) {
     const bool finite = ColumnIsFinite(x, i);
     for (int j = 0; j < n; ++j) {

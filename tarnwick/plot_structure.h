@@ -11,7 +11,8 @@
 // The functions here give the same bits as the dense products of model.h
 // (InverseCovariance, ProjectedInverse): every element is the same sum of the
 // same terms in the same order, the terms that are exact zeros left out
-// (which leaves a finite sum's bits as they are). The searches therefore
+// (which leaves a finite sum's bits as they are); only blocks of more than
+// kLuBlockLimit runs take the closed form, equal to rounding. The searches therefore
 // choose the designs the dense products would; only the cost changes, from
 // O(n^2) per product to O(n k) (blocks) and from O(n^3) to O(n r) (nested
 // units of r rows).

@@ -16,32 +16,7 @@ namespace orv {
 namespace {
 
 using crossovertest::Design;
-
-// C of a design under a model (uncorrelated errors), with its model.
-struct Information {
-  CrossoverModel model;
-  CellParameters index;
-  OwnedRows<double> Q, B, C;
-  OwnedRows<int> E;
-
-  Information(int kind, int t, Design d, double proportion = 0.0, int placebos = 0, int correlation = 0) {
-    EXPECT_TRUE(BuildCrossoverModel(kind, t, proportion, placebos, model));
-    EXPECT_TRUE(IndexCellParameters(model, index));
-    const int q = model.shape.parameters, N = d.p * d.n;
-    Allocate(Q, N, N);
-    Allocate(B, N, model.shape.cells);
-    Allocate(C, q, q);
-    Allocate(E, d.p, d.n);
-    DiagonalSummaries R;
-    EXPECT_TRUE(BuildResidualMatrix(d.p, d.n, 0.4, Q.rows(), correlation, R));
-    EXPECT_TRUE(BuildInformationMatrix(model, index, t, d.p, d.n, d.rows(), E.rows(), Q.rows(), B.rows(), C.rows()));
-  }
-  double RowTimes(int a, const std::vector<double>& v) const {
-    double sum = 0.0;
-    for (size_t b = 0; b < v.size(); ++b) sum += C[a][b] * v[b];
-    return sum;
-  }
-};
+using Information = crossovertest::DesignInformation;
 
 TEST(CrossoverModel, ShapesAndRequiredRanks) {
   struct Case {

@@ -34,7 +34,6 @@ void ExchangeChangeOnSupport(int k, int p1, int p2, int b1, int b2, int** layout
   const int x = layout[p1][b1], y = layout[p2][b2];
   c.t1 = x;
   c.t2 = y;
-  c.count = 0;
   const size_t n = support.size();
   g->resize(n);
   const double c1 = 1.0 / k;  // as c = 1/k in u_t = c (n_t,b2 - n_t,b1)
@@ -52,6 +51,12 @@ void ExchangeChangeOnSupport(int k, int p1, int p2, int b1, int b2, int** layout
     (*g)[i] = u;
     S += u * u;
   }
+  ExchangeChangeFromSums(S, g1, g2, &c);
+}
+
+void ExchangeChangeFromSums(double S, double g1, double g2, ExchangeChange* change) {
+  ExchangeChange& c = *change;
+  c.count = 0;
   const double R = std::sqrt(std::max(0.0, 2.0 * S - g1 * g1 + 2.0 * g1 * g2));
   const double G = g1 + g2;
   c.a[0] = R - g2;

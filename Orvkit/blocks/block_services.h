@@ -62,5 +62,8 @@ struct ExchangeChange {
 void ExchangeChangeOnSupport(int k, int p1, int p2, int b1, int b2, int** layout, double** X,
                              const std::vector<int>& support, std::vector<double>* g,
                              ExchangeChange* change);
+// The scales and vectors' coefficients from S = sum g^2, g1 = g[t1] and
+// g2 = g[t2] alone (t1, t2 already in change).
+void ExchangeChangeFromSums(double S, double g1, double g2, ExchangeChange* change);
 
 }  // namespace orv

@@ -71,44 +71,168 @@ struct SupportProducts {
   double gAg = 0.0, Ag1 = 0.0, Ag2 = 0.0, A11 = 0.0, A12 = 0.0, A22 = 0.0;
 };
 
-void SupportProductsOf(const RowPointerTable<double>& M, const RowPointerTable<double>& Q,
-                       InterchangeWork* w, SupportProducts* m, SupportProducts* q) {
-  const std::vector<int>& S = w->support;
-  const double* g = w->g.data();
-  const size_t n = S.size();
-  // u = A g on the support, a column of the symmetric A at a time, so the
-  // sums of different rows do not wait on each other.
-  w->Mg.assign(n, 0.0);
-  w->Qg.assign(n, 0.0);
-  double* um = w->Mg.data();
-  double* uq = w->Qg.data();
-  for (size_t j = 0; j < n; ++j) {
-    const double* columnM = M[S[j]];
-    const double* columnQ = Q[S[j]];
-    const double gj = g[j];
-    for (size_t i = 0; i < n; ++i) {
-      um[i] += columnM[S[i]] * gj;
-      uq[i] += columnQ[S[i]] * gj;
+// The products of A for the move (R = A N, B = N' A N): w'Aw from B,
+// (Aw)_t = R[t][b2] - R[t][b1], and g = c w + y (e_t1 - e_t2), c = 1/k.
+void SupportProductsOf(const RowPointerTable<double>& A, const RowPointerTable<double>& R,
+                       const RowPointerTable<double>& B, const BlockInterchange& move, int k,
+                       const ExchangeChange& change, double y, SupportProducts* p) {
+  const int b1 = move.block1, b2 = move.block2, t1 = change.t1, t2 = change.t2;
+  const double c = 1.0 / k;
+  const double wAw = B[b2][b2] - 2.0 * B[b1][b2] + B[b1][b1];
+  const double Aw1 = R[t1][b2] - R[t1][b1], Aw2 = R[t2][b2] - R[t2][b1];
+  p->A11 = A[t1][t1];
+  p->A12 = A[t1][t2];
+  p->A22 = A[t2][t2];
+  p->gAg = c * c * wAw + 2.0 * c * y * (Aw1 - Aw2) + y * y * (p->A11 - 2.0 * p->A12 + p->A22);
+  p->Ag1 = c * Aw1 + y * (p->A11 - p->A12);
+  p->Ag2 = c * Aw2 + y * (p->A12 - p->A22);
+}
+
+// B[i][j] := sum over the plots of block i of R[treatment][j] (B = N' R).
+void BlockTransposeProducts(int k, int b, int** design, const RowPointerTable<double>& R,
+                            RowPointerTable<double>* B) {
+  for (int i = 0; i < b; ++i) {
+    double* out = (*B)[i];
+    std::fill_n(out, b, 0.0);
+    for (int p = 0; p < k; ++p) {
+      const double* row = R[design[p][i]];
+      for (int j = 0; j < b; ++j) out[j] += row[j];
     }
   }
-  const int t1 = w->change.t1, t2 = w->change.t2;
-  for (size_t i = 0; i < n; ++i) {
-    m->gAg += g[i] * um[i];
-    q->gAg += g[i] * uq[i];
-    if (S[i] == t1) {
-      m->Ag1 = um[i];
-      q->Ag1 = uq[i];
-    } else if (S[i] == t2) {
-      m->Ag2 = um[i];
-      q->Ag2 = uq[i];
+}
+
+// out[i][j] += sum_{a < count} left[a][i] right[a][j] (count <= 4), for j
+// from i (upper) or 0 to cols - 1; one pass over each row.
+void AddOuterProducts(int rows, int cols, bool upper, int count, const double* const left[],
+                      const double* const right[], double** out) {
+  const double* r[4];
+  for (int a = 0; a < 4; ++a) r[a] = right[a < count ? a : 0];
+  for (int i = 0; i < rows; ++i) {
+    double l[4] = {0.0, 0.0, 0.0, 0.0};
+    for (int a = 0; a < count; ++a) l[a] = left[a][i];
+    double* row = out[i];
+    const int j0 = upper ? i : 0;
+    switch (count) {
+      case 1:
+        for (int j = j0; j < cols; ++j) row[j] += l[0] * r[0][j];
+        break;
+      case 2:
+        for (int j = j0; j < cols; ++j) row[j] += l[0] * r[0][j] + l[1] * r[1][j];
+        break;
+      default:
+        for (int j = j0; j < cols; ++j) {
+          row[j] += (l[0] * r[0][j] + l[1] * r[1][j]) + (l[2] * r[2][j] + l[3] * r[3][j]);
+        }
+        break;
     }
   }
-  m->A11 = M[t1][t1];
-  m->A12 = M[t1][t2];
-  m->A22 = M[t2][t2];
-  q->A11 = Q[t1][t1];
-  q->A12 = Q[t1][t2];
-  q->A22 = Q[t2][t2];
+}
+
+// M[j][i] := M[i][j] for i < j, tile by tile so the columns written stay in
+// the cache.
+void MirrorUpperTriangle(int v, double** M) {
+  constexpr int kTile = 32;
+  for (int ib = 0; ib < v; ib += kTile) {
+    const int iEnd = std::min(ib + kTile, v);
+    for (int jb = ib; jb < v; jb += kTile) {
+      const int jEnd = std::min(jb + kTile, v);
+      for (int i = ib; i < iEnd; ++i) {
+        const double* row = M[i];
+        for (int j = std::max(jb, i + 1); j < jEnd; ++j) M[j][i] = row[j];
+      }
+    }
+  }
+}
+
+// M := M + sum_ab C_ab X_a X_b' over the upper triangle, mirrored (X_a, a <
+// count, are v-vectors; C symmetric count x count).
+void SymmetricUpdate(int v, int count, const std::vector<double>* const X[],
+                     const double C[4][4], double** M) {
+  std::vector<double> coefficients(static_cast<size_t>(count) * v, 0.0);
+  const double* left[4] = {nullptr, nullptr, nullptr, nullptr};
+  const double* right[4] = {nullptr, nullptr, nullptr, nullptr};
+  for (int b = 0; b < count; ++b) {
+    double* out = coefficients.data() + static_cast<size_t>(b) * v;
+    for (int a = 0; a < count; ++a) {
+      const double c = C[a][b];
+      const double* x = X[a]->data();
+      for (int i = 0; i < v; ++i) out[i] += c * x[i];
+    }
+    left[b] = out;
+    right[b] = X[b]->data();
+  }
+  AddOuterProducts(v, v, true, count, left, right, M);
+  MirrorUpperTriangle(v, M);
+}
+
+// R[t][j] := sum over the plots of block j of A[t][treatment].
+void BlockProducts(int v, int k, int b, int** design, const RowPointerTable<double>& A,
+                   RowPointerTable<double>* R) {
+  for (int t = 0; t < v; ++t) {
+    const double* row = A[t];
+    double* out = (*R)[t];
+    for (int j = 0; j < b; ++j) {
+      double sum = 0.0;
+      for (int p = 0; p < k; ++p) sum += row[design[p][j]];
+      out[j] = sum;
+    }
+  }
+}
+
+// R = A N after A gained sum_ab C_ab X_a X_b' (A' below) and before N gains
+// d f' (d = e_t1 - e_t2, f = e_b2 - e_b1): A' N' = A N + X C (X' N) + A' d f'.
+// With U = X' N, rd = R' row t1 - R' row t2 (R' = A' N') and
+// s = d' A' d, N'' A' N' = N' A N + U' C U + rd f' + f rd' - s f f'.
+void UpdateBlockProducts(int v, int k, int b, int** design, int count,
+                         const std::vector<double>* const X[], const double C[4][4],
+                         const InterchangeWork& w, const RowPointerTable<double>& updated,
+                         RowPointerTable<double>* R, RowPointerTable<double>* B) {
+  std::vector<double> sums(static_cast<size_t>(count) * b, 0.0), coef(sums.size(), 0.0);
+  for (int a = 0; a < count; ++a) {
+    const double* x = X[a]->data();
+    for (int j = 0; j < b; ++j) {
+      double sum = 0.0;
+      for (int p = 0; p < k; ++p) sum += x[design[p][j]];
+      sums[a * b + j] = sum;
+    }
+  }
+  for (int a = 0; a < count; ++a)
+    for (int c = 0; c < count; ++c)
+      for (int j = 0; j < b; ++j) coef[a * b + j] += C[a][c] * sums[c * b + j];
+  const double* xs[4] = {nullptr, nullptr, nullptr, nullptr};
+  const double* us[4] = {nullptr, nullptr, nullptr, nullptr};
+  const double* cus[4] = {nullptr, nullptr, nullptr, nullptr};
+  for (int a = 0; a < count; ++a) {
+    xs[a] = X[a]->data();
+    us[a] = sums.data() + a * b;
+    cus[a] = coef.data() + a * b;
+  }
+  // R += X (C U).
+  AddOuterProducts(v, b, false, count, xs, cus, R->get());
+  const int t1 = w.change.t1, t2 = w.change.t2, b1 = w.block1, b2 = w.block2;
+  const double* row1 = updated[t1];
+  const double* row2 = updated[t2];
+  for (int t = 0; t < v; ++t) {
+    const double d = row1[t] - row2[t];
+    (*R)[t][b2] += d;
+    (*R)[t][b1] -= d;
+  }
+  // B += U' (C U).
+  AddOuterProducts(b, b, false, count, us, cus, B->get());
+  const double* r1 = (*R)[t1];
+  const double* r2 = (*R)[t2];
+  const double s = row1[t1] - 2.0 * row1[t2] + row2[t2];
+  for (int j = 0; j < b; ++j) {
+    const double rd = r1[j] - r2[j];
+    (*B)[b2][j] += rd;
+    (*B)[b1][j] -= rd;
+    (*B)[j][b2] += rd;
+    (*B)[j][b1] -= rd;
+  }
+  (*B)[b2][b2] -= s;
+  (*B)[b1][b1] -= s;
+  (*B)[b1][b2] += s;
+  (*B)[b2][b1] += s;
 }
 
 // F[a][b] := z_a' A z_b for the vectors used.
@@ -123,27 +247,6 @@ void Forms(const InterchangeWork& w, const SupportProducts& p, double F[2][2]) {
   }
 }
 
-// M := M + sum_ab C_ab X_a X_b' over the upper triangle, mirrored (X_a, a <
-// count, are v-vectors; C symmetric count x count).
-void SymmetricUpdate(int v, int count, const std::vector<double>* const X[],
-                     const double C[4][4], double** M) {
-  double coefficient[4];
-  for (int i = 0; i < v; ++i) {
-    for (int b = 0; b < count; ++b) {
-      coefficient[b] = 0.0;
-      for (int a = 0; a < count; ++a) coefficient[b] += C[a][b] * (*X[a])[i];
-    }
-    double* row = M[i];
-    for (int b = 0; b < count; ++b) {
-      const double c = coefficient[b];
-      const double* x = X[b]->data();
-      for (int j = i; j < v; ++j) row[j] += c * x[j];
-    }
-  }
-  for (int i = 0; i < v; ++i) {
-    for (int j = i + 1; j < v; ++j) M[j][i] = M[i][j];
-  }
-}
 
 }  // namespace
 
@@ -181,8 +284,15 @@ void ApplyInterchange(const BlockInterchange& m, int** design, int** groupLayout
   }
 }
 
-void BlockInverse::Refresh(int v) {
+void BlockInverse::Refresh(int v, int k, int b, int** design) {
   IndexedProduct(M.get(), M.get(), Q.get(), v, v, v);
+  BlockProducts(v, k, b, design, M, &MN);
+  BlockProducts(v, k, b, design, Q, &QN);
+  BlockTransposeProducts(k, b, design, MN, &NMN);
+  BlockTransposeProducts(k, b, design, QN, &NQN);
+  RowPointerTable<double> incidence(v, b);
+  BuildIncidenceMatrix(v, k, b, design, incidence.get());
+  BlockTransposeProducts(k, b, design, incidence, &NN);
   trace = 0.0;
   for (int i = 0; i < v; ++i) trace += M[i][i];
 }
@@ -194,21 +304,28 @@ bool EvaluateInterchange(int v, int k, int r, const BlockInterchange& move, int*
                          double* value) {
   InterchangeWork& w = *work;
   w.rank = 0;
-  if (move.block1 == move.block2) return false;
-  CollectSupport(k, move.block1, move.block2, design, &w);
+  w.pos1 = move.pos1;
+  w.pos2 = move.pos2;
+  w.block1 = move.block1;
+  w.block2 = move.block2;
+  const int b1 = move.block1, b2 = move.block2;
   ExchangeChange& c = w.change;
-  ExchangeChangeOnSupport(k, move.pos1, move.pos2, move.block1, move.block2, design, N,
-                          w.support, &w.g, &c);
+  c.t1 = design[move.pos1][b1];
+  c.t2 = design[move.pos2][b2];
+  if (b1 == b2) return false;
+
+  // g = c w + y (e_t1 - e_t2), |w|^2 from the blocks' concurrences.
+  const double inverseK = 1.0 / k;
+  const RowPointerTable<double>& NN = inverse.NN;
+  const double ww = NN[b2][b2] - 2.0 * NN[b1][b2] + NN[b1][b1];
+  const double w1 = N[c.t1][b2] - N[c.t1][b1], w2 = N[c.t2][b2] - N[c.t2][b1];
+  const double y = inverseK * (w1 + 2.0);
+  const double g1 = inverseK * w1 + y, g2 = inverseK * w2 - y;
+  const double S = inverseK * inverseK * ww + 2.0 * inverseK * y * (w1 - w2) + 2.0 * y * y;
+  ExchangeChangeFromSums(S, g1, g2, &c);
   if (c.count == 0) return false;
 
-  // The vectors used, column 0 first: z = h g with the ends at t1 and t2,
-  // z = h g + d1 e_t1 + d2 e_t2.
-  const size_t n = w.support.size();
-  double g1 = 0.0, g2 = 0.0;
-  for (size_t i = 0; i < n; ++i) {
-    if (w.support[i] == c.t1) g1 = w.g[i];
-    if (w.support[i] == c.t2) g2 = w.g[i];
-  }
+  // The vectors used, column 0 first: z = h g + d1 e_t1 + d2 e_t2.
   for (int e = 0; e < 2; ++e) {
     if (c.h[e] == 0.0) continue;
     w.h[w.rank] = c.h[e];
@@ -219,7 +336,8 @@ bool EvaluateInterchange(int v, int k, int r, const BlockInterchange& move, int*
   }
 
   SupportProducts pm, pq;
-  SupportProductsOf(inverse.M, inverse.Q, &w, &pm, &pq);
+  SupportProductsOf(inverse.M, inverse.MN, inverse.NMN, move, k, c, y, &pm);
+  SupportProductsOf(inverse.Q, inverse.QN, inverse.NQN, move, k, c, y, &pq);
   double F[2][2];
   Forms(w, pm, F);
   Forms(w, pq, w.G);
@@ -251,10 +369,16 @@ bool EvaluateInterchange(int v, int k, int r, const BlockInterchange& move, int*
   return true;
 }
 
-void UpdateInverse(int v, InterchangeWork* work, BlockInverse* inverse) {
+void UpdateInverse(int v, int k, int b, int** design, double** N, InterchangeWork* work,
+                   BlockInverse* inverse) {
   InterchangeWork& w = *work;
   const int n = w.rank;
   if (n == 0) return;
+  // g on the two blocks' treatments (the scales stay those evaluated).
+  CollectSupport(k, w.block1, w.block2, design, &w);
+  ExchangeChange scratch;
+  ExchangeChangeOnSupport(k, w.pos1, w.pos2, w.block1, w.block2, design, N, w.support, &w.g,
+                          &scratch);
   for (int a = 0; a < n; ++a) {
     std::vector<double>& z = w.z[a];
     z.resize(w.support.size());
@@ -269,9 +393,9 @@ void UpdateInverse(int v, InterchangeWork* work, BlockInverse* inverse) {
   // Q' = Q + P W Y' + Y W P' + Y (W G W) Y', with the old M and Q.
   double WGW[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
   for (int a = 0; a < n; ++a)
-    for (int b = 0; b < n; ++b)
+    for (int e = 0; e < n; ++e)
       for (int c = 0; c < n; ++c)
-        for (int d = 0; d < n; ++d) WGW[a][b] += w.W[a][c] * w.G[c][d] * w.W[d][b];
+        for (int d = 0; d < n; ++d) WGW[a][e] += w.W[a][c] * w.G[c][d] * w.W[d][e];
   const std::vector<double>* YP[4] = {&w.Y[0], &w.Y[1], &w.P[0], &w.P[1]};
   double C[4][4] = {};
   const std::vector<double>* X[4] = {nullptr, nullptr, nullptr, nullptr};
@@ -279,17 +403,34 @@ void UpdateInverse(int v, InterchangeWork* work, BlockInverse* inverse) {
   for (int a = 0; a < n; ++a) X[count++] = YP[a];
   for (int a = 0; a < n; ++a) X[count++] = YP[2 + a];
   for (int a = 0; a < n; ++a) {
-    for (int b = 0; b < n; ++b) {
-      C[a][b] = WGW[a][b];          // Y (W G W) Y'
-      C[a][n + b] = w.W[a][b];      // Y W P'
-      C[n + a][b] = w.W[a][b];      // P W Y'
+    for (int e = 0; e < n; ++e) {
+      C[a][e] = WGW[a][e];          // Y (W G W) Y'
+      C[a][n + e] = w.W[a][e];      // Y W P'
+      C[n + a][e] = w.W[a][e];      // P W Y'
     }
   }
   SymmetricUpdate(v, count, X, C, inverse->Q.get());
+  UpdateBlockProducts(v, k, b, design, count, X, C, w, inverse->Q, &inverse->QN, &inverse->NQN);
   double CM[4][4] = {};
   for (int a = 0; a < n; ++a)
-    for (int b = 0; b < n; ++b) CM[a][b] = w.W[a][b];
+    for (int c = 0; c < n; ++c) CM[a][c] = w.W[a][c];
   SymmetricUpdate(v, n, X, CM, inverse->M.get());
+  UpdateBlockProducts(v, k, b, design, n, X, CM, w, inverse->M, &inverse->MN, &inverse->NMN);
+  // N'' N' = N' N + nd f' + f nd' + 2 f f', nd = N row t1 - N row t2.
+  const double* n1 = N[w.change.t1];
+  const double* n2 = N[w.change.t2];
+  RowPointerTable<double>& NN = inverse->NN;
+  for (int j = 0; j < b; ++j) {
+    const double nd = n1[j] - n2[j];
+    NN[w.block2][j] += nd;
+    NN[w.block1][j] -= nd;
+    NN[j][w.block2] += nd;
+    NN[j][w.block1] -= nd;
+  }
+  NN[w.block2][w.block2] += 2.0;
+  NN[w.block1][w.block1] += 2.0;
+  NN[w.block1][w.block2] -= 2.0;
+  NN[w.block2][w.block1] -= 2.0;
   inverse->trace = 0.0;
   for (int i = 0; i < v; ++i) inverse->trace += inverse->M[i][i];
 }

@@ -10,7 +10,7 @@ NonResBlockSearch::NonResBlockSearch(const NonResBlockSizes& sizes)
     : sizes_(sizes),
       design_(sizes.k, sizes.b),
       N_(sizes.v, sizes.b),
-      inverse_(sizes.v),
+      inverse_(sizes.v, sizes.b),
       work_(sizes.v) {
   if (Nested()) {
     groupLayout_ = RowPointerTable<int>(sizes.k, sizes.b);
@@ -34,7 +34,7 @@ void NonResBlockSearch::RandomInterchange() {
 }
 
 double NonResBlockSearch::Start() {
-  inverse_.Refresh(sizes_.v);
+  inverse_.Refresh(sizes_.v, sizes_.k, sizes_.b, design_.get());
   W_ = 0.0;
   if (Nested()) {
     const int groups = static_cast<int>(sizes_.groupSizes.size());
@@ -64,7 +64,7 @@ bool NonResBlockSearch::Propose(bool systematic, double* objective) {
 }
 
 void NonResBlockSearch::Accept(double objective) {
-  UpdateInverse(sizes_.v, &work_, &inverse_);
+  UpdateInverse(sizes_.v, sizes_.k, sizes_.b, design_.get(), N_.get(), &work_, &inverse_);
   T_ = proposedT_;
   W_ += proposedDeltaW_;
   objective_ = objective;

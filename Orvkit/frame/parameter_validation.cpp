@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "blocks/prep_design.h"
 #include "frame/design_info.h"
 #include "frame/design_size_rules.h"
 #include "frame/rolling_log.h"
@@ -454,6 +455,15 @@ int CheckPartiallyReplicatedSizes(DesignParameters& p) {
     return RefuseCheck(
         "No design possible with this number of replicated treatments.Try one between .. %d and %d",
         lo, hi);
+  }
+  // With r odd every treatment group must be unreplicated in some location.
+  orv::PrepSizes sizes;
+  if (orv::PrepSizesOf(p, &sizes) && orv::PrepAllocationImpossible(sizes)) {
+    return RefuseCheck(
+        "No design possible with this number of replicated treatments: with %d replicates (odd) "
+        "each of the %d treatment groups must be unreplicated in some location, but %d locations "
+        "hold only %d unreplicated groups each",
+        sizes.r, sizes.k, sizes.L, sizes.g1);
   }
   return 1;
 }

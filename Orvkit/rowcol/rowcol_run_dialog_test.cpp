@@ -318,17 +318,8 @@ TEST_F(RowColumnRunTest, DriverRunsItAfterTheBlockStage) {
   orv::SetStageFactory(&factory);
   orv::testing::LabellingWriter writer;
   orv::SetDesignOutputWriter(&writer);
-  DesignParameters p;
-  p.DesignType = 1;
-  p.Resolvable = 0;
-  p.SolutionMethod = 3;
-  p.TwoStage = 1;
-  p.NumberTreatments = 7;
-  p.BlockSize = 3;
-  p.BlocksPerReplicate = 7;
-  p.Replications = 3;
+  DesignParameters p = orv::designtest::RowColumnRequest(7, 3, 7, 3, 2, 5);
   p.Replicates = 3;
-  p.Seed_annealing = 5;
   RunOptions options;
   options.fTimeStage1 = options.fTimeStage2 = 1.0;
   DesignResults results{};

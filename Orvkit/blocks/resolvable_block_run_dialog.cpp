@@ -20,20 +20,6 @@ namespace {
 // Seconds without a connected design before the user is asked.
 constexpr int kConnectQuestionSeconds = 20;
 
-// At the bound this window ends without the "Optimum design found" message.
-class SilentOptimumWindow : public orv::RunDialogSearchWindow {
- public:
-  explicit SilentOptimumWindow(CRunDialog& dialog) : RunDialogSearchWindow(dialog), dialog_(dialog) {}
-  void StopAtOptimum() override {
-    dialog_.m_bOptimumFound = 1;
-    dialog_.OnCancel();
-    dialog_.m_bRunning = 0;
-  }
-
- private:
-  CRunDialog& dialog_;
-};
-
 }  // namespace
 
 
@@ -78,7 +64,7 @@ void CRESBLOCKdlg::RunDesign() {
   orv::ResolvableSearch search(sizes, groups);
   orv::ResolvableRecord record;
   record.tiesRecorded = true;
-  SilentOptimumWindow window(*this);
+  orv::SilentOptimumWindow window(*this);
   if (groups.contiguous) record.minimum = orv::ContiguityMinimum(sizes.v, sizes.k, sizes.b, groups.c, groups.longSizes);
 
   orv::BoundRequest q;

@@ -33,6 +33,18 @@ class RunDialogSearchWindow : public SearchWindow {
   CRunDialog& dialog_;
 };
 
+// A window whose optimum stop ends it at once, without the "Optimum design
+// found" message (m_bOptimumFound := 1, OnCancel, m_bRunning := 0), as the
+// block searches do.
+class SilentOptimumWindow : public RunDialogSearchWindow {
+ public:
+  explicit SilentOptimumWindow(CRunDialog& dialog) : RunDialogSearchWindow(dialog), dialog_(dialog) {}
+  void StopAtOptimum() override;
+
+ private:
+  CRunDialog& dialog_;
+};
+
 // In-place inverse; a failed work allocation is reported through the window
 // (the stage ends) and counts as singular.
 int GaussJordanInverse(CRunDialog& window, int n, double** M);

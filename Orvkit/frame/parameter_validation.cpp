@@ -606,5 +606,9 @@ bool QEL::DesignInfo::ValidateParameters() {
   }
   SetPlotCount(plots);
   m_pPlotLabels = m_Results.AllocatePlotLabels(this);
+  if (!m_pPlotLabels && plots > 0) {
+    RecordError(kStatusOutOfMemory, "%s", kNotEnoughMemory);
+    return false;
+  }
   return true;
 }

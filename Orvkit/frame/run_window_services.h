@@ -4,6 +4,7 @@
 // that report a failed allocation through the window or fill the shared
 // results.
 #include "frame/interchange_search.h"
+#include "frame/matrix_services.h"
 #include "frame/run_dialog.h"
 
 namespace orv {
@@ -47,7 +48,14 @@ class SilentOptimumWindow : public RunDialogSearchWindow {
 
 // In-place inverse; a failed work allocation is reported through the window
 // (the stage ends) and counts as singular.
-int GaussJordanInverse(CRunDialog& window, int n, double** M);
+// Any window with ReportOutOfMemory (the crossover window is no CRunDialog).
+template <typename Window>
+int GaussJordanInverse(Window& window, int n, double** M) {
+  bool outOfMemory = false;
+  const int singular = GaussJordanInverse(n, M, &outOfMemory);
+  if (outOfMemory) window.ReportOutOfMemory();
+  return singular;
+}
 
 // Concurrence frequencies of the window's design type into ConcurrenceCounts
 // of g_DesignResults, over g_ConcurrenceTableSize classes (at most the table).

@@ -3,9 +3,15 @@
 // exports and reports where the answer and the design log went.
 //
 //   orvane REQUEST ANSWER [--report-mode N] [--log-option N] [--library PATH]
+//   orvane --crossover REQUEST OUTPUT [--library PATH]
+//
+// The crossover mode (host/crossover_mode.h) evaluates the design of a
+// crossover request file or searches one.
 //
 // The first Ctrl-C asks the running search to close (it stops and keeps its
-// best design); a second one, half a second or more later, ends the program.
+// best design) or ends the writing of a found design; a second one, half a
+// second or more later, ends the program, as SIGTERM, SIGHUP and SIGPIPE do.
+// The library's temporary answer file is removed on every way out.
 // Exit status 0 when the design call returned 800, 1 otherwise, 2 on a usage
 // or loading error.
 #include <dlfcn.h>
@@ -19,9 +25,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include <stdio_ext.h>
 #include <time.h>
+
+#include "frame/exports.h"
+#include "host/crossover_mode.h"
 
 #ifndef ORVANE_DEFAULT_LIBRARY
 #define ORVANE_DEFAULT_LIBRARY "libOrvkit.so"
@@ -29,9 +39,13 @@
 
 namespace {
 
-using StavRelCallFn = int (*)(const char*, const char*);
-using IntSettingFn = void (*)(int);
-using VoidFn = void (*)();
+// Every export is called through a pointer of its own declared type.
+using StavRelCallFn = decltype(&Orvane_StavRelCall);
+using LogOptionFn = decltype(&Orvane_logOption);
+using ReportModeFn = decltype(&Orvane_reportMode);
+using SignalSafeFn = decltype(&Orvane_requestClose);
+static_assert(std::is_same<SignalSafeFn, decltype(&Orvane_removeTemporaryFiles)>::value,
+              "both signal-safe exports take and return nothing");
 
 // The two settings exports take the library's enumerations; their exported
 // names carry the parameter type.
@@ -39,7 +53,8 @@ constexpr char kLogOptionSymbol[] = "_Z16Orvane_logOption10ELogOption";
 constexpr char kReportModeSymbol[] = "_Z17Orvane_reportMode11EReportMode";
 
 volatile std::sig_atomic_t g_Interrupts = 0;
-VoidFn g_RequestClose = nullptr;
+SignalSafeFn g_RequestClose = nullptr;
+SignalSafeFn g_RemoveTemporaryFiles = nullptr;
 timespec g_FirstInterrupt{};
 
 // A repeat this soon after the first Ctrl-C is the same one delivered twice
@@ -52,7 +67,15 @@ long long NanosecondsSince(const timespec& then) {
   return (now.tv_sec - then.tv_sec) * 1000000000LL + (now.tv_nsec - then.tv_nsec);
 }
 
-void OnInterrupt(int) {
+// Ends the program by the signal's own default action, once the library's
+// temporary answer file is gone.
+void EndBySignal(int signal) {
+  if (g_RemoveTemporaryFiles) g_RemoveTemporaryFiles();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void OnInterrupt(int signal) {
   if (g_Interrupts == 0) {
     clock_gettime(CLOCK_MONOTONIC, &g_FirstInterrupt);
     g_Interrupts = 1;
@@ -60,19 +83,29 @@ void OnInterrupt(int) {
     return;
   }
   if (NanosecondsSince(g_FirstInterrupt) < kRepeatWindowNs) return;
-  std::signal(SIGINT, SIG_DFL);
-  std::raise(SIGINT);
+  EndBySignal(signal);
+}
+
+void InstallHandler(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
 }
 
 void Usage() {
   std::fprintf(stderr,
                "usage: orvane REQUEST ANSWER [--report-mode N] [--log-option N] "
                "[--library PATH]\n"
+               "       orvane --crossover REQUEST OUTPUT [--library PATH]\n"
                "  REQUEST      design request file\n"
                "  ANSWER       answer file to write\n"
                "  --report-mode N  1 = compact answer layout (default 0)\n"
                "  --log-option N   0 clear, 1 echo log to standard output, 2 reserved, 4 both\n"
-               "  --library PATH   the design library to load\n");
+               "  --library PATH   the design library to load\n"
+               "  --crossover      REQUEST is a crossover request: its design is evaluated,\n"
+               "                   or without one a design is searched; OUTPUT receives the\n"
+               "                   efficiency factors or the design\n");
 }
 
 bool ParseInt(const char* text, int& value) {
@@ -114,9 +147,13 @@ int main(int argc, char** argv) {
   const char* answer = nullptr;
   std::string libraryPath = ORVANE_DEFAULT_LIBRARY;
   int reportMode = 0, logOption = -1;
+  bool crossover = false, blockOptions = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--report-mode" || arg == "--log-option") && i + 1 < argc) {
+    if (arg == "--crossover") {
+      crossover = true;
+    } else if ((arg == "--report-mode" || arg == "--log-option") && i + 1 < argc) {
+      blockOptions = true;
       if (!ParseInt(argv[++i], arg == "--report-mode" ? reportMode : logOption)) {
         Usage();
         return 2;
@@ -138,7 +175,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!request || !answer) {
+  if (!request || !answer || (crossover && blockOptions)) {
     Usage();
     return 2;
   }
@@ -151,22 +188,30 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvane: cannot load %s: %s\n", libraryPath.c_str(), dlerror());
     return 2;
   }
+  if (crossover) {
+    g_RequestClose = Lookup<SignalSafeFn>(library, "Orvane_requestClose");
+    InstallHandler(SIGINT, OnInterrupt);
+    const int status = orv::RunCrossoverMode(library, request, answer);
+    if (g_Interrupts > 0)
+      std::printf("interrupted: %s\n", status == 0 ? "the search kept its best design" : "the run ended without a design");
+    return status;
+  }
   auto stavRelCall = Lookup<StavRelCallFn>(library, "Orvane_StavRelCall");
-  auto setLogOption = Lookup<IntSettingFn>(library, kLogOptionSymbol);
-  auto setReportMode = Lookup<IntSettingFn>(library, kReportModeSymbol);
-  g_RequestClose = Lookup<VoidFn>(library, "Orvane_requestClose");
-  if (!stavRelCall || !setLogOption || !setReportMode || !g_RequestClose) {
+  auto setLogOption = Lookup<LogOptionFn>(library, kLogOptionSymbol);
+  auto setReportMode = Lookup<ReportModeFn>(library, kReportModeSymbol);
+  g_RequestClose = Lookup<SignalSafeFn>(library, "Orvane_requestClose");
+  g_RemoveTemporaryFiles = Lookup<SignalSafeFn>(library, "Orvane_removeTemporaryFiles");
+  if (!stavRelCall || !setLogOption || !setReportMode || !g_RequestClose ||
+      !g_RemoveTemporaryFiles) {
     std::fprintf(stderr, "orvane: %s lacks the design library's exports\n", libraryPath.c_str());
     return 2;
   }
 
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  InstallHandler(SIGINT, OnInterrupt);
+  for (int signal : {SIGTERM, SIGHUP, SIGPIPE}) InstallHandler(signal, EndBySignal);
 
-  if (logOption >= 0) setLogOption(logOption);
-  setReportMode(reportMode);
+  if (logOption >= 0) setLogOption(static_cast<ELogOption>(logOption));
+  setReportMode(static_cast<EReportMode>(reportMode));
   // Read before the call: the answer may replace the request.
   const std::string designLog = DesignLogPath(request);
   const int status = stavRelCall(request, answer);
@@ -187,11 +232,14 @@ int main(int argc, char** argv) {
   if (status != 800 && status != 404 && status != 405 && !echoed) {
     std::printf("run again with --log-option 1 to see why the request was refused\n");
   }
-  // An interrupt that came between stages is dropped, and a design found
-  // may still fail to be written: only status 800 means a design was kept.
+  // An interrupt that came between stages is dropped, one during the writing
+  // ends it (409), and a design found may still fail to be written: only
+  // status 800 means a design was kept.
   if (g_Interrupts > 0) {
-    std::printf("interrupted: %s\n", status == 800 ? "the search kept its best design"
-                                                   : "the run ended without a design");
+    std::printf("interrupted: %s\n",
+                status == 800   ? "the search kept its best design"
+                : status == 409 ? "the design was found but not written (no log, no listing)"
+                                : "the run ended without a design");
   }
   return status == 800 ? 0 : 1;
 }

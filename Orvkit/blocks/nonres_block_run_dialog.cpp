@@ -40,7 +40,8 @@ orv::NonResBlockSizes SizesOf(const DesignParameters& p) {
 
 struct CNONRESBLOCKRunDialog::Run {
   Run(CRunDialog& dialog, orv::NonResBlockSearch& s) : window(dialog), search(s) {}
-  orv::SilentOptimumWindow window;
+  // At the bound this window ends at once, without "Optimum design found".
+  orv::SilentOptimumSearchWindow window;
   orv::NonResBlockSearch& search;
   double bound = 0.0;
   double bestEfficiency = 0.0;

@@ -21,7 +21,7 @@ void RunDialogSearchWindow::StopAtOptimum() {
   dialog_.StopAtOptimum();
 }
 
-void SilentOptimumWindow::StopAtOptimum() {
+void SilentOptimumSearchWindow::StopAtOptimum() {
   dialog_.m_bOptimumFound = 1;
   dialog_.OnCancel();
   dialog_.m_bRunning = 0;

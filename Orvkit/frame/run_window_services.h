@@ -34,12 +34,12 @@ class RunDialogSearchWindow : public SearchWindow {
   CRunDialog& dialog_;
 };
 
-// A window whose optimum stop ends it at once, without the "Optimum design
-// found" message (m_bOptimumFound := 1, OnCancel, m_bRunning := 0), as the
-// block searches do.
-class SilentOptimumWindow : public RunDialogSearchWindow {
+// A window that ends at once at the bound, without "Optimum design found":
+// m_bOptimumFound := 1, the window ended, m_bRunning := 0.
+class SilentOptimumSearchWindow : public RunDialogSearchWindow {
  public:
-  explicit SilentOptimumWindow(CRunDialog& dialog) : RunDialogSearchWindow(dialog), dialog_(dialog) {}
+  explicit SilentOptimumSearchWindow(CRunDialog& dialog)
+      : RunDialogSearchWindow(dialog), dialog_(dialog) {}
   void StopAtOptimum() override;
 
  private:

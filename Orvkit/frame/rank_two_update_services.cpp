@@ -21,6 +21,19 @@ double Dot(const ChangeVector& w, const std::vector<double>& z) {
   return sum;
 }
 
+// trace(M'^-1) - 1/n = Σ_i A[i][i] + z_i' W^-1 z_i - 1/n.
+double UpdatedTrace(int n, double** A, const RankTwoUpdate& u) {
+  const double* z1 = u.z1.data();
+  const double* z2 = u.z2.data();
+  double value = -1.0 / n;
+  for (int i = 0; i < n; ++i) {
+    value += (u.W[0][0] * z1[i] + u.W[0][1] * z2[i]) * z1[i];
+    value += (u.W[1][0] * z1[i] + u.W[1][1] * z2[i]) * z2[i];
+    value += A[i][i];
+  }
+  return value;
+}
+
 }  // namespace
 
 int CompleteRankTwoUpdate(int n, double** A, const ChangeVector& w1, const ChangeVector& w2,
@@ -38,15 +51,7 @@ int CompleteRankTwoUpdate(int n, double** A, const ChangeVector& w1, const Chang
   u->W[1][0] = -W21 / det;
   u->W[1][1] = W11 / det;
 
-  const double* z1 = u->z1.data();
-  const double* z2 = u->z2.data();
-  double value = -1.0 / n;
-  for (int i = 0; i < n; ++i) {
-    value += (u->W[0][0] * z1[i] + u->W[0][1] * z2[i]) * z1[i];
-    value += (u->W[1][0] * z1[i] + u->W[1][1] * z2[i]) * z2[i];
-    value += A[i][i];
-  }
-  *newValue = scale * value;
+  *newValue = scale * UpdatedTrace(n, A, *u);
   return 0;
 }
 
@@ -56,6 +61,18 @@ int EvaluateRankTwoUpdate(int n, double** A, const ChangeVector& w1, const Chang
   ApplyChangeVector(n, A, w1, &u->z1);
   ApplyChangeVector(n, A, w2, &u->z2);
   return CompleteRankTwoUpdate(n, A, w1, w2, d1, d2, scale, u, newValue);
+}
+
+int EvaluateRankOneUpdate(int n, double** A, const ChangeVector& w, double d, double scale,
+                          RankTwoUpdate* u, double* newValue) {
+  ApplyChangeVector(n, A, w, &u->z1);
+  const double q = -1.0 / d - Dot(w, u->z1);
+  if (std::fabs(q) <= kSingularCapacitance) return 1;
+  u->z2.assign(static_cast<size_t>(n), 0.0);
+  u->W[0][0] = 1.0 / q;
+  u->W[0][1] = u->W[1][0] = u->W[1][1] = 0.0;
+  *newValue = scale * UpdatedTrace(n, A, *u);
+  return 0;
 }
 
 void CommitSpatialSwap(int n, const RankTwoUpdate& u, double** A) {

@@ -1,0 +1,250 @@
+#include "factorial/nonres_factorial_rowcol.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "frame/count_services.h"
+#include "platform/runtime_random.h"
+
+namespace orv {
+namespace {
+
+// Draws of a random proposal before it counts as refused.
+constexpr int kDrawLimit = 10000;
+
+// Adds the within-line concurrences of the cells (line, 0 .. len - 1) to
+// T, each pair of cells (a cell with itself included) as `weight`, once
+// more for a pair of distinct cells holding one treatment: T += X X' w.
+template <typename Cell>
+void AddLineConcurrences(int lines, int len, Cell cell, double weight, double** T) {
+  for (int line = 0; line < lines; ++line) {
+    for (int i = 0; i < len; ++i) {
+      const int s = cell(line, i);
+      for (int l = 0; l <= i; ++l) {
+        const int t = cell(line, l);
+        T[s][t] += weight;
+        if (s == t && i != l) T[s][t] += weight;
+        T[t][s] = T[s][t];
+      }
+    }
+  }
+}
+
+// The change vector of exchanging t1 (line a) with t2 (line b) between two
+// lines of n cells each (columns of `rows` cells, or rows of `cols` cells):
+// for each treatment t met, g[t] = (X[t][b] - X[t][a]) / n, except
+// g[t1] = 2 ((X[t1][b] - X[t1][a]) / n + 1 / n) and
+// g[t2] = (X[t2][b] - X[t2][a]) / n + (X[t1][a] - X[t1][b] - 2) / n.
+template <typename Cell>
+void LineChangeVector(int n, Cell cell, int a, int b, int t1, int t2, double** X, double* g) {
+  for (int i = 0; i < n; ++i) {
+    for (int line : {a, b}) {
+      const int t = cell(line, i);
+      if (t == t1) {
+        g[t] = 2.0 * ((X[t1][b] - X[t1][a]) / n + 1.0 / n);
+      } else if (t == t2) {
+        g[t] = (X[t2][b] - X[t2][a]) / n + (X[t1][a] - X[t1][b] - 2.0) / n;
+      } else {
+        g[t] = (X[t][b] - X[t][a]) / n;
+      }
+    }
+  }
+}
+
+bool ColumnHoldsTwoTreatments(int rows, int col, int** layout) {
+  for (int i = 1; i < rows; ++i)
+    if (layout[i][col] != layout[0][col]) return true;
+  return false;
+}
+
+void AdvanceCellWalk(bool stageTwo, int rows, int cols, CellExchange* m) {
+  if (m->r2 < rows - 1) {
+    m->r2 += 1;
+  } else if (m->r1 < rows - 1) {
+    m->r1 += 1;
+    m->r2 = m->r1;
+  } else if (!stageTwo && m->c2 < cols - 1) {
+    m->c2 += 1;
+    m->r1 = m->r2 = 0;
+  } else if (m->c1 < cols - 1) {
+    m->c1 += 1;
+    m->c2 = m->c1;
+    m->r1 = m->r2 = 0;
+  } else {
+    m->r1 = m->c1 = m->r2 = m->c2 = 0;
+  }
+  if (stageTwo) m->c2 = m->c1;
+}
+
+}  // namespace
+
+void InterchangeUpdateVectors(int v, int t1, int t2, double a[2], double** U, int* count) {
+  double S = 0.0;
+  for (int t = 0; t < v; ++t) S += U[t][0] * U[t][0];
+  const double g1 = U[t1][0], g2 = U[t2][0];
+  const double R = std::sqrt(std::max(0.0, 2.0 * S - g1 * g1 + 2.0 * g1 * g2));
+  const double G = g1 + g2;
+  a[0] = R - g2;
+  a[1] = -g2 - R;
+  *count = 0;
+  for (int c = 1; c >= 0; --c) {
+    if (std::fabs(a[c]) <= 1e-7) continue;
+    const double h = 1.0 / std::sqrt((a[c] + g2) * a[c]);
+    *count += 1;
+    for (int t = 0; t < v; ++t) U[t][c] = h * U[t][0];
+    U[t1][c] = 0.5 * h * (a[c] + G);
+    U[t2][c] = -0.5 * h * (a[c] - G);
+  }
+}
+
+void BuildRowColumnIncidence(int v, int rows, int cols, int** layout, double** Xr, double** Xc) {
+  for (int t = 0; t < v; ++t) {
+    std::fill_n(Xr[t], rows, 0.0);
+    std::fill_n(Xc[t], cols, 0.0);
+  }
+  for (int i = 0; i < rows; ++i) {
+    for (int j = 0; j < cols; ++j) {
+      Xc[layout[i][j]][j] += 1.0;
+      Xr[layout[i][j]][i] += 1.0;
+    }
+  }
+}
+
+void BuildRowColumnInformationMatrix(int v, int rows, int cols, int r, double** C,
+                                     int** layout) {
+  std::vector<double> cells(static_cast<size_t>(v) * v, 0.0);
+  std::vector<double*> T(v);
+  for (int t = 0; t < v; ++t) T[t] = cells.data() + static_cast<size_t>(t) * v;
+  AddLineConcurrences(cols, rows, [layout](int col, int i) { return layout[i][col]; },
+                      1.0 / rows, T.data());
+  AddLineConcurrences(rows, cols, [layout](int row, int j) { return layout[row][j]; },
+                      1.0 / cols, T.data());
+  const double mean = static_cast<double>(r) / v;
+  for (int i = 0; i < v; ++i) {
+    for (int j = 0; j < v; ++j) T[i][j] -= mean;
+  }
+  for (int i = 0; i < v; ++i) {
+    C[i][i] = r - T[i][i] + 1.0;
+    for (int j = i + 1; j < v; ++j) C[i][j] = C[j][i] = 1.0 - T[i][j];
+  }
+}
+
+int64_t CellPairCount(int rows, int cols) {
+  const int64_t n = static_cast<int64_t>(rows) * cols;
+  return n * (n - 1) / 2;
+}
+
+bool InterchangeRowColumnCells(bool stageTwo, int rows, int cols, int** layout, bool systematic,
+                               CellExchange* move) {
+  CellExchange& m = *move;
+  if (systematic) {
+    // One whole cycle visits every pair once; past it no pair differs.
+    const int64_t limit = static_cast<int64_t>(rows) * rows * cols * cols + 1;
+    for (int64_t step = 0; step < limit; ++step) {
+      AdvanceCellWalk(stageTwo, rows, cols, &m);
+      m.t1 = layout[m.r1][m.c1];
+      m.t2 = layout[m.r2][m.c2];
+      if (m.t1 != m.t2) return true;
+    }
+    return false;
+  }
+  int draws = 0;
+  do {
+    if (++draws > kDrawLimit) return false;
+    m.r1 = RandomIndex(rows);
+    m.c1 = RandomIndex(cols);
+  } while (stageTwo && !ColumnHoldsTwoTreatments(rows, m.c1, layout));
+  m.t1 = layout[m.r1][m.c1];
+  do {
+    if (++draws > kDrawLimit) return false;
+    m.r2 = RandomIndex(rows);
+    m.c2 = stageTwo ? m.c1 : RandomIndex(cols);
+    m.t2 = layout[m.r2][m.c2];
+  } while (m.t2 == m.t1);
+  return true;
+}
+
+void ApplyRowColumnInterchange(const CellExchange& m, int** layout, double** Xr, double** Xc) {
+  layout[m.r2][m.c2] = m.t1;
+  layout[m.r1][m.c1] = m.t2;
+  Xc[m.t1][m.c1] -= 1.0;
+  Xc[m.t2][m.c2] -= 1.0;
+  Xc[m.t1][m.c2] += 1.0;
+  Xc[m.t2][m.c1] += 1.0;
+  Xr[m.t1][m.r1] -= 1.0;
+  Xr[m.t2][m.r2] -= 1.0;
+  Xr[m.t1][m.r2] += 1.0;
+  Xr[m.t2][m.r1] += 1.0;
+}
+
+void RowColumnInterchangeVector(int v, int rows, int cols, int r1, int r2, int c1, int c2,
+                                int** layout, double a[2], double** U, double* gc, double* gr,
+                                int* t1, int* t2, double** Xr, double** Xc, int* count) {
+  *t1 = layout[r1][c1];
+  *t2 = layout[r2][c2];
+  std::fill_n(gc, v, 0.0);
+  std::fill_n(gr, v, 0.0);
+  if (c1 != c2) {
+    LineChangeVector(rows, [layout](int col, int i) { return layout[i][col]; }, c1, c2, *t1, *t2,
+                     Xc, gc);
+  }
+  if (r1 != r2) {
+    LineChangeVector(cols, [layout](int row, int j) { return layout[row][j]; }, r1, r2, *t1, *t2,
+                     Xr, gr);
+  }
+  for (int t = 0; t < v; ++t) U[t][0] = gc[t] + gr[t];
+  InterchangeUpdateVectors(v, *t1, *t2, a, U, count);
+}
+
+FactorialRowColumnMoves::FactorialRowColumnMoves(int v, int rows, int cols, int r, int** layout,
+                                                 bool stageTwo)
+    : v_(v),
+      rows_(rows),
+      cols_(cols),
+      r_(r),
+      layout_(layout),
+      stageTwo_(stageTwo),
+      Xr_(v, rows),
+      Xc_(v, cols),
+      gc_(v),
+      gr_(v),
+      U_(v, 2),
+      move_(RowColumnDescentStart()) {}
+
+void FactorialRowColumnMoves::BuildInformation(double** C) {
+  BuildRowColumnIncidence(v_, rows_, cols_, layout_, Xr_.get(), Xc_.get());
+  BuildRowColumnInformationMatrix(v_, rows_, cols_, r_, C, layout_);
+}
+
+bool FactorialRowColumnMoves::RandomInterchange() {
+  if (!InterchangeRowColumnCells(stageTwo_, rows_, cols_, layout_, false, &move_)) return false;
+  ApplyRowColumnInterchange(move_, layout_, Xr_.get(), Xc_.get());
+  return true;
+}
+
+void FactorialRowColumnMoves::InterchangeTreatments(bool systematic) {
+  proposed_ = InterchangeRowColumnCells(stageTwo_, rows_, cols_, layout_, systematic, &move_);
+}
+
+bool FactorialRowColumnMoves::EvaluateInterchange(double** M, double** Mc) {
+  if (!proposed_) return false;
+  double a[2];
+  int t1 = 0, t2 = 0, count = 0;
+  RowColumnInterchangeVector(v_, rows_, cols_, move_.r1, move_.r2, move_.c1, move_.c2, layout_,
+                             a, U_.get(), gc_.data(), gr_.data(), &t1, &t2, Xr_.get(), Xc_.get(),
+                             &count);
+  // The vectors vanish outside the treatments g touches (t1 and t2 always).
+  support_.clear();
+  for (int t = 0; t < v_; ++t)
+    if (gc_[t] != 0.0 || gr_[t] != 0.0 || t == t1 || t == t2) support_.push_back(t);
+  return candidate_.Evaluate(v_, M, a, U_.get(), count, support_, Mc);
+}
+
+void FactorialRowColumnMoves::ApplyInterchange() {
+  ApplyRowColumnInterchange(move_, layout_, Xr_.get(), Xc_.get());
+}
+
+void FactorialRowColumnMoves::StoreDesign() { StoreOutputReplicate(0, rows_, cols_, layout_); }
+
+}  // namespace orv

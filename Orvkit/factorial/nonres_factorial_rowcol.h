@@ -1,0 +1,121 @@
+#pragma once
+// Algebra and moves of the non-resolvable factorial row-column search: v
+// treatments in a rows x cols layout, each in r cells (rows cols = v r).
+//
+// Xr (v x rows) and Xc (v x cols) count each treatment's cells per row and
+// per column. The search keeps the inverse of
+//   C = r I - Xc Xc' / rows - Xr Xr' / cols + (r / v) J + J,
+// the treatment information matrix after eliminating rows and columns
+// (r J / v = r^2 J / (rows cols) is the mean's correction under equal
+// replication) plus J, which is regular exactly when the design is
+// connected and leaves every contrast's variance as it is.
+//
+// Exchanging t1 at (r1, c1) with t2 at (r2, c2) changes the column part of
+// C as a block exchange between columns c1 and c2 (blocks of rows cells)
+// and the row part as one between rows r1 and r2 (blocks of cols cells).
+// Their change vectors add up to g = gc + gr, and C changes by
+// -a0 u0 u0' - a1 u1 u1' with (a, u) formed from g as for a block exchange.
+// A second stage keeps the columns of the first stage's block design and
+// exchanges only cells of one column.
+#include <cstdint>
+#include <vector>
+
+#include "factorial/factorial_search.h"
+#include "frame/row_pointer_table.h"
+
+namespace orv {
+
+// Xr, Xc := 0, then each cell counts in its row and its column.
+void BuildRowColumnIncidence(int v, int rows, int cols, int** layout, double** Xr, double** Xc);
+
+// C (v x v) := r I - Xc Xc' / rows - Xr Xr' / cols + (r / v) J + J from the
+// layout: the within-column and within-row concurrences are summed as
+// 1 / rows and 1 / cols per pair of cells (a cell with itself once, a pair
+// of cells holding one treatment twice), reduced by r / v, and
+// C = 1 - T off the diagonal, r - T + 1 on it.
+void BuildRowColumnInformationMatrix(int v, int rows, int cols, int r, double** C,
+                                     int** layout);
+
+// Two cells (r1, c1), (r2, c2) and their treatments.
+struct CellExchange {
+  int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
+  int t1 = 0, t2 = 0;
+};
+
+// The descent's walk starts with every counter 0 but r2 = 2.
+inline CellExchange RowColumnDescentStart() {
+  CellExchange m;
+  m.r2 = 2;
+  return m;
+}
+
+// The possible interchanges: all unordered pairs of cells, in 64 bits.
+int64_t CellPairCount(int rows, int cols);
+
+// The next exchange of two cells holding different treatments, within one
+// column when stageTwo. Systematic: r2 turns fastest (from r1), then r1,
+// then (not stageTwo) c2 from c1, then c1; pairs of equal treatments are
+// skipped. Random: r1, c1, then r2 (and c2 unless stageTwo) drawn again
+// until the treatments differ; in a second stage a first cell whose column
+// holds no other treatment is drawn again. Returns false (a refused
+// proposal) when no such pair turns up within a bounded number of steps or
+// draws, so a layout without any exchange cannot hold the search.
+bool InterchangeRowColumnCells(bool stageTwo, int rows, int cols, int** layout, bool systematic,
+                               CellExchange* move);
+
+// Carries the exchange out in the layout and both incidences.
+void ApplyRowColumnInterchange(const CellExchange& m, int** layout, double** Xr, double** Xc);
+
+// The change vector of the exchange (counts before it): column part when
+// c1 != c2, row part when r1 != r2, into gc and gr (v entries each, cleared
+// first), g = gc + gr into column 0 of U (v rows of 2); then the update
+// vectors of g into the columns of U with a and *count as for a block
+// exchange. *t1, *t2 := the two cells' treatments.
+void RowColumnInterchangeVector(int v, int rows, int cols, int r1, int r2, int c1, int c2,
+                                int** layout, double a[2], double** U, double* gc, double* gr,
+                                int* t1, int* t2, double** Xr, double** Xc, int* count);
+
+// The step of a block exchange from its change vector g (column 0 of U,
+// zero outside the treatments met; t1, t2 the exchanged treatments) to its
+// update vectors: with S = sum g^2, g1 = g[t1], g2 = g[t2],
+// R = sqrt(2 S - g1^2 + 2 g1 g2) >= |g2| and G = g1 + g2, a[0] = R - g2 and
+// a[1] = -g2 - R; for c = 1, then 0, when |a[c]| > 1e-7, column c of U :=
+// h g with h = 1 / sqrt((a[c] + g2) a[c]), except U[t1][c] = h (a[c] + G) / 2
+// and U[t2][c] = -h (a[c] - G) / 2, counted in *count. The exchange changes
+// the information matrix by -a[0] u0 u0' - a[1] u1 u1'.
+void InterchangeUpdateVectors(int v, int t1, int t2, double a[2], double** U, int* count);
+
+// The class operations of the non-resolvable factorial row-column search.
+class FactorialRowColumnMoves : public NonResolvableFactorialMoves {
+ public:
+  FactorialRowColumnMoves(int v, int rows, int cols, int r, int** layout, bool stageTwo);
+
+  void BuildInformation(double** C) override;
+  bool RandomInterchange() override;
+
+  void InterchangeTreatments(bool systematic) override;
+  bool EvaluateInterchange(double** M, double** Mc) override;
+  void ApplyInterchange() override;
+  void ResetCounters() override { move_ = CellExchange(); }
+  void StartDescentWalk() override { move_ = RowColumnDescentStart(); }
+  // Replicate 0 of g_OutputDesign := the layout.
+  void StoreDesign() override;
+
+  const CellExchange& Move() const { return move_; }
+  double** RowIncidence() { return Xr_.get(); }
+  double** ColumnIncidence() { return Xc_.get(); }
+
+ private:
+  int v_, rows_, cols_, r_;
+  int** layout_;
+  bool stageTwo_;
+  RowPointerTable<double> Xr_, Xc_;
+  std::vector<double> gc_, gr_;
+  RowPointerTable<double> U_;
+  std::vector<int> support_;
+  CandidateInverse candidate_;
+  CellExchange move_;
+  bool proposed_ = false;  // the last proposal found two cells
+};
+
+}  // namespace orv

@@ -130,11 +130,6 @@ void BuildRowColumnInformationMatrix(int v, int rows, int cols, int r, double** 
   }
 }
 
-int64_t CellPairCount(int rows, int cols) {
-  const int64_t n = static_cast<int64_t>(rows) * cols;
-  return n * (n - 1) / 2;
-}
-
 bool InterchangeRowColumnCells(bool stageTwo, int rows, int cols, int** layout, bool systematic,
                                CellExchange* move) {
   CellExchange& m = *move;

@@ -49,9 +49,6 @@ inline CellExchange RowColumnDescentStart() {
   return m;
 }
 
-// The possible interchanges: all unordered pairs of cells, in 64 bits.
-int64_t CellPairCount(int rows, int cols);
-
 // The next exchange of two cells holding different treatments, within one
 // column when stageTwo. Systematic: r2 turns fastest (from r1), then r1,
 // then (not stageTwo) c2 from c1, then c1; pairs of equal treatments are

@@ -91,13 +91,14 @@ inline bool InvertDense(std::vector<std::vector<double>>* a) {
 // factors, the nonzero eigenvalues of A = R^-1/2 (R - N K^-1 N') R^-1/2.
 // With u the unit eigenvector of eigenvalue 0, tr((A + u u')^-1) = tr(A+) + 1.
 // blocks lists the treatments of each block (any sizes); codes at or above v
-// (fillers) are left out. Returns 0 for a disconnected design.
+// (fillers) and negative ones (empty positions) are left out. Returns 0 for a
+// disconnected design.
 inline double BlocksEfficiencyFactor(int v, const Table& blocks) {
   Table n(v, std::vector<int>(blocks.size(), 0));
   std::vector<int> sizes(blocks.size(), 0), reps(v, 0);
   for (size_t j = 0; j < blocks.size(); ++j)
     for (int t : blocks[j])
-      if (t < v) {
+      if (t >= 0 && t < v) {
         ++n[t][j];
         ++sizes[j];
         ++reps[t];

@@ -18,10 +18,9 @@ namespace {
 
 // Concurrence classes: up to k^2 when the dual is searched, else r^2.
 int CyclicConcurrenceTableSize(const DesignParameters& p) {
-  int64_t base = (p.Replications < p.BlockSize && p.BlocksPerReplicate > 1) ? p.BlockSize
-                                                                            : p.Replications;
-  int64_t size = base * base + 1;
-  return static_cast<int>(std::min<int64_t>(std::max<int64_t>(size, 1), kMaxConcurrenceClasses));
+  return ConcurrenceTableSizeFor((p.Replications < p.BlockSize && p.BlocksPerReplicate > 1)
+                                     ? p.BlockSize
+                                     : p.Replications);
 }
 
 }  // namespace

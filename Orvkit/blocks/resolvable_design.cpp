@@ -76,7 +76,7 @@ void BuildTreatmentInformationMatrix(int v, int b, int r, int** blockSizes, int*
 
 void BuildBlockInformationMatrix(int v, int k, int b, int r, int*** design, double** M) {
   const int n = b * r;
-  RowTable<int> table(v, r);
+  OwnedRows<int> table(v, r);
   BuildTreatmentBlockTable(v, k, b, r, design, table.rows());
   // (N'N)[x][y]: treatments shared by blocks x and y; each treatment lies in
   // one block of every replicate.

@@ -15,8 +15,8 @@ namespace {
 
 using orv::ResolvableMove;
 using orv::ResolvableSizes;
-using orv::RowCube;
-using orv::RowTable;
+using orv::OwnedCube;
+using orv::OwnedRows;
 using orv::designtest::Table;
 
 std::string Name(int v, int k, int r) {
@@ -27,8 +27,8 @@ std::string Name(int v, int k, int r) {
 // unequal from UnequalBlockSizes followed by random interchanges.
 struct Start {
   ResolvableSizes s;
-  RowCube<int> design;
-  RowTable<int> sizes;
+  OwnedCube<int> design;
+  OwnedRows<int> sizes;
 };
 
 Start RandomStart(int v, int k, int r) {
@@ -63,7 +63,7 @@ Table Blocks(Start& st) {
 }
 
 // M + J of the design's own side, and its inverse; false when singular.
-bool Information(Start& st, RowTable<double>* M) {
+bool Information(Start& st, OwnedRows<double>* M) {
   const ResolvableSizes& s = st.s;
   M->Resize(s.InverseSize(), s.InverseSize());
   if (s.unequal)
@@ -73,7 +73,7 @@ bool Information(Start& st, RowTable<double>* M) {
   return orv::GaussJordanInverse(s.InverseSize(), M->rows()) == 0;
 }
 
-double ValueOf(const ResolvableSizes& s, RowTable<double>& A) {
+double ValueOf(const ResolvableSizes& s, OwnedRows<double>& A) {
   const int n = s.InverseSize();
   return orv::EfficiencyFromTrace(0, n, s.unequal ? s.r : s.k, A.rows());
 }
@@ -91,8 +91,8 @@ TEST(ResolvableDesign, UnequalStartLayout) {
   EXPECT_EQ(s.b, 3);
   EXPECT_EQ(s.P, 12);
   orv::Srand(3);
-  RowCube<int> design(3, 4, 3);
-  RowTable<int> sizes(3, 3);
+  OwnedCube<int> design(3, 4, 3);
+  OwnedRows<int> sizes(3, 3);
   EXPECT_EQ(orv::UnequalBlockSizes(10, 3, 3, sizes.rows(), design.planes()), 4);
   const int expectedSizes[3][3] = {{3, 3, 4}, {4, 3, 3}, {3, 4, 3}};
   const int fillers[3][3] = {{10, 11, -1}, {-1, 10, 11}, {11, -1, 10}};
@@ -187,11 +187,11 @@ TEST(ResolvableDesign, UpdatesEqualRebuiltInversesAndRefuseOnlyDisconnections) {
       Start st = RandomStart(c.v, c.k, c.r);
       const ResolvableSizes& s = st.s;
       const int n = s.InverseSize();
-      RowTable<double> A;
+      OwnedRows<double> A;
       if (!Information(st, &A)) continue;
       const double value = ValueOf(s, A);
       EXPECT_NEAR(EfficiencyOf(s, value), orv::designtest::BlocksEfficiencyFactor(s.v, Blocks(st)), 1e-10);
-      RowTable<int> table(s.v, s.r);
+      OwnedRows<int> table(s.v, s.r);
       orv::BuildTreatmentBlockTable(s.v, s.k, s.b, s.r, st.design.planes(), table.rows());
       for (int rep = 0; rep < s.r; ++rep)
         for (int b1 = 0; b1 < s.b; ++b1)
@@ -211,7 +211,7 @@ TEST(ResolvableDesign, UpdatesEqualRebuiltInversesAndRefuseOnlyDisconnections) {
                                                                          s.unequal ? s.r : s.k, &u, &next)
                                             : 1;
                 std::swap(st.design[rep][p1][b1], st.design[rep][p2][b2]);
-                RowTable<double> rebuilt;
+                OwnedRows<double> rebuilt;
                 const bool connected = Information(st, &rebuilt);
                 std::swap(st.design[rep][p1][b1], st.design[rep][p2][b2]);
                 if (!changes) {
@@ -227,7 +227,7 @@ TEST(ResolvableDesign, UpdatesEqualRebuiltInversesAndRefuseOnlyDisconnections) {
                 }
                 ASSERT_NEAR(next, ValueOf(s, rebuilt), 1e-9);
                 if (p1 == 0 && p2 == 0) {  // a commit per block pair
-                  RowTable<double> committed = A;
+                  OwnedRows<double> committed = A;
                   orv::CommitSpatialSwap(n, u, committed.rows());
                   for (int i = 0; i < n; ++i)
                     for (int j = 0; j < n; ++j) ASSERT_NEAR(committed[i][j], rebuilt[i][j], 1e-11);

@@ -81,13 +81,13 @@ class ResolvableSearch {
  private:
   ResolvableSizes s_;
   ResolvableGroups groups_;
-  RowCube<int> design_;
-  RowTable<int> blockSizes_;       // real plots of each block
-  RowTable<int> treatmentBlocks_;  // TreatmentBlockTable [t][replicate]
+  OwnedCube<int> design_;
+  OwnedRows<int> blockSizes_;       // real plots of each block
+  OwnedRows<int> treatmentBlocks_;  // TreatmentBlockTable [t][replicate]
   ReplicateGroupLayout layout_;
-  RowCube<int> contiguousCounts_;  // [long group][contiguous group][code]
-  RowCube<int> nestedCounts_;      // [replicate][block][nested group]
-  RowTable<double> A_;             // InverseInformation
+  OwnedCube<int> contiguousCounts_;  // [long group][contiguous group][code]
+  OwnedCube<int> nestedCounts_;      // [replicate][block][nested group]
+  OwnedRows<double> A_;             // InverseInformation
   RankTwoUpdate update_;
   ChangeVector w1_, w2_;
   double value_ = 0.0, C_ = 0.0, N_ = 0.0;

@@ -22,3 +22,7 @@ struct DesignResults {
 
 // Every field to zero.
 void ClearDesignResults(DesignResults& results);
+
+// Concurrence classes kept for a design whose concurrences reach at most
+// `largest` (r for most designs): largest^2 + 1, at most the table.
+int ConcurrenceTableSizeFor(int largest);

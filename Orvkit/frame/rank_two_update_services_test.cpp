@@ -11,11 +11,11 @@
 namespace {
 
 using orv::ChangeVector;
-using orv::RowTable;
+using orv::OwnedRows;
 
 // A random symmetric positive definite n x n matrix: B B' / n + I.
-RowTable<double> RandomInformation(int n) {
-  RowTable<double> b(n, n), m(n, n);
+OwnedRows<double> RandomInformation(int n) {
+  OwnedRows<double> b(n, n), m(n, n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) b[i][j] = orv::Rand() / 32767.0 - 0.5;
   for (int i = 0; i < n; ++i)
@@ -27,13 +27,13 @@ RowTable<double> RandomInformation(int n) {
   return m;
 }
 
-RowTable<double> Inverse(int n, RowTable<double> m) {
+OwnedRows<double> Inverse(int n, OwnedRows<double> m) {
   EXPECT_EQ(orv::GaussJordanInverse(n, m.rows()), 0);
   return m;
 }
 
 // M + d1 w1 w1' + d2 w2 w2' (sparse w).
-RowTable<double> Changed(RowTable<double> m, const ChangeVector& w1, const ChangeVector& w2,
+OwnedRows<double> Changed(OwnedRows<double> m, const ChangeVector& w1, const ChangeVector& w2,
                          double d1, double d2) {
   for (const auto& [w, d] : {std::pair{&w1, d1}, std::pair{&w2, d2}})
     for (const auto& a : *w)
@@ -41,7 +41,7 @@ RowTable<double> Changed(RowTable<double> m, const ChangeVector& w1, const Chang
   return m;
 }
 
-double TraceValue(int n, RowTable<double>& inverse, double scale) {
+double TraceValue(int n, OwnedRows<double>& inverse, double scale) {
   double trace = 0.0;
   for (int i = 0; i < n; ++i) trace += inverse[i][i];
   return scale * (trace - 1.0 / n);
@@ -61,14 +61,14 @@ TEST(RankTwoUpdate, EqualsTheRebuiltInverse) {
   for (int n : {2, 5, 12, 30}) {
     for (int terms : {1, 3, n}) {
       SCOPED_TRACE("n " + std::to_string(n) + " terms " + std::to_string(terms));
-      RowTable<double> m = RandomInformation(n);
-      RowTable<double> a = Inverse(n, m);
+      OwnedRows<double> m = RandomInformation(n);
+      OwnedRows<double> a = Inverse(n, m);
       const ChangeVector w1 = RandomChange(n, terms), w2 = RandomChange(n, terms);
       const double d1 = 0.7, d2 = -0.4;
       orv::RankTwoUpdate u;
       double value = -1.0;
       ASSERT_EQ(orv::EvaluateRankTwoUpdate(n, a.rows(), w1, w2, d1, d2, 3.0, &u, &value), 0);
-      RowTable<double> rebuilt = Inverse(n, Changed(m, w1, w2, d1, d2));
+      OwnedRows<double> rebuilt = Inverse(n, Changed(m, w1, w2, d1, d2));
       EXPECT_NEAR(value, TraceValue(n, rebuilt, 3.0), 1e-11);
       orv::CommitSpatialSwap(n, u, a.rows());
       for (int i = 0; i < n; ++i)
@@ -86,7 +86,7 @@ TEST(RankTwoUpdate, EqualsTheRebuiltInverse) {
 // determinant just above the threshold is evaluated.
 TEST(RankTwoUpdate, RefusesASingularChange) {
   const int n = 3;
-  RowTable<double> a(n, n);
+  OwnedRows<double> a(n, n);
   for (int i = 0; i < n; ++i) a[i][i] = 1.0;
   orv::RankTwoUpdate u;
   double value = 42.0;

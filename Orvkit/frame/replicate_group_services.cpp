@@ -73,7 +73,7 @@ bool BuildReplicateGroupLayout(int k, int b, int r, int*** design, int c,
   return true;
 }
 
-double ContiguityCriterion(int P, ReplicateGroupLayout& layout, RowCube<int>* counts) {
+double ContiguityCriterion(int P, ReplicateGroupLayout& layout, OwnedCube<int>* counts) {
   const int NL = static_cast<int>(layout.longSizes.size());
   counts->Resize(NL, layout.ngroups, P);
   return ContiguousGroupCountSquares(P, layout.k, layout.ngroups, NL, layout.groupSizes.data(),

@@ -35,14 +35,14 @@ inline int FillerNestedGroup(const std::vector<int>& nestedSizes) {
 struct ReplicateGroupLayout {
   int k = 0, b = 0, r = 0, c = 1, ngroups = 0;
   std::vector<int> longSizes;
-  RowCube<int> longGroup;        // PlotGroupTables[0]: long group of the replicate
-  RowCube<int> joinedRow;        // PlotGroupTables[1]: row in the joined column
-  RowCube<int> contiguousGroup;  // PlotGroupTables[2]: block / c
-  RowCube<int> nestedCodes;      // NestedCodeLayout: nested group of the code
+  OwnedCube<int> longGroup;        // PlotGroupTables[0]: long group of the replicate
+  OwnedCube<int> joinedRow;        // PlotGroupTables[1]: row in the joined column
+  OwnedCube<int> contiguousGroup;  // PlotGroupTables[2]: block / c
+  OwnedCube<int> nestedCodes;      // NestedCodeLayout: nested group of the code
   // JoinedGroupLayout [long group][joined row][contiguous group]: the codes;
   // rows beyond a group's c x longSizes[L] x k (or its shorter last group)
   // are unused.
-  RowCube<int> joined;
+  OwnedCube<int> joined;
   // Blocks of each contiguous group: c, the last b mod c when that is not 0.
   std::vector<int> groupSizes;
 };
@@ -64,7 +64,7 @@ inline void SetJoinedCode(ReplicateGroupLayout& layout, int rep, int p, int bloc
 
 // The contiguity criterion of the layout over P codes (counts[L][g][code]
 // filled), the sum of the squared counts.
-double ContiguityCriterion(int P, ReplicateGroupLayout& layout, RowCube<int>* counts);
+double ContiguityCriterion(int P, ReplicateGroupLayout& layout, OwnedCube<int>* counts);
 
 // The smallest contiguity criterion over P codes, k plots per block and b
 // blocks in groups of c. Each code occurs m = longSizes[L] times in long

@@ -11,11 +11,11 @@
 
 namespace {
 
-using orv::RowCube;
+using orv::OwnedCube;
 
 // Each replicate a random order of the P codes, laid out k x b.
-RowCube<int> RandomDesign(int k, int b, int r) {
-  RowCube<int> design(r, k, b);
+OwnedCube<int> RandomDesign(int k, int b, int r) {
+  OwnedCube<int> design(r, k, b);
   std::vector<int> codes(k * b);
   for (int i = 0; i < r; ++i) {
     std::iota(codes.begin(), codes.end(), 0);
@@ -118,12 +118,12 @@ TEST(ReplicateGroupLayout, JoinsEveryPlotOnceAndCountsMatch) {
   for (const Case& q : {Case{2, 5, 3, 2, {2, 1}}, Case{3, 4, 2, 2, {2}}, Case{3, 4, 4, 3, {1, 3}},
                         Case{4, 3, 2, 1, {1, 1}}}) {
     SCOPED_TRACE("k " + std::to_string(q.k) + " b " + std::to_string(q.b));
-    RowCube<int> design = RandomDesign(q.k, q.b, q.r);
+    OwnedCube<int> design = RandomDesign(q.k, q.b, q.r);
     orv::ReplicateGroupLayout layout;
     ASSERT_TRUE(orv::BuildReplicateGroupLayout(q.k, q.b, q.r, design.planes(), q.c, q.longSizes, {},
                                                &layout));
     const int NL = static_cast<int>(q.longSizes.size());
-    RowCube<int> uses(NL, layout.joined.rowCount(), layout.ngroups);
+    OwnedCube<int> uses(NL, layout.joined.rowCount(), layout.ngroups);
     std::map<std::tuple<int, int, int>, int> direct;  // (L, g, code) -> count
     int first = 0;
     for (int L = 0; L < NL; ++L) {
@@ -144,7 +144,7 @@ TEST(ReplicateGroupLayout, JoinsEveryPlotOnceAndCountsMatch) {
     }
     double squares = 0.0;
     for (const auto& [key, n] : direct) squares += n * n;
-    RowCube<int> counts;
+    OwnedCube<int> counts;
     const double criterion = orv::ContiguityCriterion(q.k * q.b, layout, &counts);
     EXPECT_EQ(criterion, squares);
     EXPECT_GE(criterion, orv::ContiguityMinimum(q.k * q.b, q.k, q.b, q.c, q.longSizes));
@@ -153,7 +153,7 @@ TEST(ReplicateGroupLayout, JoinsEveryPlotOnceAndCountsMatch) {
 
 // Over-large long groups build nothing (no index leaves its table).
 TEST(ReplicateGroupLayout, RefusesUnusableLongGroups) {
-  RowCube<int> design = RandomDesign(2, 3, 2);
+  OwnedCube<int> design = RandomDesign(2, 3, 2);
   orv::ReplicateGroupLayout layout;
   EXPECT_FALSE(orv::BuildReplicateGroupLayout(2, 3, 2, design.planes(), 2, {3, -1}, {}, &layout));
   EXPECT_FALSE(orv::BuildReplicateGroupLayout(2, 3, 2, design.planes(), 0, {2}, {}, &layout));
@@ -168,13 +168,13 @@ TEST(NestedGroups, FillersBelongToNoGroupAndAreNotCounted) {
   EXPECT_EQ(orv::NestedGroupOf(4, sizes), 1);
   EXPECT_EQ(orv::NestedGroupOf(5, sizes), orv::FillerNestedGroup(sizes));
   // One replicate, 2 x 2: codes 0, 4 | 3, filler 5.
-  RowCube<int> design(1, 2, 2);
+  OwnedCube<int> design(1, 2, 2);
   design[0][0][0] = 0; design[0][1][0] = 4;
   design[0][0][1] = 3; design[0][1][1] = 5;
   orv::ReplicateGroupLayout layout;
   ASSERT_TRUE(orv::BuildReplicateGroupLayout(2, 2, 1, design.planes(), 1, {1}, sizes, &layout));
   EXPECT_EQ(layout.nestedCodes[0][1][1], 2);
-  RowCube<int> counts(1, 2, 2);
+  OwnedCube<int> counts(1, 2, 2);
   // Block 0: groups 0 and 1 once each; block 1: group 1 once, the filler not at all.
   EXPECT_EQ(orv::ColumnCountSquares(2, 2, 2, 1, layout.nestedCodes.planes(), counts.planes()), 3.0);
 }

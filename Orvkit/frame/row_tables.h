@@ -29,21 +29,21 @@ inline size_t CheckedCellCount(std::initializer_list<int64_t> extents) {
 
 // rows x cols.
 template <typename T>
-class RowTable {
+class OwnedRows {
  public:
-  RowTable() = default;
-  RowTable(int rows, int cols) { Resize(rows, cols); }
+  OwnedRows() = default;
+  OwnedRows(int rows, int cols) { Resize(rows, cols); }
   // A copy gets its own row pointers; a move keeps the cells where they are.
-  RowTable(const RowTable& other) { *this = other; }
-  RowTable& operator=(const RowTable& other) {
+  OwnedRows(const OwnedRows& other) { *this = other; }
+  OwnedRows& operator=(const OwnedRows& other) {
     if (this != &other) {
       Resize(other.rows_, other.cols_);
       cells_ = other.cells_;
     }
     return *this;
   }
-  RowTable(RowTable&&) noexcept = default;
-  RowTable& operator=(RowTable&&) noexcept = default;
+  OwnedRows(OwnedRows&&) noexcept = default;
+  OwnedRows& operator=(OwnedRows&&) noexcept = default;
 
   void Resize(int rows, int cols) {
     cells_.assign(CheckedCellCount({rows, cols}), T{});
@@ -67,20 +67,20 @@ class RowTable {
 
 // planes x rows x cols, as [plane][row][col].
 template <typename T>
-class RowCube {
+class OwnedCube {
  public:
-  RowCube() = default;
-  RowCube(int planes, int rows, int cols) { Resize(planes, rows, cols); }
-  RowCube(const RowCube& other) { *this = other; }
-  RowCube& operator=(const RowCube& other) {
+  OwnedCube() = default;
+  OwnedCube(int planes, int rows, int cols) { Resize(planes, rows, cols); }
+  OwnedCube(const OwnedCube& other) { *this = other; }
+  OwnedCube& operator=(const OwnedCube& other) {
     if (this != &other) {
       Resize(other.planes_, other.rows_, other.cols_);
       cells_ = other.cells_;
     }
     return *this;
   }
-  RowCube(RowCube&&) noexcept = default;
-  RowCube& operator=(RowCube&&) noexcept = default;
+  OwnedCube(OwnedCube&&) noexcept = default;
+  OwnedCube& operator=(OwnedCube&&) noexcept = default;
 
   void Resize(int planes, int rows, int cols) {
     cells_.assign(CheckedCellCount({planes, rows, cols}), T{});

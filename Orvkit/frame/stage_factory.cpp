@@ -6,6 +6,7 @@
 #include "blocks/unequal_block_run_dialog.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "frame/run_dialog.h"
+#include "rowcol/rowcol_run_dialog.h"
 
 namespace orv {
 namespace {
@@ -42,6 +43,9 @@ StageFactory StageFactory::WithLibraryStages() {
   StageFactory factory;
   factory.Register(StageKind::kOrvAnn,
                    [](void* parent) { return std::make_unique<COrvAnnRunDialog>(parent); });
+  factory.Register(StageKind::kNonResTr2RowCol, [](void* parent) {
+    return std::make_unique<CNONRESTR2ROWCOLRunDialog>(parent);
+  });
   factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
     return std::make_unique<CRESUNEQUALBLOCKRunDialog>(parent);
   });

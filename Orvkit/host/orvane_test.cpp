@@ -12,9 +12,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "rowcol/rowcol_test_support.h"
 
 namespace {
 
@@ -155,6 +158,46 @@ TEST_F(OrvaneProgram, CyclicRequestsGiveBalancedDesignsAtTheirBounds) {
     EXPECT_NEAR(logged, e, 5e-7);
     EXPECT_NEAR(bound, e, 5e-7);
     EXPECT_LE(e, bound + 1e-6);
+  }
+}
+
+// Row-column requests, in one stage and after the cyclic stage: 7
+// treatments 3 times in 3 rows by 7 columns. The Youden square is optimal:
+// every row a complete replicate, the columns a balanced incomplete block
+// design, row-column efficiency 7/9.
+TEST_F(OrvaneProgram, RowColumnRequestsGiveYoudenSquares) {
+  for (const char* file : {"rowcol.req", "rowcol_twostage.req"}) {
+    SCOPED_TRACE(file);
+    ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+    ASSERT_EQ(Run(Example(file) + " answer.txt"), 0) << File("stderr.txt");
+    std::vector<int> header;
+    std::vector<int> values = AnswerValues(File("answer.txt"), header);
+    ASSERT_EQ(header, (std::vector<int>{0, 0, 0, 1}));
+    const int v = 7, p = 3, c = 7, r = 3, n = p * c;
+    ASSERT_EQ(values.size(), 3u * n);  // treatment, row and column of every plot
+    std::vector<std::vector<int>> array(p, std::vector<int>(c, -1));
+    std::vector<int> replication(v, 0);
+    for (int q = 0; q < n; ++q) {
+      const int t = values[q], row = values[n + q], column = values[2 * n + q];
+      ASSERT_TRUE(t >= 1 && t <= v && row >= 1 && row <= p && column >= 1 && column <= c);
+      ASSERT_EQ(array[row - 1][column - 1], -1) << "plot given twice";
+      array[row - 1][column - 1] = t - 1;
+      ++replication[t - 1];
+    }
+    for (int t = 0; t < v; ++t) EXPECT_EQ(replication[t], r) << "treatment " << t + 1;
+    for (const auto& row : array) {
+      EXPECT_EQ(std::set<int>(row.begin(), row.end()).size(), static_cast<size_t>(v));
+    }
+    const double e = orv::designtest::StratumEfficiency(v, r, orv::designtest::RowsOf(array),
+                                                        orv::designtest::ColumnsOf(array));
+    EXPECT_NEAR(e, 7.0 / 9.0, 1e-12);
+
+    std::smatch m;
+    const std::string log = File("Design.log");
+    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(Row-Column\s+([0-9.]+)\s+\(([0-9.]+)\))")))
+        << log;
+    EXPECT_NEAR(std::stod(m[1]), e, 5e-7);
+    EXPECT_NEAR(std::stod(m[2]), 7.0 / 9.0, 5e-7);
   }
 }
 

@@ -1,0 +1,166 @@
+#include "rowcol/rowcol_run_dialog.h"
+
+#include <cstdio>
+
+#include "frame/interchange_search.h"
+#include "frame/output_design.h"
+#include "frame/row_pointer_table.h"
+#include "frame/run_window_services.h"
+#include "frame/search_values.h"
+#include "frame/shared_globals.h"
+#include "frame/upper_bounds.h"
+#include "platform/runtime_random.h"
+
+namespace {
+
+constexpr orv::SearchKind kKind = orv::SearchKind::kTwoStageRowColumn;
+constexpr double kNoNestedRecord = 999999.0;
+
+}  // namespace
+
+struct CNONRESTR2ROWCOLRunDialog::Run {
+  Run(CRunDialog& dialog, orv::RowColumnSearch& s) : window(dialog), search(s) {}
+  orv::RunDialogSearchWindow window;
+  orv::RowColumnSearch& search;
+  double boundRC = 0.0, boundW = 0.0;
+  double bestRC = 0.0, bestW = 0.0;  // best row-column and weighted efficiency
+  double bestNested = kNoNestedRecord;
+  double recorded = 0.0;             // objective of the last record-best step
+};
+
+CNONRESTR2ROWCOLRunDialog::CNONRESTR2ROWCOLRunDialog(void* parent) : CRunDialog(parent) {}
+
+int CNONRESTR2ROWCOLRunDialog::OnInitDialog() {
+  CRunDialog::OnInitDialog();
+  SetRowColumnTitle(m_DesignParameters.Replicates);
+  return 1;
+}
+
+void CNONRESTR2ROWCOLRunDialog::SetRowColumnTitle(int replications) {
+  const DesignParameters& d = m_DesignParameters;
+  char title[128];
+  std::snprintf(title, sizeof title, "Row column design [%d,%d,%d %d]", d.NumberTreatments,
+                d.BlockSize, d.BlocksPerReplicate, replications);
+  SetWindowText(title);
+}
+
+void CNONRESTR2ROWCOLRunDialog::RunDesign() {
+  DesignParameters& d = m_DesignParameters;
+  d.SolutionMethod = 3;
+  SetRowColumnTitle(d.Replications);
+  g_ConcurrenceTableSize = ConcurrenceTableSizeFor(d.Replications);
+
+  const int p = d.BlockSize, c = d.BlocksPerReplicate;
+  orv::RowPointerTable<int> layout(p, c);
+  const bool copied = d.TwoStage != 0;
+  if (copied) {
+    // Stage 1's design: position i of block j becomes row i of column j.
+    const OutputDesignLayout held = HeldOutputDesignShape();
+    if (held.replicates < 1 || held.rows < p || held.columns < c) {
+      StopSearch();
+      return;
+    }
+    for (int i = 0; i < p; ++i)
+      for (int j = 0; j < c; ++j) layout[i][j] = g_OutputDesign[0][i][j];
+  }
+  GenerateDesign(copied, layout.get());
+}
+
+void CNONRESTR2ROWCOLRunDialog::GenerateDesign(bool copied, int** layout) {
+  const DesignParameters& d = m_DesignParameters;
+  const int v = d.NumberTreatments, p = d.BlockSize, c = d.BlocksPerReplicate,
+            r = d.Replications;
+  const bool nested = d.Nested != 0;
+
+  orv::Srand(static_cast<uint32_t>(d.Seed_annealing));
+  const int64_t N = orv::PlotPairCount(p, c);
+
+  // Bounds: columns are blocks of p, rows blocks of c, and the array.
+  orv::BoundRequest columns;
+  columns.v = v;
+  columns.k = p;
+  columns.c = c;
+  columns.r = r;
+  orv::BoundRequest rows = columns;
+  rows.k = c;
+  rows.c = p;
+  orv::BoundRequest array = columns;
+  array.block = false;
+  const double boundC = orv::EfficiencyUpperBound(columns);
+  const double boundR = orv::EfficiencyUpperBound(rows);
+  const double boundRC = orv::EfficiencyUpperBound(array);
+  const double* w = orv::RowColumnSearch::kWeights;
+  g_DesignResults.UpperBounds[0] = boundRC;
+  g_DesignResults.UpperBounds[1] = boundC;
+  g_DesignResults.UpperBounds[2] = boundR;
+  m_nProgressLines = 0;
+  ShowUpperBound(boundRC);
+
+  if (!copied) orv::RandomPermutationLayout(*this, v, p, c, layout);
+  if (!m_bRunning) return;
+
+  orv::RowColumnSearch search(v, p, c, r, copied, nested ? d.NestedGroupSizes : nullptr,
+                              d.NumberOfNestedGroups, g_NestedWeight);
+  search.Start(layout);
+  Run run(*this, search);
+  run.boundRC = boundRC;
+  run.boundW = w[1] * boundC + w[0] * boundRC + w[2] * boundR;
+  if (nested) run.bestNested = search.NestedValue();
+  AcceptBestDesign(run, search.Value());
+  if (m_bOptimumFound) return;
+
+  // A layout in which no two plots the move may exchange differ (within a
+  // column: every column one treatment) has nothing to search.
+  if (!search.CanMove()) {
+    StopSearch();
+    return;
+  }
+
+  orv::RowColumnMoves moves(search, run.recorded, [this, &run](double value) { AcceptBestDesign(run, value); });
+  search.RandomWalkStart();
+  const orv::DescentResult descended =
+      orv::RunInterchangeDescent(run.window, moves, orv::DescentOptionsFor(kKind, N), search.Value());
+  if (m_bRunning) AcceptBestDesign(run, descended.value);
+  if (!m_bRunning || m_bOptimumFound) return;
+
+  orv::AnnealingOptions annealing = orv::AnnealingOptionsFor(kKind, descended, N);
+  annealing.record = orv::RecordRule::kEveryAcceptance;
+  moves.BeginAnnealing();
+  orv::RunInterchangeAnnealing(run.window, moves, annealing, descended.value);
+}
+
+void CNONRESTR2ROWCOLRunDialog::AcceptBestDesign(Run& run, double value) {
+  orv::RowColumnSearch& s = run.search;
+  const bool nested = s.Nested();
+  const double nestedValue = s.NestedValue();
+  const bool nestedTie = nested && nestedValue < run.bestNested + 1e-7;
+  const double eRC = s.Efficiency(0);
+  if (eRC > run.bestRC - 1e-7 || nestedTie) {
+    const double eC = s.Efficiency(1), eR = s.Efficiency(2);
+    const double* w = orv::RowColumnSearch::kWeights;
+    const double W = w[1] * eC + w[0] * eRC + w[2] * eR;
+    if (W > run.bestW + 1e-7 || eRC > run.bestRC + 1e-7 || nestedTie) {
+      run.bestW = W;
+      run.bestRC = eRC;
+      if (nested && nestedValue < run.bestNested) run.bestNested = nestedValue;
+      g_DesignResults.EfficiencyFactors[0] = eRC;
+      g_DesignResults.EfficiencyFactors[1] = eC;
+      g_DesignResults.EfficiencyFactors[2] = eR;
+      // Nested groups never stop at the bound: their criterion has none.
+      orv::RecordBestDesign(run.window, eRC, run.boundRC, [this, &s] { StoreDesign(s); },
+                            !nested && run.boundW - W < 1e-7);
+    }
+  }
+  run.recorded = value;
+}
+
+void CNONRESTR2ROWCOLRunDialog::StoreDesign(const orv::RowColumnSearch& search) {
+  const DesignParameters& d = m_DesignParameters;
+  const OutputDesignLayout held = HeldOutputDesignShape();
+  if (g_OutputDesign == nullptr || held.replicates < 1 || held.rows < d.BlockSize ||
+      held.columns < d.BlocksPerReplicate)
+    return;
+  int** layout = search.Layout();
+  for (int i = 0; i < d.BlockSize; ++i)
+    for (int j = 0; j < d.BlocksPerReplicate; ++j) g_OutputDesign[0][i][j] = layout[i][j];
+}

@@ -1,0 +1,118 @@
+#include "rowcol/rowcol_search.h"
+
+#include <utility>
+
+#include "frame/count_services.h"
+#include "platform/runtime_random.h"
+
+namespace orv {
+
+constexpr double RowColumnSearch::kWeights[3];
+
+RowColumnSearch::RowColumnSearch(int v, int p, int c, int r, bool withinColumn,
+                                 const int* groupSizes, int groups, double nestedWeight)
+    : v_(v),
+      p_(p),
+      c_(c),
+      r_(r),
+      withinColumn_(withinColumn),
+      groupSizes_(groupSizes),
+      groups_(groups),
+      nestedWeight_(nestedWeight),
+      layout_(p, c),
+      N_R_(v, v),
+      N_C_(v, v) {
+  if (groupSizes_) {
+    groupLayout_ = RowPointerTable<int>(p, c);
+    rowGroups_ = RowPointerTable<int>(p, groups);
+    columnGroups_ = RowPointerTable<int>(c, groups);
+  }
+}
+
+void RowColumnSearch::Start(int** layout) {
+  for (int i = 0; i < p_; ++i)
+    for (int j = 0; j < c_; ++j) layout_[i][j] = layout[i][j];
+  ColumnConcurrenceMatrix(v_, p_, c_, N_C_.get(), layout_.get());
+  RowConcurrenceMatrix(v_, p_, c_, N_R_.get(), layout_.get());
+  ConcurrenceMoments(v_, p_, c_, N_R_.get(), N_C_.get(), T_, S_);
+  nested_ = 0.0;
+  if (groupSizes_) {
+    MapPositionsToGroups(p_, c_, layout_.get(), groupSizes_, groups_, groupLayout_.get());
+    nested_ = RowRepeatCount(groups_, p_, c_, groupLayout_.get(), rowGroups_.get()) +
+              ColumnRepeatCount(groups_, p_, c_, groupLayout_.get(), columnGroups_.get());
+  }
+}
+
+double RowColumnSearch::ObjectiveOf(const double T[3], const double S[3], double nested) const {
+  double value = 0.0;
+  for (int s = 0; s < 3; ++s) value += kWeights[s] * (S[s] / r_ + T[s]);
+  return value + nestedWeight_ * nested;
+}
+
+double RowColumnSearch::Propose(bool systematic) {
+  InterchangeTreatments(withinColumn_, p_, c_, layout_.get(), systematic, &move_);
+  const PlotExchange& m = move_;
+  EvaluateInterchange(p_, c_, m.r1, m.c1, m.r2, m.c2, m.t1, m.t2, N_R_.get(), N_C_.get(),
+                      layout_.get(), T_, S_, proposedT_, proposedS_);
+  proposedNested_ = nested_;
+  if (groupSizes_) {
+    g1_ = groupLayout_[m.r1][m.c1];
+    g2_ = groupLayout_[m.r2][m.c2];
+    proposedNested_ += ExchangeHalfDelta(m.c1, m.c2, g1_, g2_, columnGroups_.get()) +
+                       ExchangeHalfDelta(m.r1, m.r2, g1_, g2_, rowGroups_.get());
+  }
+  return ObjectiveOf(proposedT_, proposedS_, proposedNested_);
+}
+
+void RowColumnSearch::Accept() {
+  const PlotExchange& m = move_;
+  ApplyInterchange(m.r1, m.c1, m.t1, m.r2, m.c2, m.t2, g1_, g2_, layout_.get(),
+                   groupSizes_ ? groupLayout_.get() : nullptr);
+  if (groupSizes_) {
+    ExchangeCounts(m.c1, m.c2, g1_, g2_, columnGroups_.get());
+    ExchangeCounts(m.r1, m.r2, g1_, g2_, rowGroups_.get());
+  }
+  for (int s = 0; s < 3; ++s) {
+    T_[s] = proposedT_[s];
+    S_[s] = proposedS_[s];
+  }
+  nested_ = proposedNested_;
+}
+
+void RowColumnSearch::Reject() {
+  const PlotExchange& m = move_;
+  ExchangeConcurrences(p_, c_, m.r2, m.c2, m.r1, m.c1, m.t1, m.t2, N_R_.get(), N_C_.get(),
+                       layout_.get());
+}
+
+void RowColumnSearch::RandomWalkStart() {
+  move_.r1 = Rand() % p_;
+  move_.c1 = Rand() % c_;
+  move_.r2 = Rand() % p_;
+  move_.c2 = Rand() % c_;
+}
+
+bool RowColumnSearch::CanMove() const {
+  return HasExchangeablePair(p_, c_, layout_.get(), withinColumn_);
+}
+
+double RowColumnSearch::Efficiency(int stratum) const {
+  static const double kRow[3] = {1.0, 0.0, 1.0}, kColumn[3] = {1.0, 1.0, 0.0};
+  double e = 0.0;
+  RowColumnStratumEfficiency(v_, p_, c_, r_, kRow[stratum], kColumn[stratum], N_R_.get(),
+                             N_C_.get(), &e);
+  return e;
+}
+
+bool RowColumnMoves::RecordBest(double value) {
+  if (!annealing_) {
+    if (++accepted_ < kDescentRecordInterval) return true;
+    accepted_ = 0;
+    record_(value);
+  } else if (value < recorded_ + 1e-7) {
+    record_(value);
+  }
+  return true;
+}
+
+}  // namespace orv

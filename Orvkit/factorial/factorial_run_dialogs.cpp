@@ -16,6 +16,7 @@
 #include "platform/message_box.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
+#include "rowcol/rowcol_design.h"
 
 namespace {
 
@@ -190,7 +191,7 @@ void CNONRESFACTBLOCKRunDialog::GenerateDesign(int*** layout, bool) {
   m_nProgressLines = 0;
   orv::RandomPermutationLayout(*this, v, k, b, layout[0]);
   if (!m_bRunning) return;
-  SearchNonResolvable(moves, effects, orv::CellPairCount(k, b), true);
+  SearchNonResolvable(moves, effects, orv::PlotPairCount(k, b), true);
 }
 
 CNONRESFACTROWCOLRunDialog::CNONRESFACTROWCOLRunDialog(void* parent)
@@ -211,7 +212,7 @@ void CNONRESFACTROWCOLRunDialog::GenerateDesign(int*** layout, bool stageTwo) {
   m_nProgressLines = 0;
   if (!stageTwo) orv::RandomPermutationLayout(*this, v, rows, cols, layout[0]);
   if (!m_bRunning) return;
-  SearchNonResolvable(moves, effects, orv::CellPairCount(rows, cols), false);
+  SearchNonResolvable(moves, effects, orv::PlotPairCount(rows, cols), false);
 }
 
 CRESFACTBLOCKRunDialog::CRESFACTBLOCKRunDialog(void* parent)

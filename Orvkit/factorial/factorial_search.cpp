@@ -91,11 +91,6 @@ bool FactorialMoves::RecordBest(double value) {
   return true;
 }
 
-int64_t CellPairCount(int rows, int cols) {
-  const int64_t n = static_cast<int64_t>(rows) * cols;
-  return n * (n - 1) / 2;
-}
-
 void StoreOutputReplicate(int rep, int rows, int cols, int** layout) {
   const OutputDesignLayout held = HeldOutputDesignShape();
   if (g_OutputDesign == nullptr || held.replicates <= rep || held.rows < rows ||

@@ -160,10 +160,6 @@ class FactorialMoves : public InterchangeMoves {
   double currentScore_ = 0.0;
 };
 
-// N, the possible interchanges of a rows x cols layout (all unordered pairs
-// of its plots), in 64 bits.
-int64_t CellPairCount(int rows, int cols);
-
 // Replicate rep of g_OutputDesign := the rows x cols layout (nothing when
 // the shared design is not of that shape).
 void StoreOutputReplicate(int rep, int rows, int cols, int** layout);

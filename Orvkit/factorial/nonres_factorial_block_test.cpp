@@ -10,13 +10,14 @@
 #include "frame/interchange_search.h"
 #include "frame/matrix_services.h"
 #include "platform/runtime_random.h"
+#include "rowcol/rowcol_design.h"
 
 namespace orv {
 namespace {
 
 TEST(FactorialBlock, SizesOfTheSearch) {
-  EXPECT_EQ(CellPairCount(4, 6), 276);
-  EXPECT_EQ(AnnealingTrialCount(0.8, CellPairCount(4, 6)), 443);
+  EXPECT_EQ(PlotPairCount(4, 6), 276);
+  EXPECT_EQ(AnnealingTrialCount(0.8, PlotPairCount(4, 6)), 443);
 }
 
 // Blocks {t1, t1, t2} and {t1, t2, t2}: exchanging a t1 of the first with a

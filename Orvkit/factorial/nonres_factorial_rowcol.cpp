@@ -4,14 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "frame/count_services.h"
-#include "platform/runtime_random.h"
 
 namespace orv {
 namespace {
-
-// Draws of a random proposal before it counts as refused.
-constexpr int kDrawLimit = 10000;
 
 // Adds the within-line concurrences of the cells (line, 0 .. len - 1) to
 // T, each pair of cells (a cell with itself included) as `weight`, once
@@ -52,19 +47,13 @@ void LineChangeVector(int n, Cell cell, int a, int b, int t1, int t2, double** X
   }
 }
 
-bool ColumnHoldsTwoTreatments(int rows, int col, int** layout) {
-  for (int i = 1; i < rows; ++i)
-    if (layout[i][col] != layout[0][col]) return true;
-  return false;
-}
-
-void AdvanceCellWalk(bool stageTwo, int rows, int cols, CellExchange* m) {
+void AdvanceCellWalk(int rows, int cols, PlotExchange* m) {
   if (m->r2 < rows - 1) {
     m->r2 += 1;
   } else if (m->r1 < rows - 1) {
     m->r1 += 1;
     m->r2 = m->r1;
-  } else if (!stageTwo && m->c2 < cols - 1) {
+  } else if (m->c2 < cols - 1) {
     m->c2 += 1;
     m->r1 = m->r2 = 0;
   } else if (m->c1 < cols - 1) {
@@ -74,7 +63,6 @@ void AdvanceCellWalk(bool stageTwo, int rows, int cols, CellExchange* m) {
   } else {
     m->r1 = m->c1 = m->r2 = m->c2 = 0;
   }
-  if (stageTwo) m->c2 = m->c1;
 }
 
 }  // namespace
@@ -130,37 +118,21 @@ void BuildRowColumnInformationMatrix(int v, int rows, int cols, int r, double** 
   }
 }
 
-bool InterchangeRowColumnCells(bool stageTwo, int rows, int cols, int** layout, bool systematic,
-                               CellExchange* move) {
-  CellExchange& m = *move;
-  if (systematic) {
-    // One whole cycle visits every pair once; past it no pair differs.
-    const int64_t limit = static_cast<int64_t>(rows) * rows * cols * cols + 1;
-    for (int64_t step = 0; step < limit; ++step) {
-      AdvanceCellWalk(stageTwo, rows, cols, &m);
-      m.t1 = layout[m.r1][m.c1];
-      m.t2 = layout[m.r2][m.c2];
-      if (m.t1 != m.t2) return true;
-    }
-    return false;
+void InterchangeRowColumnCells(bool stageTwo, int rows, int cols, int** layout, bool systematic,
+                               PlotExchange* move) {
+  if (stageTwo || !systematic) {
+    InterchangeTreatments(stageTwo, rows, cols, layout, systematic, move);
+    return;
   }
-  int draws = 0;
+  PlotExchange& m = *move;
   do {
-    if (++draws > kDrawLimit) return false;
-    m.r1 = RandomIndex(rows);
-    m.c1 = RandomIndex(cols);
-  } while (stageTwo && !ColumnHoldsTwoTreatments(rows, m.c1, layout));
-  m.t1 = layout[m.r1][m.c1];
-  do {
-    if (++draws > kDrawLimit) return false;
-    m.r2 = RandomIndex(rows);
-    m.c2 = stageTwo ? m.c1 : RandomIndex(cols);
+    AdvanceCellWalk(rows, cols, &m);
+    m.t1 = layout[m.r1][m.c1];
     m.t2 = layout[m.r2][m.c2];
-  } while (m.t2 == m.t1);
-  return true;
+  } while (m.t1 == m.t2);
 }
 
-void ApplyRowColumnInterchange(const CellExchange& m, int** layout, double** Xr, double** Xc) {
+void ApplyRowColumnInterchange(const PlotExchange& m, int** layout, double** Xr, double** Xc) {
   layout[m.r2][m.c2] = m.t1;
   layout[m.r1][m.c1] = m.t2;
   Xc[m.t1][m.c1] -= 1.0;
@@ -208,22 +180,24 @@ FactorialRowColumnMoves::FactorialRowColumnMoves(int v, int rows, int cols, int 
       move_(RowColumnDescentStart()) {}
 
 void FactorialRowColumnMoves::BuildInformation(double** C) {
+  exchangeable_ = HasExchangeablePair(rows_, cols_, layout_, stageTwo_);
   BuildRowColumnIncidence(v_, rows_, cols_, layout_, Xr_.get(), Xc_.get());
   BuildRowColumnInformationMatrix(v_, rows_, cols_, r_, C, layout_);
 }
 
 bool FactorialRowColumnMoves::RandomInterchange() {
-  if (!InterchangeRowColumnCells(stageTwo_, rows_, cols_, layout_, false, &move_)) return false;
+  if (!exchangeable_) return false;
+  InterchangeRowColumnCells(stageTwo_, rows_, cols_, layout_, false, &move_);
   ApplyRowColumnInterchange(move_, layout_, Xr_.get(), Xc_.get());
   return true;
 }
 
 void FactorialRowColumnMoves::InterchangeTreatments(bool systematic) {
-  proposed_ = InterchangeRowColumnCells(stageTwo_, rows_, cols_, layout_, systematic, &move_);
+  if (exchangeable_) InterchangeRowColumnCells(stageTwo_, rows_, cols_, layout_, systematic, &move_);
 }
 
 bool FactorialRowColumnMoves::EvaluateInterchange(double** M, double** Mc) {
-  if (!proposed_) return false;
+  if (!exchangeable_) return false;
   double a[2];
   int t1 = 0, t2 = 0, count = 0;
   RowColumnInterchangeVector(v_, rows_, cols_, move_.r1, move_.r2, move_.c1, move_.c2, layout_,

@@ -22,6 +22,7 @@
 
 #include "factorial/factorial_search.h"
 #include "frame/row_pointer_table.h"
+#include "rowcol/rowcol_design.h"
 
 namespace orv {
 
@@ -36,32 +37,24 @@ void BuildRowColumnIncidence(int v, int rows, int cols, int** layout, double** X
 void BuildRowColumnInformationMatrix(int v, int rows, int cols, int r, double** C,
                                      int** layout);
 
-// Two cells (r1, c1), (r2, c2) and their treatments.
-struct CellExchange {
-  int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-  int t1 = 0, t2 = 0;
-};
-
 // The descent's walk starts with every counter 0 but r2 = 2.
-inline CellExchange RowColumnDescentStart() {
-  CellExchange m;
+inline PlotExchange RowColumnDescentStart() {
+  PlotExchange m;
   m.r2 = 2;
   return m;
 }
 
 // The next exchange of two cells holding different treatments, within one
-// column when stageTwo. Systematic: r2 turns fastest (from r1), then r1,
-// then (not stageTwo) c2 from c1, then c1; pairs of equal treatments are
-// skipped. Random: r1, c1, then r2 (and c2 unless stageTwo) drawn again
-// until the treatments differ; in a second stage a first cell whose column
-// holds no other treatment is drawn again. Returns false (a refused
-// proposal) when no such pair turns up within a bounded number of steps or
-// draws, so a layout without any exchange cannot hold the search.
-bool InterchangeRowColumnCells(bool stageTwo, int rows, int cols, int** layout, bool systematic,
-                               CellExchange* move);
+// column when stageTwo (the moves of the row-column search,
+// rowcol/rowcol_design.h, whose random draws and within-column walk these
+// are). The systematic walk of any two cells turns r2 fastest (from r1),
+// then r1, then c2 (from c1), then c1, skipping pairs of equal treatments.
+// The layout must hold an exchangeable pair (HasExchangeablePair).
+void InterchangeRowColumnCells(bool stageTwo, int rows, int cols, int** layout, bool systematic,
+                               PlotExchange* move);
 
 // Carries the exchange out in the layout and both incidences.
-void ApplyRowColumnInterchange(const CellExchange& m, int** layout, double** Xr, double** Xc);
+void ApplyRowColumnInterchange(const PlotExchange& m, int** layout, double** Xr, double** Xc);
 
 // The change vector of the exchange (counts before it): column part when
 // c1 != c2, row part when r1 != r2, into gc and gr (v entries each, cleared
@@ -93,12 +86,12 @@ class FactorialRowColumnMoves : public NonResolvableFactorialMoves {
   void InterchangeTreatments(bool systematic) override;
   bool EvaluateInterchange(double** M, double** Mc) override;
   void ApplyInterchange() override;
-  void ResetCounters() override { move_ = CellExchange(); }
+  void ResetCounters() override { move_ = PlotExchange(); }
   void StartDescentWalk() override { move_ = RowColumnDescentStart(); }
   // Replicate 0 of g_OutputDesign := the layout.
   void StoreDesign() override;
 
-  const CellExchange& Move() const { return move_; }
+  const PlotExchange& Move() const { return move_; }
   double** RowIncidence() { return Xr_.get(); }
   double** ColumnIncidence() { return Xc_.get(); }
 
@@ -111,8 +104,10 @@ class FactorialRowColumnMoves : public NonResolvableFactorialMoves {
   RowPointerTable<double> U_;
   std::vector<int> support_;
   CandidateInverse candidate_;
-  CellExchange move_;
-  bool proposed_ = false;  // the last proposal found two cells
+  PlotExchange move_;
+  // The layout holds two cells (of one column, in a second stage) with
+  // different treatments; the moves keep it so.
+  bool exchangeable_ = false;
 };
 
 }  // namespace orv

@@ -14,6 +14,7 @@
 #include "frame/interchange_moves_conformance.h"
 #include "frame/interchange_search.h"
 #include "platform/runtime_random.h"
+#include "rowcol/rowcol_design.h"
 
 namespace orv {
 namespace {
@@ -46,9 +47,9 @@ RowPointerTable<int> RandomRowColumn(int v, int rows, int cols) {
 }
 
 TEST(FactorialRowColumn, SizesOfTheSearch) {
-  EXPECT_EQ(CellPairCount(3, 4), 66);
-  EXPECT_EQ(AnnealingTrialCount(0.8, CellPairCount(3, 4)), 105);
-  EXPECT_EQ(CellPairCount(50000, 2), int64_t(4999950000));  // beyond 32 bits
+  EXPECT_EQ(PlotPairCount(3, 4), 66);
+  EXPECT_EQ(AnnealingTrialCount(0.8, PlotPairCount(3, 4)), 105);
+  EXPECT_EQ(PlotPairCount(50000, 2), int64_t(4999950000));  // beyond 32 bits
 }
 
 TEST(FactorialRowColumn, InformationMatrixMatchesTheFormula) {
@@ -76,8 +77,8 @@ TEST(FactorialRowColumn, ChangeVectorsGiveTheChangeOfC) {
   std::vector<double> gc(v), gr(v);
   int tested = 0, sameRow = 0, sameColumn = 0;
   for (int trial = 0; trial < 400; ++trial) {
-    CellExchange m;
-    ASSERT_TRUE(InterchangeRowColumnCells(false, rows, cols, layout.get(), false, &m));
+    PlotExchange m;
+    InterchangeRowColumnCells(false, rows, cols, layout.get(), false, &m);
     BuildRowColumnIncidence(v, rows, cols, layout.get(), Xr.get(), Xc.get());
     const Dense before = InformationByFormula(v, rows, cols, r, layout.get());
     double a[2];
@@ -128,18 +129,25 @@ TEST(FactorialRowColumn, SecondStageKeepsEveryColumn) {
     return sets;
   };
   const auto start = columns();
-  CellExchange m;
+  PlotExchange m;
   for (int trial = 0; trial < 200; ++trial) {
-    ASSERT_TRUE(InterchangeRowColumnCells(true, rows, cols, layout.get(), trial % 2 == 0, &m));
+    InterchangeRowColumnCells(true, rows, cols, layout.get(), trial % 2 == 0, &m);
     EXPECT_EQ(m.c1, m.c2);
     EXPECT_NE(m.c1, 0);
     ApplyRowColumnInterchange(m, layout.get(), Xr.get(), Xc.get());
     EXPECT_EQ(columns(), start);
   }
-  // Nothing to exchange anywhere: the proposal is refused, never a hang.
+  // Nothing to exchange in any column: every proposal is refused, never a
+  // hang.
   RowPointerTable<int> flat{{0, 1}, {0, 1}};
-  EXPECT_FALSE(InterchangeRowColumnCells(true, 2, 2, flat.get(), false, &m));
-  EXPECT_FALSE(InterchangeRowColumnCells(true, 2, 2, flat.get(), true, &m));
+  FactorialRowColumnMoves moves(2, 2, 2, 2, flat.get(), true);
+  RowPointerTable<double> C(2, 2), Mc(2, 2);
+  moves.BuildInformation(C.get());
+  EXPECT_FALSE(moves.RandomInterchange());
+  moves.InterchangeTreatments(false);
+  EXPECT_FALSE(moves.EvaluateInterchange(C.get(), Mc.get()));
+  moves.InterchangeTreatments(true);
+  EXPECT_FALSE(moves.EvaluateInterchange(C.get(), Mc.get()));
 }
 
 // The conformance subject: a connected random row-column layout with the
@@ -173,7 +181,7 @@ struct RowColumnSubject : FactorialSubjectBase {
     });
   }
   std::tuple<int, int, int, int> LastMove() const {
-    const CellExchange& m = ops.Move();
+    const PlotExchange& m = ops.Move();
     return {m.r1, m.c1, m.r2, m.c2};
   }
   bool stageTwo;

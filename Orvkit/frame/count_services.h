@@ -8,6 +8,7 @@
 // and (c + 1)^2 - c^2 = 1 + 2c. The searches add a delta to their criterion
 // before deciding and apply the update only for an accepted move, so the
 // count tables always describe the current design.
+#include <cstdint>
 
 namespace orv {
 
@@ -75,6 +76,12 @@ void MapPositionsToGroups(int rows, int cols, int** positions, const int size[],
 // the entry at Rand() % (i + 1) moves to a[i] and the entries after it shift
 // down (no swap); exactly n - 1 draws.
 void RandomPermutation(int n, int a[]);
+
+// A random index 0 .. n - 1 (n >= 1) from the runtime generator: Rand() % n
+// while n fits the generator's 15 bits; above 32767 two draws make a 30-bit
+// number, (Rand() * 32768 + Rand()) % n, so every index below 2^30 can be
+// drawn.
+int RandomIndex(int64_t n);
 
 // design[r] := the labels (i + 1) mod v, i < rows cols, shuffled again for
 // each replicate in turn and written row by row. Returns false when the work

@@ -227,6 +227,33 @@ TEST(CountServices, RandomPermutationDrawsNMinusOneAndShifts) {
   EXPECT_EQ(a[3], 10 + j);
 }
 
+// Up to 32767 one draw, exactly Rand() % n; above it two draws, so indices
+// beyond the generator's 15 bits are reached too.
+TEST(CountServices, RandomIndexReachesEveryIndex) {
+  for (int64_t n : {1, 7, 32767}) {
+    Srand(9);
+    const int expected = Rand() % static_cast<int>(n);
+    const int after = Rand();
+    Srand(9);
+    EXPECT_EQ(RandomIndex(n), expected) << n;
+    EXPECT_EQ(Rand(), after) << n;
+  }
+  const int64_t n = 100000;
+  Srand(3);
+  const int64_t high = Rand();
+  const int64_t low = Rand();
+  Srand(3);
+  EXPECT_EQ(RandomIndex(n), (high * 32768 + low) % n);
+  int largest = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const int index = RandomIndex(n);
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, n);
+    largest = std::max(largest, index);
+  }
+  EXPECT_GT(largest, 32767);
+}
+
 TEST(CountServices, RandomLayouts) {
   const int v = 6, rows = 2, cols = 3, reps = 3;
   IntTable3 design(reps, rows, cols, -1);

@@ -1,6 +1,7 @@
 #include "frame/design_size_rules.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace orv {
 
@@ -59,6 +60,10 @@ int CyclicReplicationFeasible(int v, int k, int r) {
     if (v % d == 0 && k % d == 0) e %= k / d;
   }
   return e == 0 ? 1 : 0;
+}
+
+bool BlockDesignNeverConnected(int v, int k, int b) {
+  return static_cast<int64_t>(b) * (static_cast<int64_t>(k) - 1) < static_cast<int64_t>(v) - 1;
 }
 
 }  // namespace orv

@@ -1,7 +1,8 @@
 #pragma once
 // Arithmetic feasibility rules of the parameter check: admissible units per
 // block and block sizes of replicated treatments in partially replicated
-// designs, and the replication rule of cyclic block designs.
+// designs, the replication rule of cyclic block designs, and the
+// connectivity rule of block designs.
 #include <vector>
 
 namespace orv {
@@ -21,5 +22,11 @@ bool ReplicatedBlockSizeRange(int v, int L, int U, int rPrime, double s, int* lo
 // 1 when a cyclic block design of v treatments in blocks of k can give each
 // treatment r replicates, else 0.
 int CyclicReplicationFeasible(int v, int k, int r);
+
+// True when no block design of v treatments in b blocks of k plots can be
+// connected: each block links at most k - 1 further treatments to the
+// others, so connecting all v takes b (k - 1) >= v - 1. A single replicate
+// (r = 1, b >= 2 blocks) always falls here: its blocks share no treatment.
+bool BlockDesignNeverConnected(int v, int k, int b);
 
 }  // namespace orv

@@ -59,6 +59,26 @@ TEST(DesignSizeRules, CyclicReplicationFeasible) {
   EXPECT_EQ(0, CyclicReplicationFeasible(9, 4, 2));
 }
 
+TEST(DesignSizeRules, BlockDesignNeverConnected) {
+  struct Case {
+    int v, k, b;
+    bool never;
+  };
+  const Case cases[] = {
+      {6, 3, 2, true},    // one replicate: two disjoint blocks
+      {100, 5, 20, true}, // one replicate of 100 treatments
+      {7, 3, 3, false},   // 3 x 2 = 6 = v - 1: a tree of blocks can link all 7
+      {7, 2, 5, true},    // 5 pairs link at most 6 of 7 treatments
+      {7, 3, 7, false},   // the Fano plane
+      {4000, 2, 3999, false},
+      {4000, 2, 3998, true},
+      {2000000000, 2, 2000000000, false},  // no int overflow
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BlockDesignNeverConnected(c.v, c.k, c.b), c.never) << c.v << "," << c.k << "," << c.b;
+  }
+}
+
 TEST(DesignSizeRules, CompareDoubles) {
   EXPECT_EQ(-1, CompareDoubles(1.0, 2.0));
   EXPECT_EQ(0, CompareDoubles(2.5, 2.5));

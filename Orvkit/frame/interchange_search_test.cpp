@@ -365,6 +365,22 @@ TEST(InterchangeDescent, StopMarksStatus) {
   EXPECT_EQ(r.smallest, kNoLevelRecord);
 }
 
+// A design at the bound recorded during the descent stops the window; the
+// status keeps "Optimum" rather than "Stopped".
+TEST(InterchangeDescent, OptimumDuringTheDescentKeepsItsStatus) {
+  FakeWindow window;
+  SortingMoves moves(window, Scrambled(7, 3), 1.0);
+  DescentOptions options;
+  options.steps = moves.MoveCount();
+  options.restarted = true;
+  const DescentResult r = RunInterchangeDescent(window, moves, options,
+                                                SortingMoves::Inversions(Scrambled(7, 3)));
+  EXPECT_EQ(r.value, 0.0);
+  EXPECT_TRUE(window.optimumFound);
+  EXPECT_FALSE(window.running);
+  EXPECT_EQ(window.status, "Optimum");
+}
+
 TEST(InterchangeAnnealing, ReachesBoundAndStopsAtOptimum) {
   FakeWindow window;
   window.timeLimitMinutes = 100.0;

@@ -458,6 +458,22 @@ int CheckPartiallyReplicatedSizes(DesignParameters& p) {
   return 1;
 }
 
+// A block stage of the general method (the non-resolvable block design, the
+// first stage of a two-stage design, factorial or not) starts from a design
+// made connected by random interchanges; it is refused when no connected
+// design of its sizes exists.
+int CheckBlockStageConnectable(const DesignParameters& p) {
+  const bool blockStage = p.DesignType == 0 || p.TwoStage;
+  if (p.Resolvable != 0 || p.SolutionMethod != 3 || !blockStage) return 1;
+  const int v = p.NumberTreatments, k = p.BlockSize, b = p.BlocksPerReplicate;
+  if (!BlockDesignNeverConnected(v, k, b)) return 1;
+  // With kb = vr this happens exactly when r = 1.
+  return RefuseCheck(
+      "A non-resolvable block design of %d treatments in %d blocks of %d can never be connected "
+      "(blocks x (plots per block - 1) < treatments - 1): it needs at least 2 replicates",
+      v, b, k);
+}
+
 }  // namespace
 
 int CheckDesignParameters(DesignParameters& p) {
@@ -548,7 +564,7 @@ int CheckDesignParameters(DesignParameters& p) {
     return RefuseCheck("Rows cannot be latinized with latinized columns in one group");
   }
   if (p.SolutionMethod == 1 && p.Nested == 1) return RefuseCheck("Cyclic designs cannot be nested");
-  return 1;
+  return CheckBlockStageConnectable(p);
 }
 
 }  // namespace orv

@@ -464,6 +464,26 @@ TEST(CheckDesignParameters, CyclicFeasibility) {
   EXPECT_EQ(1, CheckDesignParameters(p));
 }
 
+// One replicate is refused only where a block stage of the general method
+// searches: a one-stage row-column design links treatments through its rows.
+TEST(CheckDesignParameters, SingleReplicateRefusedForBlockStages) {
+  auto single = [](int designType, int twoStage) {
+    return Checked([&](DesignParameters& p) {
+      p.Resolvable = 0;
+      p.DesignType = designType;
+      p.TwoStage = twoStage;
+      p.Replicates = 1;
+      p.Replications = 1;
+      p.LongColumnGroupSizes[0] = 1;
+    });
+  };
+  DesignParameters block = single(0, 0), twoStage = single(1, 1), rowColumn = single(1, 0);
+  EXPECT_EQ(0, CheckDesignParameters(block));
+  EXPECT_EQ(0, CheckDesignParameters(twoStage));
+  EXPECT_NE(Message().find("can never be connected"), std::string::npos);
+  EXPECT_EQ(1, CheckDesignParameters(rowColumn));
+}
+
 TEST(CheckDesignParameters, UnequalBlocksAndNormalisation) {
   DesignParameters p = Checked([](DesignParameters& p) {
     p.NumberTreatments = 10;
@@ -550,6 +570,12 @@ TEST(CheckDesignParameters, UnsupportedCombinations) {
        "Row-column designs cannot be generated in one stage using ALPHA"},
       {[](DesignParameters& p) { p.Resolvable = 0; p.Replicates = 1; p.LongColumnGroupSizes[0] = 1; p.SolutionMethod = 1; p.Replications = 1; p.Nested = 1; },
        "Cyclic designs cannot be nested"},
+      {[](DesignParameters& p) { p.Resolvable = 0; p.Replicates = 1; p.Replications = 1; p.LongColumnGroupSizes[0] = 1; p.SolutionMethod = 3; },
+       "A non-resolvable block design of 12 treatments in 3 blocks of 4 can never be connected "
+       "(blocks x (plots per block - 1) < treatments - 1): it needs at least 2 replicates"},
+      {[](DesignParameters& p) { p.Resolvable = 0; p.Replicates = 1; p.Replications = 1; p.LongColumnGroupSizes[0] = 1; p.SolutionMethod = 3; p.Factorial = 1; p.NumberOfFactors = 2; p.FactorLevels[0] = 3; p.FactorLevels[1] = 4; },
+       "A non-resolvable block design of 12 treatments in 3 blocks of 4 can never be connected "
+       "(blocks x (plots per block - 1) < treatments - 1): it needs at least 2 replicates"},
       {[](DesignParameters& p) { p.SolutionMethod = 2; p.NumberOfContiguousColumns = 2; },
        "This number of contiguous columns is invalid for ALPHA designs"},
       {[](DesignParameters& p) { p.DesignType = 1; p.Contiguous_by_columns = 1; p.Contiguous_by_rows = 1; },

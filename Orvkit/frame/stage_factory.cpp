@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "blocks/cyclic_run_dialog.h"
+#include "blocks/nonres_block_run_dialog.h"
 #include "blocks/unequal_block_run_dialog.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "frame/run_dialog.h"
@@ -43,6 +44,8 @@ StageFactory StageFactory::WithLibraryStages() {
   StageFactory factory;
   factory.Register(StageKind::kOrvAnn,
                    [](void* parent) { return std::make_unique<COrvAnnRunDialog>(parent); });
+  factory.Register(StageKind::kNonResBlock,
+                   [](void* parent) { return std::make_unique<CNONRESBLOCKRunDialog>(parent); });
   factory.Register(StageKind::kNonResTr2RowCol, [](void* parent) {
     return std::make_unique<CNONRESTR2ROWCOLRunDialog>(parent);
   });

@@ -102,12 +102,13 @@ double EfficiencyFactor(const std::vector<std::vector<int>>& blocks, int v, int 
   return (v - 1) / (trace - 1.0);
 }
 
-TEST_F(OrvaneProgram, CyclicRequestsGiveBalancedDesignsAtTheirBounds) {
+TEST_F(OrvaneProgram, BlockRequestsGiveBalancedDesignsAtTheirBounds) {
   struct Case {
     const char* file;
     int v, k, r;
   };
-  for (const Case& c : {Case{"cyclic.req", 7, 3, 3}, Case{"cyclic_13_4.req", 13, 4, 4}}) {
+  for (const Case& c : {Case{"cyclic.req", 7, 3, 3}, Case{"cyclic_13_4.req", 13, 4, 4},
+                        Case{"nonresolvable_block.req", 9, 3, 4}}) {
     SCOPED_TRACE(c.file);
     ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
     ASSERT_EQ(Run(Example(c.file) + " answer.txt"), 0) << File("stderr.txt");
@@ -249,6 +250,13 @@ TEST_F(OrvaneProgram, FailuresExitNonZero) {
   std::ofstream(m_Dir + "/res.req") << "1 1\n6 2 3 0 0 2\n0 0 1\n0 0 0\n1\n1\n1\n5\n0 0.1 0.1\n";
   EXPECT_EQ(Run("res.req answer.txt"), 1);
   EXPECT_EQ(File("answer.txt"), "30 0 0 0\n");
+
+  // One replicate of a non-resolvable block design can never be connected.
+  std::ofstream(m_Dir + "/single.req") << "1 0\n12 3 4 0 0 1\n0 0 0\n0 0 0\n1\n1\n1\n5\n0 0.1 0.1\n";
+  EXPECT_EQ(Run("single.req answer.txt --log-option 1"), 1);
+  EXPECT_EQ(File("answer.txt"), "30 0 0 0\n");
+  EXPECT_NE(File("stdout.txt").find("12 treatments in 3 blocks of 4 can never be connected"),
+            std::string::npos);
 
   // The library's "Cannot find file" has no line end; the host's lines start afresh.
   std::ofstream(m_Dir + "/log.req") << ReadFile(ORVANE_EXAMPLES "/cyclic.req")

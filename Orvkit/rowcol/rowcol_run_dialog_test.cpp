@@ -9,12 +9,15 @@
 #include <vector>
 
 #include "blocks/cyclic_run_test_support.h"
+#include "frame/compute_driver.h"
+#include "frame/driver_test_doubles.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
 #include "frame/upper_bounds.h"
 #include "platform/run_window_ids.h"
 #include "platform/test_hooks.h"
+#include "rowcol/rowcol_run_test_support.h"
 #include "rowcol/rowcol_test_support.h"
 
 namespace {
@@ -34,22 +37,7 @@ std::string Name(Size z) {
 constexpr long kPumpLimit = 400000;
 
 void PrepareRowColumnRun(CRunDialog& w, Size z, int stage, int seed = 444) {
-  DesignParameters& p = w.m_DesignParameters;
-  p.DesignType = 1;
-  p.Resolvable = 0;
-  p.SolutionMethod = 3;
-  p.TwoStage = stage == 2 ? 1 : 0;
-  p.NumberTreatments = z.v;
-  p.BlockSize = z.p;
-  p.BlocksPerReplicate = z.c;
-  p.Replications = z.r;
-  p.Replicates = 1;
-  p.NumberOfNestedGroups = 1;
-  p.NestedGroupSizes[0] = z.v;
-  p.Seed_annealing = seed;
-  w.m_nStage = stage;
-  w.m_fTimeLimit = 2.0;
-  w.m_RunOptions.bShowProgress = 0;
+  orv::designtest::PrepareRowColumnRun(w, z.v, z.p, z.c, z.r, stage, 2.0, seed);
 }
 
 // The p x c array in replicate 0 of the shared output design.
@@ -307,6 +295,52 @@ TEST_F(RowColumnRunTest, SecondStageAfterTheCyclicStage) {
   ExpectSoundDesign(z, design);
   EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], 7.0 / 9.0, 1e-9);
   EXPECT_NEAR(g_DesignResults.EfficiencyFactors[1], 7.0 / 9.0, 1e-9);
+}
+
+// A stand-in for the non-resolvable block stage: the Fano plane's blocks.
+class FanoBlockStage : public CRunDialog {
+ public:
+  using CRunDialog::CRunDialog;
+  void RunDesign() override {
+    const int blocks[3][7] = {{0, 1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6, 0}, {3, 4, 5, 6, 0, 1, 2}};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 7; ++j) g_OutputDesign[0][i][j] = blocks[i][j];
+    m_bDesignFound = 1;
+  }
+};
+
+// The driver runs a general two-stage row-column request as the block stage
+// and then this window, which ends at the Youden square.
+TEST_F(RowColumnRunTest, DriverRunsItAfterTheBlockStage) {
+  orv::StageFactory factory = orv::StageFactory::WithLibraryStages();
+  factory.Register(orv::StageKind::kNonResBlock,
+                   [](void* parent) { return std::make_unique<FanoBlockStage>(parent); });
+  orv::SetStageFactory(&factory);
+  orv::testing::LabellingWriter writer;
+  orv::SetDesignOutputWriter(&writer);
+  DesignParameters p;
+  p.DesignType = 1;
+  p.Resolvable = 0;
+  p.SolutionMethod = 3;
+  p.TwoStage = 1;
+  p.NumberTreatments = 7;
+  p.BlockSize = 3;
+  p.BlocksPerReplicate = 7;
+  p.Replications = 3;
+  p.Replicates = 3;
+  p.Seed_annealing = 5;
+  RunOptions options;
+  options.fTimeStage1 = options.fTimeStage2 = 1.0;
+  DesignResults results{};
+  std::string text;
+  const int found = orv::ComputeDesign(nullptr, options, p, nullptr, &results, text);
+  orv::SetStageFactory(nullptr);
+  orv::SetDesignOutputWriter(nullptr);
+  EXPECT_EQ(found, 1) << text;
+  EXPECT_EQ(writer.calls, 1);
+  EXPECT_NEAR(results.EfficiencyFactors[0], 7.0 / 9.0, 1e-9);
+  EXPECT_NEAR(results.EfficiencyFactors[1], 7.0 / 9.0, 1e-9);
+  EXPECT_NEAR(results.UpperBounds[0], 7.0 / 9.0, 1e-7);
 }
 
 // A stage-1 design whose every column repeats one treatment leaves the

@@ -1,0 +1,86 @@
+#pragma once
+// Moves and criterion of the non-resolvable block search, as free functions.
+//
+// The search keeps M = (C + J)^-1 of the current design (C = r I - N N'/k,
+// N the v x b incidence) and minimises T = r (trace M - 1/v), so that
+// E = (v - 1) / T is the average efficiency factor (the harmonic mean of the
+// canonical efficiency factors). An interchange of two plots in different
+// blocks changes C + J by -l0 z0 z0' - l1 z1 z1' (InterchangeVector); with
+// Y = M Z the Woodbury identity gives
+//   (C + J - Z L Z')^-1 = M + Y W Y',  W = (L^-1 - Z' Y)^-1,
+// so a candidate costs O(v k) for Y (z is zero outside the two blocks) and
+// O(v) for the new trace, and an accepted one O(v^2) for the update.
+#include <cstdint>
+#include <vector>
+
+#include "frame/row_pointer_table.h"
+
+namespace orv {
+
+// Pairs of plots of b blocks of k, k b (k b - 1) / 2 in 64 bits: the move
+// count N of the annealing (4000 treatments 12 times already overflow an int).
+inline int64_t BlockPlotPairs(int k, int b) {
+  const int64_t plots = static_cast<int64_t>(k) * b;
+  return plots * (plots - 1) / 2;
+}
+
+// Two plots (position, block), their treatments and, for nested designs,
+// the treatments' groups.
+struct BlockInterchange {
+  int pos1 = 0, block1 = 0, pos2 = 0, block2 = 0;
+  int t1 = 0, t2 = 0, g1 = 0, g2 = 0;
+};
+
+// The start of the descent's systematic walk.
+inline BlockInterchange DescentWalkStart() {
+  BlockInterchange move;
+  move.pos2 = 2;
+  return move;
+}
+
+// The next move: two plots in different blocks holding different treatments
+// (the design needs two blocks and two treatments).
+// Random: pos1 := Rand() % k, block1 := random block, then pos2, block2
+// drawn again until the plots qualify (blocks through RandomIndex, so every
+// block can be drawn when b > 32767).
+// Systematic: advance (pos2 up to k - 1, then pos1 with pos2 := pos1, then
+// block2, then block1 with block2 := block1, then back to the start) until
+// the plots qualify; for each pair of blocks the walk visits the position
+// pairs with pos2 >= pos1.
+// t1, t2 are read from the design; g1, g2 from groupLayout (0 when null).
+void InterchangeTreatments(int k, int b, int** design, int** groupLayout, bool systematic,
+                           BlockInterchange* move);
+
+// Carries out the move: the treatments change plots, N follows
+// (n_t1,block1 - 1, n_t2,block2 - 1, n_t1,block2 + 1, n_t2,block1 + 1) and
+// so do the group layout's entries (when not null).
+void ApplyInterchange(const BlockInterchange& move, int** design, int** groupLayout, double** N);
+
+// What the evaluation of a move leaves for the update of an accepted one.
+struct InterchangeWork {
+  explicit InterchangeWork(int v = 0);
+
+  RowPointerTable<double> Z;        // v x 2 change vectors (InterchangeVector's U)
+  double lambda[2] = {0.0, 0.0};
+  int rank = 0;              // vectors in Y and W (0, 1 or 2)
+  std::vector<double> Y[2];  // M z of the vectors used
+  double W[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+  // The treatments of the two blocks, each once.
+  std::vector<int> support;
+  std::vector<char> inSupport;
+};
+
+// Evaluates the move on the current design: true, with *value the T of the
+// design after it, when allowed; false when it is refused: plots of one
+// block, a null change, or an update denominator (det W^-1, or its scalar
+// for rank one) of magnitude at most 0.01, an interchange that would
+// disconnect the design. The design, N and M are not changed.
+bool EvaluateInterchange(int v, int k, int r, const BlockInterchange& move, int** design,
+                         double** N, double** M, InterchangeWork* work, double* value);
+
+// Applies the evaluated, accepted move to M: M_ij += sum_ab W_ab Y_a[i] Y_b[j]
+// for i <= j, mirrored, so M stays symmetric and the inverse of the new
+// C + J. Nothing for a refused move (rank 0).
+void UpdateInverse(int v, const InterchangeWork& work, double** M);
+
+}  // namespace orv

@@ -1,0 +1,162 @@
+#include "blocks/nonres_block_design.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <tuple>
+
+#include "blocks/block_services.h"
+#include "frame/count_services.h"
+#include "frame/matrix_services.h"
+#include "frame/test_tables.h"
+#include "platform/runtime_random.h"
+
+namespace orv {
+namespace {
+
+using testing::DoubleTable;
+using testing::IntTable;
+
+struct Sizes {
+  int v, k, b, r;
+};
+
+// (C + J)^-1 of the layout rebuilt from scratch; false when singular.
+bool RebuiltInverse(const Sizes& s, IntTable& layout, DoubleTable* M) {
+  BuildConcurrenceMatrix(s.v, s.k, s.b, s.r, M->get(), layout.get());
+  return GaussJordanInverse(s.v, M->get()) == 0;
+}
+
+// A connected random layout: random permutation rounds, then random
+// interchanges until C + J is non-singular.
+IntTable ConnectedLayout(const Sizes& s, uint32_t seed, DoubleTable* M) {
+  IntTable layout(s.k, s.b);
+  Srand(seed);
+  RandomPermutationLayout(s.v, s.k, s.b, layout.get());
+  DoubleTable N(s.v, s.b);
+  BuildIncidenceMatrix(s.v, s.k, s.b, layout.get(), N.get());
+  while (!RebuiltInverse(s, layout, M)) {
+    BlockInterchange m;
+    InterchangeTreatments(s.k, s.b, layout.get(), nullptr, false, &m);
+    ApplyInterchange(m, layout.get(), nullptr, N.get());
+  }
+  return layout;
+}
+
+// The strongest check of the search: on random walks through connected
+// designs, every evaluated T equals r (trace((C' + J)^-1) - 1/v) of the
+// rebuilt design, every update leaves M equal to the rebuilt inverse, and a
+// move is refused exactly when it would disconnect the design. Rank one and
+// rank two, binary and non-binary layouts; sparse designs (k = 2, r = 2)
+// give many disconnecting moves.
+TEST(NonResBlockDesign, UpdatesEqualARebuiltInverseAndRefusalsDisconnect) {
+  const Sizes cases[] = {{7, 3, 7, 3}, {3, 4, 3, 4}, {6, 4, 6, 4}, {10, 2, 10, 2},
+                         {8, 2, 8, 2},  {12, 3, 8, 2}, {5, 7, 5, 7}, {9, 3, 6, 2}};
+  int rankOne = 0, rankTwo = 0, refused = 0;
+  for (const Sizes& s : cases) {
+    SCOPED_TRACE(::testing::Message() << s.v << "," << s.k << "," << s.b << "," << s.r);
+    DoubleTable M(s.v, s.v), rebuilt(s.v, s.v), N(s.v, s.b);
+    IntTable layout = ConnectedLayout(s, 31 + s.v * 7 + s.k, &M);
+    BuildIncidenceMatrix(s.v, s.k, s.b, layout.get(), N.get());
+    InterchangeWork work(s.v);
+    for (int step = 0; step < 150; ++step) {
+      BlockInterchange m;
+      InterchangeTreatments(s.k, s.b, layout.get(), nullptr, false, &m);
+      double value = 0.0;
+      const bool allowed =
+          EvaluateInterchange(s.v, s.k, s.r, m, layout.get(), N.get(), M.get(), &work, &value);
+      IntTable moved(layout);
+      DoubleTable movedN(N);
+      ApplyInterchange(m, moved.get(), nullptr, movedN.get());
+      const bool connected = RebuiltInverse(s, moved, &rebuilt);
+      if (!allowed) {
+        // A refused move whose exchange leaves C unchanged is harmless;
+        // every other refusal disconnects.
+        const bool nullChange =
+            std::fabs(work.lambda[0]) <= 1e-7 && std::fabs(work.lambda[1]) <= 1e-7;
+        EXPECT_FALSE(connected && !nullChange) << "step " << step;
+        refused += nullChange ? 0 : 1;
+        continue;
+      }
+      ASSERT_TRUE(connected) << "step " << step;
+      EXPECT_NEAR(value, EfficiencyFromTrace(0, s.v, s.r, rebuilt.get()), 1e-10);
+      (work.rank == 2 ? rankTwo : rankOne) += 1;
+      UpdateInverse(s.v, work, M.get());
+      ApplyInterchange(m, layout.get(), nullptr, N.get());
+      for (int i = 0; i < s.v; ++i)
+        for (int j = 0; j < s.v; ++j) {
+          ASSERT_NEAR(M[i][j], rebuilt[i][j], 1e-10) << "step " << step;
+          ASSERT_EQ(M[i][j], M[j][i]);
+        }
+    }
+  }
+  EXPECT_GT(rankTwo, 500);
+  EXPECT_GT(rankOne, 20);
+  EXPECT_GT(refused, 100);
+}
+
+// Whatever the layout (repeated treatments within and across blocks), no
+// move pairs two plots of one block or two plots of one treatment.
+TEST(NonResBlockDesign, MovesPairDifferentBlocksAndTreatments) {
+  IntTable layout = {{0, 0, 1, 2}, {0, 1, 1, 2}, {1, 2, 0, 2}};
+  IntTable groups = {{0, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 0, 1}};
+  Srand(5);
+  for (bool systematic : {false, true}) {
+    BlockInterchange m = DescentWalkStart();
+    for (int i = 0; i < 500; ++i) {
+      InterchangeTreatments(3, 4, layout.get(), groups.get(), systematic, &m);
+      ASSERT_NE(m.block1, m.block2);
+      ASSERT_NE(m.t1, m.t2);
+      ASSERT_EQ(m.t1, layout[m.pos1][m.block1]);
+      ASSERT_EQ(m.t2, layout[m.pos2][m.block2]);
+      ASSERT_EQ(m.g1, groups[m.pos1][m.block1]);
+      ASSERT_EQ(m.g2, groups[m.pos2][m.block2]);
+    }
+  }
+}
+
+// One cycle of the systematic walk visits each qualifying pair of plots with
+// block1 < block2 and pos2 >= pos1 exactly once, and no other.
+TEST(NonResBlockDesign, SystematicWalkVisitsUpperPositionPairs) {
+  const int k = 3, b = 4;
+  IntTable layout = {{0, 3, 6, 9}, {1, 4, 7, 10}, {2, 5, 8, 11}};
+  std::set<std::tuple<int, int, int, int>> expected;
+  for (int b1 = 0; b1 < b; ++b1)
+    for (int b2 = b1 + 1; b2 < b; ++b2)
+      for (int p1 = 0; p1 < k; ++p1)
+        for (int p2 = p1; p2 < k; ++p2) expected.insert({p1, b1, p2, b2});
+  BlockInterchange m;
+  std::set<std::tuple<int, int, int, int>> visited;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    InterchangeTreatments(k, b, layout.get(), nullptr, true, &m);
+    visited.insert({m.pos1, m.block1, m.pos2, m.block2});
+  }
+  EXPECT_EQ(visited, expected);
+}
+
+TEST(NonResBlockDesign, PlotPairsIn64Bits) {
+  EXPECT_EQ(BlockPlotPairs(3, 7), 210);  // (7, 3, 3): N = 210
+  EXPECT_EQ(BlockPlotPairs(2, 24000), int64_t(48000) * 47999 / 2);  // v = 4000, r = 12
+}
+
+// With more than 32767 blocks the random move still reaches the last ones.
+TEST(NonResBlockDesign, RandomMovesReachEveryBlock) {
+  const int k = 2, b = 40000;
+  IntTable layout(k, b);
+  for (int j = 0; j < b; ++j) {
+    layout[0][j] = j % 7;
+    layout[1][j] = (j + 3) % 7;
+  }
+  Srand(77);
+  int highest = 0;
+  BlockInterchange m;
+  for (int i = 0; i < 200; ++i) {
+    InterchangeTreatments(k, b, layout.get(), nullptr, false, &m);
+    highest = std::max({highest, m.block1, m.block2});
+  }
+  EXPECT_GT(highest, 32767);
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,196 @@
+#include "blocks/nonres_block_run_dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "blocks/nonres_block_search.h"
+#include "blocks/stored_designs.h"
+#include "frame/interchange_search.h"
+#include "frame/output_design.h"
+#include "frame/run_window_services.h"
+#include "frame/search_values.h"
+#include "frame/shared_globals.h"
+#include "frame/upper_bounds.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/run_window_ids.h"
+#include "platform/runtime_random.h"
+
+namespace {
+
+constexpr double kTolerance = 1e-7;
+// Seconds of the connected-start loop between two "Continue? " questions.
+constexpr int kConnectQuestionSeconds = 20;
+
+// At the bound this window ends at once, without "Optimum design found".
+class BlockSearchWindow : public orv::RunDialogSearchWindow {
+ public:
+  explicit BlockSearchWindow(CRunDialog& dialog) : RunDialogSearchWindow(dialog), dialog_(dialog) {}
+  void StopAtOptimum() override {
+    dialog_.m_bOptimumFound = 1;
+    dialog_.OnCancel();
+    dialog_.m_bRunning = 0;
+  }
+
+ private:
+  CRunDialog& dialog_;
+};
+
+orv::NonResBlockSizes SizesOf(const DesignParameters& p) {
+  orv::NonResBlockSizes sizes;
+  sizes.v = p.NumberTreatments;
+  sizes.k = p.BlockSize;
+  sizes.b = p.BlocksPerReplicate;
+  sizes.r = p.Replications;
+  if (p.Nested) {
+    const int groups = std::clamp(p.NumberOfNestedGroups, 1, MAXG);
+    sizes.groupSizes.assign(p.NestedGroupSizes, p.NestedGroupSizes + groups);
+  }
+  sizes.nestedWeight = g_NestedWeight;
+  return sizes;
+}
+
+}  // namespace
+
+struct CNONRESBLOCKRunDialog::Run {
+  Run(CRunDialog& dialog, orv::NonResBlockSearch& s) : window(dialog), search(s) {}
+  BlockSearchWindow window;
+  orv::NonResBlockSearch& search;
+  double bound = 0.0;
+  double bestEfficiency = 0.0;
+  double bestW = orv::kNoLevelRecord;
+};
+
+CNONRESBLOCKRunDialog::CNONRESBLOCKRunDialog(void* parent) : CRunDialog(parent) {}
+
+int CNONRESBLOCKRunDialog::OnInitDialog() {
+  CRunDialog::OnInitDialog();
+  SetBlockTitle(m_DesignParameters.Replicates);
+  return 1;
+}
+
+void CNONRESBLOCKRunDialog::SetBlockTitle(int replications) {
+  char title[96];
+  std::snprintf(title, sizeof title, "Block design [%d,%d,%d]",
+                m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize, replications);
+  SetWindowText(title);
+}
+
+void CNONRESBLOCKRunDialog::RunDesign() {
+  const DesignParameters& p = m_DesignParameters;
+  const int64_t r = p.Replications;
+  g_ConcurrenceTableSize = static_cast<int>(std::clamp<int64_t>(r * r + 1, 1, kMaxConcurrenceClasses));
+  if (p.TwoStage) SetDlgItemText(orv::IDC_STOP, "Stage 2");
+  SetBlockTitle(p.Replications);
+  GenerateDesign();
+}
+
+void CNONRESBLOCKRunDialog::GenerateDesign() {
+  const orv::NonResBlockSizes sizes = SizesOf(m_DesignParameters);
+  const int v = sizes.v, k = sizes.k, b = sizes.b, r = sizes.r;
+  if (v < 2 || k < 1 || b < 1 || r < 1 ||
+      !AllocationFits(uint64_t(v) * uint64_t(v) + uint64_t(v) * uint64_t(b), sizeof(double))) {
+    ReportOutOfMemory();
+    return;
+  }
+  orv::NonResBlockSearch search(sizes);
+  orv::Srand(static_cast<uint32_t>(m_DesignParameters.Seed_annealing));
+  const int64_t N = search.PlotPairs();
+
+  Run run(*this, search);
+  orv::BoundRequest request;  // a non-resolvable block design
+  request.v = v;
+  request.k = k;
+  request.c = b;
+  request.r = r;
+  run.bound = orv::EfficiencyUpperBound(request);
+  g_DesignResults.UpperBounds[0] = run.bound;
+  m_nProgressLines = 0;
+  ShowUpperBound(run.bound);
+
+  if (!orv::LookupStoredDesign(v, k, r, search.Design())) {
+    orv::RandomPermutationLayout(*this, v, k, b, search.Design());
+  }
+  if (!m_bRunning) return;
+  search.BuildInformationMatrix();
+  const bool singular = orv::GaussJordanInverse(*this, v, search.Inverse()) != 0;
+  // A start that stays disconnected ends the stage without a design: no
+  // efficiency is computed from a singular matrix.
+  if (singular && !ConnectStartDesign(search)) return;
+
+  search.Start();
+  AcceptBestDesign(run);
+  if (m_bOptimumFound || !m_bRunning || !search.HasMoves()) return;
+
+  orv::NonResBlockMoves moves(search, [this, &run] { AcceptBestDesign(run); });
+  search.StartDescentWalk();
+  const orv::DescentOptions descent =
+      orv::DescentOptionsFor(orv::SearchKind::kNonResolvableBlock, N);
+  const orv::DescentResult descended =
+      orv::RunInterchangeDescent(run.window, moves, descent, search.Objective());
+  if (!m_bRunning || m_bOptimumFound) return;
+
+  // This search records ties with the best objective too.
+  orv::AnnealingOptions annealing =
+      orv::AnnealingOptionsFor(orv::SearchKind::kNonResolvableBlock, descended, N);
+  annealing.record = orv::RecordRule::kTieWithBest;
+  orv::RunInterchangeAnnealing(run.window, moves, annealing, descended.value);
+}
+
+bool CNONRESBLOCKRunDialog::ConnectStartDesign(orv::NonResBlockSearch& search) {
+  const int v = search.Sizes().v;
+  int32_t asked = orv::NowSeconds();
+  m_bCloseRequested = 0;
+  bool singular = true;
+  while (singular && m_bRunning && !m_bCloseRequested) {
+    search.RandomInterchange();
+    search.RebuildInformationMatrix();
+    singular = orv::GaussJordanInverse(*this, v, search.Inverse()) != 0;
+    PumpMessages();
+    StopAtTimeLimit();
+    const int32_t now = orv::NowSeconds();
+    if (singular && m_bRunning && !m_bCloseRequested &&
+        orv::ElapsedSeconds(asked, now) > kConnectQuestionSeconds) {
+      if (GatedMessageBox("Continue? ", "Cannot find a connected design", MB_YESNO) == IDYES) {
+        asked = now;
+      } else {
+        StopSearch();
+        m_bCloseRequested = 1;
+      }
+    }
+  }
+  return !singular && m_bRunning;
+}
+
+void CNONRESBLOCKRunDialog::AcceptBestDesign(Run& run) {
+  orv::NonResBlockSearch& s = run.search;
+  const bool nested = s.Nested();
+  const double efficiency = s.Efficiency(), W = s.W();
+  if (!(efficiency > run.bestEfficiency + kTolerance || (nested && W < run.bestW + kTolerance))) {
+    return;
+  }
+  run.bestEfficiency = efficiency;
+  g_DesignResults.EfficiencyFactors[0] = efficiency;
+  auto store = [this, &s] { StoreDesign(s); };
+  if (!nested) {
+    orv::RecordBestDesign(run.window, efficiency, run.bound, store);
+    return;
+  }
+  // A nested design is recorded for its group balance too, never as optimal.
+  if (W < run.bestW) run.bestW = W;
+  ShowProgressLine(efficiency, run.bound);
+  if (m_bRunning) {
+    store();
+    m_bDesignFound = 1;
+  }
+}
+
+void CNONRESBLOCKRunDialog::StoreDesign(orv::NonResBlockSearch& search) {
+  if (g_OutputDesign == nullptr) return;
+  const OutputDesignLayout held = HeldOutputDesignShape();
+  if (held.replicates < 1) return;
+  const orv::NonResBlockSizes& sizes = search.Sizes();
+  const int rows = std::min(held.rows, sizes.k), columns = std::min(held.columns, sizes.b);
+  int** design = search.Design();
+  for (int j = 0; j < rows; ++j) std::copy_n(design[j], columns, g_OutputDesign[0][j]);
+}

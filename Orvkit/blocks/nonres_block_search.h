@@ -1,0 +1,109 @@
+#pragma once
+// The state of one non-resolvable block search: the design (k positions by
+// b blocks), its incidence N and M = (C + J)^-1, the nested groups with
+// their counts per block, and the objective T + weight x W kept current by
+// every accepted interchange (T from the Woodbury update, W from the group
+// count delta), so a move costs O(v k) to evaluate and O(v^2) to accept.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "blocks/nonres_block_design.h"
+#include "frame/interchange_search.h"
+#include "frame/row_pointer_table.h"
+
+namespace orv {
+
+struct NonResBlockSizes {
+  int v = 0;  // treatments
+  int k = 0;  // plots per block
+  int b = 0;  // blocks
+  int r = 0;  // replications
+  // Nested groups of treatments (sizes in treatment order); empty when the
+  // design is not nested.
+  std::vector<int> groupSizes;
+  double nestedWeight = 10.0;
+};
+
+class NonResBlockSearch {
+ public:
+  // Zero-filled tables for the sizes (throws std::bad_alloc).
+  explicit NonResBlockSearch(const NonResBlockSizes& sizes);
+
+  const NonResBlockSizes& Sizes() const { return sizes_; }
+  bool Nested() const { return !sizes_.groupSizes.empty(); }
+  int** Design() { return design_.get(); }
+  double** Inverse() { return M_.get(); }
+
+  // Pairs of plots, k b (k b - 1) / 2: the move count N of the annealing.
+  int64_t PlotPairs() const { return BlockPlotPairs(sizes_.k, sizes_.b); }
+  // A move needs two blocks.
+  bool HasMoves() const { return sizes_.b >= 2; }
+
+  // N from the design and C + J into the inverse's table (to be inverted).
+  void BuildInformationMatrix();
+  // N and C + J after the design changed (the connected-start loop).
+  void RebuildInformationMatrix();
+  // One random interchange carried out without evaluation.
+  void RandomInterchange();
+
+  // With M the inverse of the current C + J: the groups of the plots, their
+  // counts and W; T from M. Returns the objective.
+  double Start();
+
+  // The next move (systematic walk or random), evaluated; false when refused.
+  bool Propose(bool systematic, double* objective);
+  // Carries out the proposed move (evaluated and allowed).
+  void Accept(double objective);
+  // Walk starts: the descent's, and the coldest level's (all counters 0).
+  void StartDescentWalk() { move_ = DescentWalkStart(); }
+  void ResetWalk() { move_ = BlockInterchange(); }
+
+  // The move last proposed.
+  const BlockInterchange& LastMove() const { return move_; }
+  const RowPointerTable<int>& DesignTable() const { return design_; }
+
+  double T() const { return T_; }
+  double W() const { return W_; }
+  double Objective() const { return objective_; }
+  double Efficiency() const { return (sizes_.v - 1) / T_; }
+
+ private:
+  int** GroupLayout() { return Nested() ? groupLayout_.get() : nullptr; }
+
+  NonResBlockSizes sizes_;
+  RowPointerTable<int> design_, groupLayout_, groupCounts_;
+  RowPointerTable<double> N_, M_;
+  InterchangeWork work_;
+  BlockInterchange move_;
+  double T_ = 0.0, W_ = 0.0, objective_ = 0.0;
+  double proposedT_ = 0.0, proposedDeltaW_ = 0.0;
+};
+
+// The moves of the search as the shared skeleton drives them: a proposal is
+// evaluated without changing the design and carried out when accepted; a
+// new record is handed to `record`.
+class NonResBlockMoves : public InterchangeMoves {
+ public:
+  NonResBlockMoves(NonResBlockSearch& search, std::function<void()> record)
+      : search_(search), record_(std::move(record)) {}
+
+  Proposal Propose(bool systematic, double* value) override {
+    return search_.Propose(systematic, value) ? Proposal::kValid : Proposal::kInvalid;
+  }
+  bool Accept(double value) override {
+    search_.Accept(value);
+    return true;
+  }
+  bool RecordBest(double) override {
+    if (record_) record_();
+    return true;
+  }
+  void ResetCounters() override { search_.ResetWalk(); }
+
+ private:
+  NonResBlockSearch& search_;
+  std::function<void()> record_;
+};
+
+}  // namespace orv

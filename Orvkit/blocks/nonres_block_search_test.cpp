@@ -1,0 +1,148 @@
+#include "blocks/nonres_block_search.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include "blocks/block_services.h"
+#include "frame/count_services.h"
+#include "frame/interchange_moves_conformance.h"
+#include "frame/matrix_services.h"
+#include "frame/test_tables.h"
+#include "platform/runtime_random.h"
+
+namespace orv {
+namespace {
+
+using testing::DoubleTable;
+using testing::IntTable;
+
+struct BlockCase {
+  int v, k, b, r;
+  std::vector<int> groups;  // nested group sizes; empty when not nested
+};
+
+NonResBlockSizes SizesOf(const BlockCase& c) {
+  NonResBlockSizes sizes;
+  sizes.v = c.v;
+  sizes.k = c.k;
+  sizes.b = c.b;
+  sizes.r = c.r;
+  sizes.groupSizes = c.groups;
+  return sizes;
+}
+
+// A connected random start, as the run window makes it.
+void ConnectedStart(NonResBlockSearch& s) {
+  const NonResBlockSizes& z = s.Sizes();
+  RandomPermutationLayout(z.v, z.k, z.b, s.Design());
+  s.BuildInformationMatrix();
+  while (GaussJordanInverse(z.v, s.Inverse()) != 0) {
+    s.RandomInterchange();
+    s.RebuildInformationMatrix();
+  }
+  s.Start();
+}
+
+// T + 10 W of the search's design counted from scratch.
+double RecountedObjective(NonResBlockSearch& s) {
+  const NonResBlockSizes& z = s.Sizes();
+  DoubleTable M(z.v, z.v);
+  BuildConcurrenceMatrix(z.v, z.k, z.b, z.r, M.get(), s.Design());
+  EXPECT_EQ(GaussJordanInverse(z.v, M.get()), 0);
+  double W = 0.0;
+  if (s.Nested()) {
+    const int g = static_cast<int>(z.groupSizes.size());
+    IntTable groups(z.k, z.b), counts(z.b, g);
+    MapPositionsToGroups(z.k, z.b, s.Design(), z.groupSizes.data(), g, groups.get());
+    W = ColumnRepeatCount(g, z.k, z.b, groups.get(), counts.get());
+  }
+  return EfficiencyFromTrace(0, z.v, z.r, M.get()) + z.nestedWeight * W;
+}
+
+// Binary and non-binary layouts, nested and not. Rich enough that no
+// interchange disconnects them, so every move of the walk is admissible.
+const BlockCase kCases[] = {
+    {7, 3, 7, 3, {}},      {9, 3, 12, 4, {}},    {3, 4, 3, 4, {}},
+    {6, 4, 6, 4, {}},      {8, 4, 14, 7, {3, 5}}, {10, 3, 30, 9, {5, 5}},
+};
+
+// The search as the shared conformance test drives it.
+class NonResBlockSubject {
+ public:
+  using Case = BlockCase;
+  static std::vector<Case> Cases() { return {std::begin(kCases), std::end(kCases)}; }
+  static constexpr double kTolerance = 1e-10;
+
+  explicit NonResBlockSubject(const Case& c) : search_(SizesOf(c)), moves_(search_, nullptr) {
+    ConnectedStart(search_);
+  }
+  InterchangeMoves& Moves() { return moves_; }
+  // The walk's moves: plots of different blocks and treatments with
+  // block1 < block2 and pos2 >= pos1, less those the evaluation refuses
+  // (an exchange of two blocks' whole contents changes nothing).
+  int64_t MoveCount() const {
+    NonResBlockSearch copy = search_;
+    const NonResBlockSizes& z = copy.Sizes();
+    DoubleTable N(z.v, z.b);
+    BuildIncidenceMatrix(z.v, z.k, z.b, copy.Design(), N.get());
+    InterchangeWork work(z.v);
+    int64_t n = 0;
+    BlockInterchange m;
+    for (m.block1 = 0; m.block1 < z.b; ++m.block1)
+      for (m.block2 = m.block1 + 1; m.block2 < z.b; ++m.block2)
+        for (m.pos1 = 0; m.pos1 < z.k; ++m.pos1)
+          for (m.pos2 = m.pos1; m.pos2 < z.k; ++m.pos2) {
+            if (copy.Design()[m.pos1][m.block1] == copy.Design()[m.pos2][m.block2]) continue;
+            double value = 0.0;
+            n += EvaluateInterchange(z.v, z.k, z.r, m, copy.Design(), N.get(), copy.Inverse(),
+                                     &work, &value) ? 1 : 0;
+          }
+    return n;
+  }
+  std::tuple<int, int, int, int> LastMove() const {
+    const BlockInterchange& m = search_.LastMove();
+    return {m.pos1, m.block1, m.pos2, m.block2};
+  }
+  RowPointerTable<int> Layout() const { return search_.DesignTable(); }
+  double KeptCriterion() const { return search_.Objective(); }
+  double RecomputedCriterion() const {
+    return RecountedObjective(const_cast<NonResBlockSearch&>(search_));
+  }
+
+ private:
+  NonResBlockSearch search_;
+  NonResBlockMoves moves_;
+};
+
+INSTANTIATE_TYPED_TEST_SUITE_P(NonResBlock, InterchangeMovesConformance, NonResBlockSubject);
+
+// Over long random walks the kept T, W and M stay those of the design: the
+// objective equals a recount and M the rebuilt inverse.
+TEST(NonResBlockSearch, AcceptedMovesKeepTheInverseCurrent) {
+  for (const BlockCase& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.v << "," << c.k << "," << c.r);
+    Srand(23);
+    NonResBlockSearch s(SizesOf(c));
+    ConnectedStart(s);
+    int accepted = 0;
+    for (int t = 0; t < 400; ++t) {
+      double objective = 0.0;
+      if (!s.Propose(t % 5 == 0, &objective)) continue;
+      s.Accept(objective);
+      ++accepted;
+    }
+    EXPECT_GT(accepted, 300);
+    EXPECT_NEAR(s.Objective(), RecountedObjective(s), 1e-9);
+    const NonResBlockSizes& z = s.Sizes();
+    DoubleTable M(z.v, z.v);
+    BuildConcurrenceMatrix(z.v, z.k, z.b, z.r, M.get(), s.Design());
+    ASSERT_EQ(GaussJordanInverse(z.v, M.get()), 0);
+    for (int i = 0; i < z.v; ++i)
+      for (int j = 0; j < z.v; ++j) EXPECT_NEAR(s.Inverse()[i][j], M[i][j], 1e-9);
+  }
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,31 @@
+#pragma once
+// A hidden non-resolvable row-column run of v treatments in p rows by c
+// columns, r replications, as the driver prepares it (stage 2 after a block
+// design when stage is 2); for the tests and the benchmark.
+#include "frame/run_dialog.h"
+
+namespace orv {
+namespace designtest {
+
+inline void PrepareRowColumnRun(CRunDialog& w, int v, int p, int c, int r, int stage,
+                                double minutes, int seed = 444) {
+  DesignParameters& d = w.m_DesignParameters;
+  d.DesignType = 1;
+  d.Resolvable = 0;
+  d.SolutionMethod = 3;
+  d.TwoStage = stage == 2 ? 1 : 0;
+  d.NumberTreatments = v;
+  d.BlockSize = p;
+  d.BlocksPerReplicate = c;
+  d.Replications = r;
+  d.Replicates = 1;
+  d.NumberOfNestedGroups = 1;
+  d.NestedGroupSizes[0] = v;
+  d.Seed_annealing = seed;
+  w.m_nStage = stage;
+  w.m_fTimeLimit = minutes;
+  w.m_RunOptions.bShowProgress = 0;
+}
+
+}  // namespace designtest
+}  // namespace orv

@@ -1,0 +1,70 @@
+// Non-resolvable block designs searched by the general method: the
+// efficiency factor reached, its upper bound, and the seconds until the best
+// design was stored, beside what a well-known R package for block designs
+// reaches on this kind of machine where that is known. Each request runs
+// hidden until its bound or its time limit (seconds, first argument,
+// default 10).
+//
+//   cmake -S . -B build-bench -DORV_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build-bench --target nonres_block_bench && build-bench/bench/nonres_block_bench 10
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "blocks/nonres_block_run_dialog.h"
+#include "blocks/nonres_block_run_test_support.h"
+#include "frame/message_gate.h"
+#include "frame/output_design.h"
+#include "frame/shared_globals.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Notes when each best design is stored.
+class TimedBlockRun : public CNONRESBLOCKRunDialog {
+ public:
+  void StoreDesign(orv::NonResBlockSearch& search) override {
+    CNONRESBLOCKRunDialog::StoreDesign(search);
+    lastStored = Clock::now();
+  }
+  Clock::time_point lastStored{};
+};
+
+struct Request {
+  int v, k, r;
+  double peerEfficiency;  // NaN: no peer figure
+  double peerSeconds;
+};
+
+constexpr double kNone = std::nan("");
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+  const Request requests[] = {
+      {7, 3, 3, kNone, kNone},     {31, 10, 10, 0.928902, kNone}, {50, 5, 5, kNone, kNone},
+      {100, 5, 5, 0.774690, 3.3},  {150, 6, 3, kNone, kNone},     {200, 5, 5, kNone, kNone},
+      {500, 5, 5, kNone, kNone},
+  };
+  SetPopupsEnabled(false);
+  std::printf("%5s %4s %4s  %10s %10s %9s  %10s %9s  %s\n", "v", "k", "r", "efficiency", "bound",
+              "seconds", "peer eff", "peer secs", "status");
+  for (const Request& q : requests) {
+    TimedBlockRun run;
+    orv::designtest::PrepareNonResBlockRun(run, q.v, q.k, q.r, seconds / 60.0);
+    g_DesignResults = DesignResults{};
+    const Clock::time_point start = Clock::now();
+    run.lastStored = start;
+    run.DoModal();
+    const std::chrono::duration<double> toBest = run.lastStored - start;
+    std::printf("%5d %4d %4d  %10.6f %10.6f %9.3f  %10.6f %9.1f  %s\n", q.v, q.k, q.r,
+                g_DesignResults.EfficiencyFactors[0], g_DesignResults.UpperBounds[0], toBest.count(),
+                q.peerEfficiency, q.peerSeconds,
+                run.m_bOptimumFound ? "optimum" : (run.m_bDesignFound ? "time limit" : "no design"));
+    ReleaseOutputDesignTables();
+  }
+  return 0;
+}

@@ -35,35 +35,28 @@ void InterchangeVector(int v, int k, int p1, int p2, int b1, int b2, int** layou
   *count = 0;
   for (int t = 0; t < v; ++t) U[t][0] = 0.0;
   if (b1 == b2) return;
+  ExchangeChangeVector(
+      k, [layout](int block, int p) { return layout[p][block]; }, b1, b2, *t1, *t2, X,
+      [U](int t, double g) { U[t][0] = g; });
+  InterchangeUpdateVectors(v, *t1, *t2, a, U, count);
+}
 
-  const int x = *t1, y = *t2;
-  for (int blk : {b1, b2}) {
-    for (int p = 0; p < k; ++p) {
-      const int t = layout[p][blk];
-      const double* n = X[t];
-      double g = (n[b2] - n[b1]) / k;
-      if (t == x) {
-        g = 2.0 * (g + 1.0 / k);
-      } else if (t == y) {
-        g += (X[x][b1] - X[x][b2] - 2.0) / k;
-      }
-      U[t][0] = g;
-    }
-  }
+void InterchangeUpdateVectors(int v, int t1, int t2, double a[2], double** U, int* count) {
   double S = 0.0;
   for (int t = 0; t < v; ++t) S += U[t][0] * U[t][0];
-  const double g1 = U[x][0], g2 = U[y][0];
+  const double g1 = U[t1][0], g2 = U[t2][0];
   const double R = std::sqrt(std::max(0.0, 2.0 * S - g1 * g1 + 2.0 * g1 * g2));
   const double G = g1 + g2;
   a[0] = R - g2;
   a[1] = -g2 - R;
+  *count = 0;
   for (int c = 1; c >= 0; --c) {
     if (std::fabs(a[c]) <= 1e-7) continue;
     const double h = 1.0 / std::sqrt((a[c] + g2) * a[c]);
     *count += 1;
     for (int t = 0; t < v; ++t) U[t][c] = h * U[t][0];
-    U[x][c] = 0.5 * h * (a[c] + G);
-    U[y][c] = -0.5 * h * (a[c] - G);
+    U[t1][c] = 0.5 * h * (a[c] + G);
+    U[t2][c] = -0.5 * h * (a[c] - G);
   }
 }
 

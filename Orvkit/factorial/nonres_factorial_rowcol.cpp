@@ -1,9 +1,9 @@
 #include "factorial/nonres_factorial_rowcol.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
+#include "blocks/block_services.h"
 
 namespace orv {
 namespace {
@@ -21,27 +21,6 @@ void AddLineConcurrences(int lines, int len, Cell cell, double weight, double** 
         T[s][t] += weight;
         if (s == t && i != l) T[s][t] += weight;
         T[t][s] = T[s][t];
-      }
-    }
-  }
-}
-
-// The change vector of exchanging t1 (line a) with t2 (line b) between two
-// lines of n cells each (columns of `rows` cells, or rows of `cols` cells):
-// for each treatment t met, g[t] = (X[t][b] - X[t][a]) / n, except
-// g[t1] = 2 ((X[t1][b] - X[t1][a]) / n + 1 / n) and
-// g[t2] = (X[t2][b] - X[t2][a]) / n + (X[t1][a] - X[t1][b] - 2) / n.
-template <typename Cell>
-void LineChangeVector(int n, Cell cell, int a, int b, int t1, int t2, double** X, double* g) {
-  for (int i = 0; i < n; ++i) {
-    for (int line : {a, b}) {
-      const int t = cell(line, i);
-      if (t == t1) {
-        g[t] = 2.0 * ((X[t1][b] - X[t1][a]) / n + 1.0 / n);
-      } else if (t == t2) {
-        g[t] = (X[t2][b] - X[t2][a]) / n + (X[t1][a] - X[t1][b] - 2.0) / n;
-      } else {
-        g[t] = (X[t][b] - X[t][a]) / n;
       }
     }
   }
@@ -66,25 +45,6 @@ void AdvanceCellWalk(int rows, int cols, PlotExchange* m) {
 }
 
 }  // namespace
-
-void InterchangeUpdateVectors(int v, int t1, int t2, double a[2], double** U, int* count) {
-  double S = 0.0;
-  for (int t = 0; t < v; ++t) S += U[t][0] * U[t][0];
-  const double g1 = U[t1][0], g2 = U[t2][0];
-  const double R = std::sqrt(std::max(0.0, 2.0 * S - g1 * g1 + 2.0 * g1 * g2));
-  const double G = g1 + g2;
-  a[0] = R - g2;
-  a[1] = -g2 - R;
-  *count = 0;
-  for (int c = 1; c >= 0; --c) {
-    if (std::fabs(a[c]) <= 1e-7) continue;
-    const double h = 1.0 / std::sqrt((a[c] + g2) * a[c]);
-    *count += 1;
-    for (int t = 0; t < v; ++t) U[t][c] = h * U[t][0];
-    U[t1][c] = 0.5 * h * (a[c] + G);
-    U[t2][c] = -0.5 * h * (a[c] - G);
-  }
-}
 
 void BuildRowColumnIncidence(int v, int rows, int cols, int** layout, double** Xr, double** Xc) {
   for (int t = 0; t < v; ++t) {
@@ -153,12 +113,14 @@ void RowColumnInterchangeVector(int v, int rows, int cols, int r1, int r2, int c
   std::fill_n(gc, v, 0.0);
   std::fill_n(gr, v, 0.0);
   if (c1 != c2) {
-    LineChangeVector(rows, [layout](int col, int i) { return layout[i][col]; }, c1, c2, *t1, *t2,
-                     Xc, gc);
+    ExchangeChangeVector(
+        rows, [layout](int col, int i) { return layout[i][col]; }, c1, c2, *t1, *t2, Xc,
+        [gc](int t, double g) { gc[t] = g; });
   }
   if (r1 != r2) {
-    LineChangeVector(cols, [layout](int row, int j) { return layout[row][j]; }, r1, r2, *t1, *t2,
-                     Xr, gr);
+    ExchangeChangeVector(
+        cols, [layout](int row, int j) { return layout[row][j]; }, r1, r2, *t1, *t2, Xr,
+        [gr](int t, double g) { gr[t] = g; });
   }
   for (int t = 0; t < v; ++t) U[t][0] = gc[t] + gr[t];
   InterchangeUpdateVectors(v, *t1, *t2, a, U, count);

@@ -59,21 +59,10 @@ void ApplyRowColumnInterchange(const PlotExchange& m, int** layout, double** Xr,
 // The change vector of the exchange (counts before it): column part when
 // c1 != c2, row part when r1 != r2, into gc and gr (v entries each, cleared
 // first), g = gc + gr into column 0 of U (v rows of 2); then the update
-// vectors of g into the columns of U with a and *count as for a block
-// exchange. *t1, *t2 := the two cells' treatments.
+// vectors of g (InterchangeUpdateVectors, blocks/block_services.h). *t1, *t2 := the two cells' treatments.
 void RowColumnInterchangeVector(int v, int rows, int cols, int r1, int r2, int c1, int c2,
                                 int** layout, double a[2], double** U, double* gc, double* gr,
                                 int* t1, int* t2, double** Xr, double** Xc, int* count);
-
-// The step of a block exchange from its change vector g (column 0 of U,
-// zero outside the treatments met; t1, t2 the exchanged treatments) to its
-// update vectors: with S = sum g^2, g1 = g[t1], g2 = g[t2],
-// R = sqrt(2 S - g1^2 + 2 g1 g2) >= |g2| and G = g1 + g2, a[0] = R - g2 and
-// a[1] = -g2 - R; for c = 1, then 0, when |a[c]| > 1e-7, column c of U :=
-// h g with h = 1 / sqrt((a[c] + g2) a[c]), except U[t1][c] = h (a[c] + G) / 2
-// and U[t2][c] = -h (a[c] - G) / 2, counted in *count. The exchange changes
-// the information matrix by -a[0] u0 u0' - a[1] u1 u1'.
-void InterchangeUpdateVectors(int v, int t1, int t2, double a[2], double** U, int* count);
 
 // The class operations of the non-resolvable factorial row-column search.
 class FactorialRowColumnMoves : public NonResolvableFactorialMoves {

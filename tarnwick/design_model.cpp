@@ -30,10 +30,23 @@ void tarnix::DeriveLayout() {
 }
 
 Matrix tarnix::InformationMatrix(const Matrix& x) {
+  if (!denseReference) return InformationOfBlocks(CovarianceBlocks(), x);
   Matrix xc = CopyMatrix(x);
   if (!inverseCovarianceCache.HasStorage())
     inverseCovarianceCache = InverseCovariance(numplots, blockCount, sigmasqerror, sigmasqblock);
   return xc.Transpose().Times(inverseCovarianceCache.Times(xc));
+}
+
+const InverseCovarianceBlocks& tarnix::CovarianceBlocks() {
+  if (!covarianceBlocks_)
+    covarianceBlocks_ = BlockInverseCovariance(numplots, blockCount, sigmasqerror, sigmasqblock);
+  return *covarianceBlocks_;
+}
+
+Matrix tarnix::CentredInverseOfColumns(const Matrix& x, int unitSize, std::vector<int>& columns) const {
+  if (!denseReference) return ProjectedInverseOfColumnsWithinUnits(x, unitSize, columns);
+  const int rows = x.Rows();
+  return ProjectedInverseOfColumns(x, unitSize == rows ? Matrix() : BlockIncidence(rows, rows / unitSize), columns);
 }
 
 double tarnix::DValue(const Matrix& design) { return InformationMatrix(design).Determinant(); }

@@ -78,7 +78,7 @@ void WriteJgResults(tarnix& t, JsonWriter& writer) {
   if (p > 1) {
     std::vector<int> columns(p);
     std::iota(columns.begin(), columns.end(), 0);
-    varcovar = ProjectedInverseOfColumns(x, Matrix(), columns);
+    varcovar = t.CentredInverseOfColumns(x, x.Rows(), columns);
     const Array2& v = varcovar.Storage();
     const bool finite = std::all_of(v.data(), v.data() + v.num_elements(), [](double e) { return std::isfinite(e); });
     designmetric = finite ? std::pow(varcovar.Inverse().Determinant(), 1.0 / p)

@@ -31,13 +31,20 @@ Matrix ExpandModelMatrix(const Matrix& design, const Terms& terms) {
   Matrix x = MakeMatrix(r, c + t, 0.0);
   for (int i = 0; i < r; ++i) {
     for (int j = 0; j < c; ++j) x(i, j) = design(i, j);
-    for (int k = 0; k < t; ++k) {
-      double& cell = x(i, c + k);
-      cell = 1.0;
-      for (int f : terms[k]) cell *= design(i, f);
-    }
+    for (int k = 0; k < t; ++k) x(i, c + k) = TermValue(design, i, terms[k]);
   }
   return x;
+}
+
+double TermValue(const Matrix& design, int row, const std::vector<int>& term) {
+  double value = 1.0;
+  for (int f : term) value *= design(row, f);
+  return value;
+}
+
+Matrix InverseUnlessNotPositive(const Matrix& m) {
+  if (m.Determinant() <= 0.0) return IdentityMatrix(m.Rows(), m.Rows()).Scale(std::numeric_limits<double>::infinity());
+  return m.Inverse();
 }
 
 Matrix ProjectedInverse(const Matrix& x, const Matrix& f) {
@@ -52,12 +59,10 @@ Matrix ProjectedInverse(const Matrix& x, const Matrix& f) {
     if (g.Determinant() == 0.0) return MakeMatrix(p, p, 0.0);
     projection = IdentityMatrix(n, n).Minus(f.Times(g.Inverse().Times(ft)));
   }
-  Matrix m = a.Transpose().Times(projection).Times(a);
-  if (m.Determinant() <= 0.0) return IdentityMatrix(p, p).Scale(std::numeric_limits<double>::infinity());
-  return m.Inverse();
+  return InverseUnlessNotPositive(a.Transpose().Times(projection).Times(a));
 }
 
-Matrix ProjectedInverseOfColumns(const Matrix& x, const Matrix& f, std::vector<int>& columns) {
+Matrix ColumnsOf(const Matrix& x, std::vector<int>& columns) {
   std::sort(columns.begin(), columns.end());
   Matrix chosen = MakeMatrix(x.Rows(), static_cast<int>(columns.size()), 0.0);
   int next = 0;
@@ -66,7 +71,11 @@ Matrix ProjectedInverseOfColumns(const Matrix& x, const Matrix& f, std::vector<i
     for (int i = 0; i < x.Rows(); ++i) chosen(i, next) = x(i, c);
     ++next;
   }
-  return ProjectedInverse(chosen, f);
+  return chosen;
+}
+
+Matrix ProjectedInverseOfColumns(const Matrix& x, const Matrix& f, std::vector<int>& columns) {
+  return ProjectedInverse(ColumnsOf(x, columns), f);
 }
 
 }  // namespace qel

@@ -6,8 +6,11 @@
 #include "tarnix.h"
 
 #include "exception.h"
+#include "stratum_updates.h"
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <numeric>
 #include <utility>
 
@@ -62,10 +65,10 @@ Matrix tarnix::StratumIncidence(int s, int t) const {
   return z;
 }
 
-double tarnix::CriterionValue(const Matrix& x, const Matrix& f, std::vector<int> columns,
-                              const Matrix& weights, const std::string& name) const {
+double tarnix::CriterionValue(const Matrix& x, int unitSize, std::vector<int> columns, const Matrix& weights,
+                              const std::string& name) const {
   if (name != "d" && name != "a") return 0.0;
-  Matrix inverse = ProjectedInverseOfColumns(x, f, columns);
+  Matrix inverse = CentredInverseOfColumns(x, unitSize, columns);
   if (name == "d") return inverse.Determinant();
   return inverse.Times(weights).Trace();
 }
@@ -73,46 +76,82 @@ double tarnix::CriterionValue(const Matrix& x, const Matrix& f, std::vector<int>
 // The criterion of a unit design over the columns from firstFactor on of its
 // expanded model matrix; a value that is not finite (the information matrix
 // is singular) is the worst value.
-double tarnix::StratumValue(const Matrix& design, const Matrix& f, const Terms& terms, const Matrix& weights,
+double tarnix::StratumValue(const Matrix& design, int unitSize, const Terms& terms, const Matrix& weights,
                             int firstFactor, const std::string& name) const {
   const Matrix x = ExpandModelMatrix(design, terms);
-  return WorstIfNotFinite(CriterionValue(x, f, ColumnsFrom(firstFactor, x.Columns()), weights, name));
+  return WorstIfNotFinite(CriterionValue(x, unitSize, ColumnsFrom(firstFactor, x.Columns()), weights, name));
+}
+
+tarnix::Cell tarnix::RandomCell(const Matrix& design, int firstColumn) {
+  Cell c;
+  c.row = UniformInt(generator, 0, design.Rows() - 1);
+  c.column = firstColumn + UniformInt(generator, 0, design.Columns() - firstColumn - 1);
+  c.value = RandomLevel(levels[c.column], min, max);
+  return c;
 }
 
 void tarnix::RandomCoordinate(const Matrix& design, int firstColumn) {
-  const int i = UniformInt(generator, 0, design.Rows() - 1);
-  const int j = firstColumn + UniformInt(generator, 0, design.Columns() - firstColumn - 1);
-  design(i, j) = RandomLevel(levels[j], min, max);
+  const Cell c = RandomCell(design, firstColumn);
+  design(c.row, c.column) = c.value;
 }
 
 tarnix::Exchanged tarnix::ExchangeFirstStratum(const Matrix& design, const Terms& terms,
                                                const Matrix& weights) {
-  return ExchangeFrom(design, Matrix(), terms, weights, 0);
+  return ExchangeFrom(design, design.Rows(), terms, weights, 0);
 }
 
-tarnix::Exchanged tarnix::ExchangeStratum(const Matrix& design, const Matrix& f, const Terms& terms,
+tarnix::Exchanged tarnix::ExchangeStratum(const Matrix& design, int unitSize, const Terms& terms,
                                           const Matrix& weights, int firstFactor) {
-  return ExchangeFrom(design, f, terms, weights, firstFactor);
+  return ExchangeFrom(design, unitSize, terms, weights, firstFactor);
 }
 
 // Random single-cell changes in the columns from firstFactor on, each kept
 // only when it lowers the criterion; any estimable candidate replaces a start
-// whose information matrix is singular.
-tarnix::Exchanged tarnix::ExchangeFrom(const Matrix& design, const Matrix& f, const Terms& terms,
+// whose information matrix is singular. The candidates are screened by
+// low-rank updates; when those cannot tell a candidate from the current
+// design, the exact values decide, so the steps are the exact values' steps.
+// A candidate that gives the current design again has its value, which it
+// must undercut, and is not evaluated.
+tarnix::Exchanged tarnix::ExchangeFrom(const Matrix& design, int unitSize, const Terms& terms,
                                        const Matrix& weights, int firstFactor) {
-  const auto value = [&](const Matrix& d) { return StratumValue(d, f, terms, weights, firstFactor, criterion); };
-  double cur = value(design);
+  const auto value = [&](const Matrix& d) {
+    return StratumValue(d, unitSize, terms, weights, firstFactor, criterion);
+  };
   Matrix best = CopyDesign(design);
+  std::optional<double> cur = value(best);
+  const bool scored = criterion == "d" || criterion == "a";
+  const int columns = best.Columns() - firstFactor + static_cast<int>(terms.size());
+  std::optional<StratumUpdates> updates;
+  if (scored && !denseReference && (criterion == "d" || weights.Rows() == columns))
+    updates.emplace(best, terms, firstFactor, unitSize, criterion, weights);
+  const Estimate unknown{std::numeric_limits<double>::quiet_NaN(), 0.0};
+  Estimate curEstimate = updates ? updates->Current() : unknown;
   for (int e = 0; e < exchanges; ++e) {
-    Matrix c = CopyDesign(best);
-    RandomCoordinate(c, firstFactor);
-    const double v = value(c);
-    if (v < cur) {
-      best = CopyDesign(c);
-      cur = v;
+    const Cell c = RandomCell(best, firstFactor);
+    if (!scored || c.value == best(c.row, c.column)) continue;
+    const Estimate estimate = updates ? updates->WithCell(c.row, c.column, c.value) : unknown;
+    std::optional<double> exact;
+    bool lower = false;
+    if (const int clear = CompareEstimates(estimate, curEstimate); clear != 0) {
+      lower = clear < 0;
+    } else {
+      if (!cur) cur = value(best);
+      const double saved = best(c.row, c.column);
+      best(c.row, c.column) = c.value;
+      exact = value(best);
+      best(c.row, c.column) = saved;
+      lower = *exact < *cur;
     }
+    if (!lower) continue;
+    if (updates)
+      updates->SetCell(c.row, c.column, c.value);
+    else
+      best(c.row, c.column) = c.value;
+    cur = exact;
+    curEstimate = estimate;
   }
-  return {best, cur};
+  if (!cur) cur = value(best);
+  return {best, *cur};
 }
 
 // Swap rounds over each higher stratum t = s-2 .. 0: two units of t with the
@@ -125,8 +164,7 @@ void tarnix::SwapHigherStrata(int s, int firstFactor, const Terms& terms, Matrix
   Matrix p = CopyDesign(unitDesign);
   for (int t = s - 2; t >= 0; --t) {
     const int ratio = plotsize[t] / plotsize[s];
-    const Matrix zt = StratumIncidence(s, t);
-    const auto value = [&](const Matrix& d) { return StratumValue(d, zt, terms, Matrix(), firstFactor, "d"); };
+    const auto value = [&](const Matrix& d) { return StratumValue(d, ratio, terms, Matrix(), firstFactor, "d"); };
     bool haveCurrent = false;
     double current = 0.0;
     for (int round = 0; round < swapRounds; ++round) {
@@ -173,7 +211,7 @@ void tarnix::SearchTG(int /*randomStarts: not used by this search*/) {
         for (int j = 0; j < f; ++j) d(i, j) = u(size * i, j);
       for (int jj = 0; jj < strata[s]; ++jj)
         for (int i = 0; i < units; ++i) d(i, f + jj) = RandomLevel(levels[f + jj], min, max);
-      result = ExchangeStratum(d, StratumIncidence(s, s - 1), terms, w, f);
+      result = ExchangeStratum(d, plotsize[s - 1] / size, terms, w, f);
     }
     if (std::isinf(result.value))
       throw exception("No design with a non-singular information matrix was found for stratum " +

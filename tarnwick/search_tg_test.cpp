@@ -102,7 +102,7 @@ TEST(SearchTG, RequestBGivesItsKnownDesign) {
   Matrix start = MakeMatrix(4, 2, 0.0);
   for (int k = 0; k < 4; ++k)
     for (int j = 0; j < 2; ++j) start(k, j) = SystematicStart(t)[k][j];
-  EXPECT_NEAR(t.CriterionValue(start, Matrix(), {0, 1}, t.StratumWeights(0), "a"), 0.5, 1e-12);
+  EXPECT_NEAR(t.CriterionValue(start, 4, {0, 1}, t.StratumWeights(0), "a"), 0.5, 1e-12);
 }
 
 TEST(SearchTG, OneStratumKeepsTheSystematicStartWithoutExchanges) {
@@ -184,7 +184,7 @@ TEST(SearchTG, TheStratumExchangeNeverLosesToItsStart) {
       for (std::size_t i = 0; i < unit.size(); ++i)
         for (std::size_t j = 0; j < unit[i].size(); ++j) d(static_cast<int>(i), static_cast<int>(j)) = unit[i][j];
       const int f = FirstFactor(t, s);
-      const auto result = t.ExchangeStratum(d, t.StratumIncidence(s, s - 1), t.StratumTerms(s), t.StratumWeights(s), f);
+      const auto result = t.ExchangeStratum(d, t.plotsize[s - 1] / t.plotsize[s], t.StratumTerms(s), t.StratumWeights(s), f);
       const Grid improved = GridOf(result.design);
       EXPECT_NEAR(result.value, Criterion(t, improved, s, criterion), 1e-9 * std::fabs(result.value));
       EXPECT_LE(Criterion(t, improved, s, criterion), Criterion(t, unit, s, criterion) + 1e-12);

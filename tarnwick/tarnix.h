@@ -8,6 +8,7 @@
 
 #include "matrix.h"
 #include "model.h"
+#include "plot_structure.h"
 #include "random_source.h"
 
 #include <boost/multi_array.hpp>
@@ -71,10 +72,19 @@ class tarnix {
   std::optional<std::string> designOutputPath;
   std::optional<std::string> jsonFilePath;
 
+  // The dense n x n V^-1 and stratum projectors of the plain algebra in
+  // place of the plot structure, with every comparison exact: the reference
+  // the structured searches are tested against.
+  bool denseReference = false;
+
   // Layout and model.
   void DeriveLayout();
   Matrix InformationMatrix(const Matrix& x);  // X'V^-1X, V^-1 cached on first use
   double DValue(const Matrix& design);        // det(D'V^-1D)
+  const InverseCovarianceBlocks& CovarianceBlocks();  // V^-1 by blocks, cached on first use
+  // (A'PA)^-1 of the listed columns of X (sorted in place), P the centring
+  // within consecutive units of unitSize rows (all rows: I - J/n).
+  Matrix CentredInverseOfColumns(const Matrix& x, int unitSize, std::vector<int>& columns) const;
   double RandomLevel(int levelCount, double lo, double hi);
 
   // JG search.
@@ -87,16 +97,23 @@ class tarnix {
   Matrix StratumWeights(int s) const;
   Terms StratumTerms(int s) const;
   Matrix StratumIncidence(int s, int t) const;
-  double CriterionValue(const Matrix& x, const Matrix& f, std::vector<int> columns,
-                        const Matrix& weights, const std::string& name) const;
-  void RandomCoordinate(const Matrix& design, int firstColumn);
+  double CriterionValue(const Matrix& x, int unitSize, std::vector<int> columns, const Matrix& weights,
+                        const std::string& name) const;
+  // Draws a row, a column from firstColumn on and a level for it.
+  struct Cell {
+    int row = 0;
+    int column = 0;
+    double value = 0.0;
+  };
+  Cell RandomCell(const Matrix& design, int firstColumn);
+  void RandomCoordinate(const Matrix& design, int firstColumn);  // sets a RandomCell
   struct Exchanged {
     Matrix design;
     double value = 0.0;
   };
   Exchanged ExchangeFirstStratum(const Matrix& design, const Terms& terms, const Matrix& weights);
-  Exchanged ExchangeStratum(const Matrix& design, const Matrix& f, const Terms& terms,
-                            const Matrix& weights, int firstFactor);
+  Exchanged ExchangeStratum(const Matrix& design, int unitSize, const Terms& terms, const Matrix& weights,
+                            int firstFactor);
   void SwapHigherStrata(int s, int firstFactor, const Terms& terms, Matrix& unitDesign);
 
   // Request reading and checks (throw qel::exception).
@@ -104,10 +121,12 @@ class tarnix {
   void ValidateRequest() const;
 
  private:
-  double StratumValue(const Matrix& design, const Matrix& f, const Terms& terms, const Matrix& weights,
+  double StratumValue(const Matrix& design, int unitSize, const Terms& terms, const Matrix& weights,
                       int firstFactor, const std::string& name) const;
-  Exchanged ExchangeFrom(const Matrix& design, const Matrix& f, const Terms& terms,
-                         const Matrix& weights, int firstFactor);
+  Exchanged ExchangeFrom(const Matrix& design, int unitSize, const Terms& terms, const Matrix& weights,
+                         int firstFactor);
+
+  std::optional<InverseCovarianceBlocks> covarianceBlocks_;
   void ProcessRequest();
   void WriteOutputFiles();
   void ShowFailure();

@@ -212,6 +212,31 @@ bool BlockSideChange(int r, int rep, int t1, int t2, int** table, ChangeVector* 
   return true;
 }
 
+void BlockSideChangeVectors(int n, double** A, int r, int rep, int t1, int t2, int** table,
+                            RankTwoUpdate* u) {
+  const double h = 2.0 * std::sqrt(static_cast<double>(r - 1));
+  u->z1.resize(static_cast<size_t>(n));
+  u->z2.resize(static_cast<size_t>(n));
+  double* z1 = u->z1.data();
+  double* z2 = u->z2.data();
+  const double* a1 = A[table[t1][rep]];
+  const double* a2 = A[table[t2][rep]];
+  // S / h first, in z2.
+  for (int i = 0; i < n; ++i) z2[i] = 0.0;
+  for (int i2 = 0; i2 < r; ++i2) {
+    if (i2 == rep) continue;
+    const double* plus = A[table[t2][i2]];
+    const double* minus = A[table[t1][i2]];
+    for (int i = 0; i < n; ++i) z2[i] += plus[i] - minus[i];
+  }
+  for (int i = 0; i < n; ++i) {
+    const double d = (a1[i] - a2[i]) / 2.0;
+    const double s = z2[i] / h;
+    z1[i] = d + s;
+    z2[i] = s - d;
+  }
+}
+
 bool TreatmentSideChange(int*** design, int** blockSizes, const ResolvableMove& m,
                          ChangeVector* w1, ChangeVector* w2, double* d1, double* d2) {
   const int s1 = blockSizes[m.rep][m.b1], s2 = blockSizes[m.rep][m.b2];

@@ -101,6 +101,13 @@ void DrawUnequalBlockMove(int b, int r, int** blockSizes, ResolvableMove* m);
 bool BlockSideChange(int r, int rep, int t1, int t2, int** table, ChangeVector* w1,
                      ChangeVector* w2, double* d1, double* d2);
 
+// z1 = A w1 and z2 = A w2 of that change, formed entry by entry from the
+// rows of A (A symmetric): with D_i = (A[B1][i] - A[B2][i]) / 2 and
+// S_i = Σ_{i' != rep} (A[table[t2][i']][i] - A[table[t1][i']][i]),
+//   z1_i = D_i + S_i / h,  z2_i = S_i / h - D_i.
+void BlockSideChangeVectors(int n, double** A, int r, int rep, int t1, int t2, int** table,
+                            RankTwoUpdate* u);
+
 // Treatment side change of the interchange of t1 (block 1, s1 real plots
 // B1) and t2 (block 2, s2 real plots B2) of one replicate. With
 //   h = sqrt(2 (s1 - 1) / s1^2 + (1/s1 - 1/s2)^2 + 2 (s2 - 1) / s2^2),

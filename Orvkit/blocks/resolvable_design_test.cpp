@@ -207,9 +207,23 @@ TEST(ResolvableDesign, UpdatesEqualRebuiltInversesAndRefuseOnlyDisconnections) {
                               : orv::BlockSideChange(s.r, rep, t1, t2, table.rows(), &w1, &w2, &d1, &d2);
                 orv::RankTwoUpdate u;
                 double next = value;
-                const int refused = changes ? orv::EvaluateRankTwoUpdate(n, A.rows(), w1, w2, d1, d2,
-                                                                         s.unequal ? s.r : s.k, &u, &next)
-                                            : 1;
+                int refused = 1;
+                if (changes && s.unequal) {
+                  refused = orv::EvaluateRankTwoUpdate(n, A.rows(), orv::MatrixTrace(n, A.rows()), w1, w2, d1,
+                                                       d2, s.r, &u, &next);
+                } else if (changes) {
+                  // The entry-by-entry z equal A w.
+                  orv::BlockSideChangeVectors(n, A.rows(), s.r, rep, t1, t2, table.rows(), &u);
+                  std::vector<double> z1, z2;
+                  orv::ApplyChangeVector(n, A.rows(), w1, &z1);
+                  orv::ApplyChangeVector(n, A.rows(), w2, &z2);
+                  for (int i = 0; i < n; ++i) {
+                    ASSERT_NEAR(u.z1[i], z1[i], 1e-13);
+                    ASSERT_NEAR(u.z2[i], z2[i], 1e-13);
+                  }
+                  refused = orv::CompleteRankTwoUpdate(n, orv::MatrixTrace(n, A.rows()), w1, w2, d1, d2,
+                                                       s.k, &u, &next);
+                }
                 std::swap(st.design[rep][p1][b1], st.design[rep][p2][b2]);
                 OwnedRows<double> rebuilt;
                 const bool connected = Information(st, &rebuilt);

@@ -1,6 +1,7 @@
 #include "blocks/resolvable_run.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "frame/output_design.h"
 #include "frame/search_values.h"
@@ -37,6 +38,24 @@ bool ResolvableGroupsOf(const DesignParameters& p, ResolvableGroups* groups, std
   return true;
 }
 
+void AcceptBestDesign(SearchWindow& window, ResolvableSearch& search, ResolvableRecord& record) {
+  const double E = search.Efficiency();
+  const bool nested = search.groups().nested;
+  const double N = search.Nesting();
+  const bool better = record.tiesRecorded ? E > record.bestE - 1e-7 : E > record.bestE + 1e-7;
+  if (!better && !(nested && N < record.bestN + 1e-7)) return;
+  record.bestE = E;
+  if (nested && record.bestN > N) record.bestN = N;
+  g_DesignResults.EfficiencyFactors[0] = E;
+  RecordBestDesign(window, E, record.bound, [&search] { StoreResolvableDesign(search); }, !nested);
+}
+
+bool ResolvableMoves::RecordBest(double) {
+  if (!AtContiguityMinimum(search_, record_)) return false;
+  AcceptBestDesign(window_, search_, record_);
+  return true;
+}
+
 Proposal ResolvableMoves::Propose(bool systematic, double* total) {
   search_.Draw(systematic);
   if (search_.Evaluate(&next_) != 0) return Proposal::kInvalid;
@@ -44,8 +63,12 @@ Proposal ResolvableMoves::Propose(bool systematic, double* total) {
   return Proposal::kValid;
 }
 
-bool ResolvableMoves::Accept(double) {
+bool ResolvableMoves::Accept(double total) {
   if (!(search_.Value() < kValueGuard)) return false;
+  // A move that leaves the objective where it is (a symmetric copy of the
+  // design) is declined: accepted, such moves keep a chain going at an ever
+  // lower temperature and the annealing never leaves its level.
+  if (std::fabs(total - search_.Total()) <= kNeutralMove) return false;
   search_.Commit(next_);
   search_.Apply();
   return true;

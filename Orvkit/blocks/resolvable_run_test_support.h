@@ -10,9 +10,25 @@
 #include "frame/output_design.h"
 #include "frame/run_dialog.h"
 #include "frame/shared_globals.h"
+#include "platform/clock.h"
+#include "platform/events.h"
 
 namespace orv {
 namespace designtest {
+
+// Advances the fake clock one second every thousand pumps, so a run meets
+// its time limit without waiting.
+class TickingEvents : public ScriptedEvents {
+ public:
+  explicit TickingEvents(FakeClock& clock) : clock_(clock) {}
+  void BeginPump() override {
+    ScriptedEvents::BeginPump();
+    if (Pumps() % 1000 == 0) clock_.Advance(1);
+  }
+
+ private:
+  FakeClock& clock_;
+};
 
 inline void PrepareResolvableRun(CRunDialog& w, int v, int k, int r, double minutes, int seed = 444) {
   DesignParameters& p = w.m_DesignParameters;

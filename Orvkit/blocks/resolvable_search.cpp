@@ -58,6 +58,7 @@ bool ResolvableSearch::Invert(bool* outOfMemory) {
     BuildBlockInformationMatrix(s_.v, s_.k, s_.b, s_.r, design_.planes(), A_.rows());
   if (GaussJordanInverse(n, A_.rows(), outOfMemory) != 0) return false;
   value_ = EfficiencyFromTrace(0, n, s_.unequal ? s_.r : s_.k, A_.rows());
+  trace_ = MatrixTrace(n, A_.rows());
   return true;
 }
 
@@ -97,12 +98,14 @@ double ResolvableSearch::GroupTermsAfter() const {
 int ResolvableSearch::Evaluate(double* newValue) {
   *newValue = value_;
   double d1 = 0.0, d2 = 0.0;
-  const bool changes =
-      s_.unequal ? TreatmentSideChange(design_.planes(), blockSizes_.rows(), move_, &w1_, &w2_, &d1, &d2)
-                 : BlockSideChange(s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), &w1_, &w2_, &d1, &d2);
-  if (!changes) return 1;
-  return EvaluateRankTwoUpdate(s_.InverseSize(), A_.rows(), w1_, w2_, d1, d2,
-                               s_.unequal ? s_.r : s_.k, &update_, newValue);
+  const int n = s_.InverseSize();
+  if (s_.unequal) {
+    if (!TreatmentSideChange(design_.planes(), blockSizes_.rows(), move_, &w1_, &w2_, &d1, &d2)) return 1;
+    return EvaluateRankTwoUpdate(n, A_.rows(), trace_, w1_, w2_, d1, d2, s_.r, &update_, newValue);
+  }
+  if (!BlockSideChange(s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), &w1_, &w2_, &d1, &d2)) return 1;
+  BlockSideChangeVectors(n, A_.rows(), s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), &update_);
+  return CompleteRankTwoUpdate(n, trace_, w1_, w2_, d1, d2, s_.k, &update_, newValue);
 }
 
 void ResolvableSearch::Apply() {
@@ -126,7 +129,7 @@ void ResolvableSearch::Apply() {
 }
 
 void ResolvableSearch::Commit(double newValue) {
-  CommitSpatialSwap(s_.InverseSize(), update_, A_.rows());
+  trace_ = CommitSpatialSwap(s_.InverseSize(), update_, A_.rows());
   value_ = newValue;
 }
 

@@ -91,6 +91,7 @@ class ResolvableSearch {
   RankTwoUpdate update_;
   ChangeVector w1_, w2_;
   double value_ = 0.0, C_ = 0.0, N_ = 0.0;
+  double trace_ = 0.0;             // trace of A
 
   // The drawn interchange.
   ResolvableMove move_;

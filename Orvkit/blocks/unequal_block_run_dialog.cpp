@@ -14,16 +14,6 @@
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
 
-struct CRESUNEQUALBLOCKRunDialog::Run {
-  Run(CRunDialog& dialog, const orv::ResolvableSizes& sizes, const orv::ResolvableGroups& groups)
-      : window(dialog), search(sizes, groups) {}
-  orv::RunDialogSearchWindow window;
-  orv::ResolvableSearch search;
-  double bound = 0.0;
-  double minimum = 999999.0;  // Cmin: 999999 without contiguous groups
-  double bestE = 0.0;
-  double bestN = 999999.0;
-};
 
 CRESUNEQUALBLOCKRunDialog::CRESUNEQUALBLOCKRunDialog(void* parent) : CRunDialog(parent) {}
 
@@ -66,15 +56,16 @@ void CRESUNEQUALBLOCKRunDialog::RunDesign() {
 
   orv::Srand(static_cast<uint32_t>(p.Seed_annealing));
   const int64_t N = orv::InterchangeCount(sizes);
-  Run run(*this, sizes, groups);
-  if (groups.contiguous) run.minimum = orv::ContiguityMinimum(sizes.P, sizes.k, sizes.b, groups.c, groups.longSizes);
+  orv::ResolvableSearch search(sizes, groups);
+  orv::ResolvableRecord record;
+  orv::RunDialogSearchWindow window(*this);
+  if (groups.contiguous) record.minimum = orv::ContiguityMinimum(sizes.P, sizes.k, sizes.b, groups.c, groups.longSizes);
 
-  run.bound = orv::UnequalBlockUpperBound(sizes.v, sizes.k, sizes.r);
-  g_DesignResults.UpperBounds[0] = run.bound;
+  record.bound = orv::UnequalBlockUpperBound(sizes.v, sizes.k, sizes.r);
+  g_DesignResults.UpperBounds[0] = record.bound;
   m_nProgressLines = 0;
-  ShowUpperBound(run.bound);
+  ShowUpperBound(record.bound);
 
-  orv::ResolvableSearch& search = run.search;
   search.RandomStart();
   if (!search.BuildGroups()) {
     GatedMessageBox("The long column groups do not fit the replicates", "Error", MB_ICONHAND);
@@ -82,19 +73,15 @@ void CRESUNEQUALBLOCKRunDialog::RunDesign() {
     return;
   }
   if (!MakeConnected(search)) return;
-  if (groups.nested) run.bestN = search.Nesting();
+  if (groups.nested) record.bestN = search.Nesting();
 
   // The connected start is recorded even when poor (bestE starts at 0).
-  if (search.Contiguity() < run.minimum + orv::kContiguityTolerance) AcceptBestDesign(run);
+  if (orv::AtContiguityMinimum(search, record)) orv::AcceptBestDesign(window, search, record);
   if (m_bOptimumFound) return;
 
-  orv::ResolvableMoves moves(search, [this, &run] {
-    if (!(run.search.Contiguity() < run.minimum + orv::kContiguityTolerance)) return false;
-    AcceptBestDesign(run);
-    return true;
-  });
+  orv::ResolvableMoves moves(window, search, record);
   const orv::DescentOptions descent = orv::DescentOptionsFor(orv::SearchKind::kUnequalBlock, N);
-  const orv::DescentResult descended = orv::RunInterchangeDescent(run.window, moves, descent, search.Total());
+  const orv::DescentResult descended = orv::RunInterchangeDescent(window, moves, descent, search.Total());
   if (!m_bRunning || m_bOptimumFound) return;
 
   // Records are offered against the descent's final total, which stays the
@@ -102,7 +89,7 @@ void CRESUNEQUALBLOCKRunDialog::RunDesign() {
   orv::AnnealingOptions annealing = orv::AnnealingOptionsFor(orv::SearchKind::kUnequalBlock, descended, N);
   annealing.record = orv::RecordRule::kTieWithBest;
   annealing.referenceFollowsRecord = false;
-  orv::RunInterchangeAnnealing(run.window, moves, annealing, descended.value);
+  orv::RunInterchangeAnnealing(window, moves, annealing, descended.value);
 }
 
 bool CRESUNEQUALBLOCKRunDialog::MakeConnected(orv::ResolvableSearch& search) {
@@ -126,17 +113,4 @@ bool CRESUNEQUALBLOCKRunDialog::MakeConnected(orv::ResolvableSearch& search) {
       return false;
     }
   }
-}
-
-void CRESUNEQUALBLOCKRunDialog::AcceptBestDesign(Run& run) {
-  orv::ResolvableSearch& search = run.search;
-  const double E = search.Efficiency();
-  const bool nested = search.groups().nested;
-  const double N = search.Nesting();
-  if (!(E > run.bestE + 1e-7) && !(nested && N < run.bestN + 1e-7)) return;
-  run.bestE = E;
-  if (nested && run.bestN > N) run.bestN = N;
-  g_DesignResults.EfficiencyFactors[0] = E;
-  orv::RecordBestDesign(run.window, E, run.bound, [&search] { orv::StoreResolvableDesign(search); },
-                        !nested);
 }

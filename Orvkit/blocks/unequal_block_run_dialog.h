@@ -20,11 +20,8 @@ class CRESUNEQUALBLOCKRunDialog : public CRunDialog {
   void RunDesign() override;
 
  private:
-  struct Run;
   // Interchanges in rounds of v until the design is connected; false when
   // the window stopped first.
   bool MakeConnected(orv::ResolvableSearch& search);
-  // The record-best step of a design at the contiguity minimum.
-  void AcceptBestDesign(Run& run);
   void SetTitle(const char* kind);
 };

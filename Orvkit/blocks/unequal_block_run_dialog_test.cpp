@@ -14,20 +14,6 @@ namespace {
 
 using orv::designtest::Table;
 
-// Advances the fake clock one second every thousand pumps, so a run meets
-// its time limit without waiting.
-class TickingEvents : public orv::ScriptedEvents {
- public:
-  explicit TickingEvents(orv::FakeClock& clock) : clock_(clock) {}
-  void BeginPump() override {
-    ScriptedEvents::BeginPump();
-    if (Pumps() % 1000 == 0) clock_.Advance(1);
-  }
-
- private:
-  orv::FakeClock& clock_;
-};
-
 class UnequalBlockRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -64,7 +50,7 @@ class UnequalBlockRunTest : public ::testing::Test {
   }
 
   orv::TestHooks hooks;
-  TickingEvents events_{hooks.clock};
+  orv::designtest::TickingEvents events_{hooks.clock};
   std::function<void(DesignParameters&)> configure_ = [](DesignParameters&) {};
   std::unique_ptr<CRESUNEQUALBLOCKRunDialog> window_;
 };

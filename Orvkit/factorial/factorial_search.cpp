@@ -30,10 +30,11 @@ bool CandidateInverse::Evaluate(int v, double** M, const double a[2], double** U
     w_[i].clear();
     for (int t : support) w_[i].push_back({t, U[t][formed[i]]});
   }
-  double trace = 0.0;
+  // Only the capacitance test and the update are used here, not the trace.
+  double unused = 0.0;
   const int refused =
-      n == 2 ? EvaluateRankTwoUpdate(v, M, w_[0], w_[1], -a[0], -a[1], 1.0, &update_, &trace)
-             : EvaluateRankOneUpdate(v, M, w_[0], -a[formed[0]], 1.0, &update_, &trace);
+      n == 2 ? EvaluateRankTwoUpdate(v, M, 0.0, w_[0], w_[1], -a[0], -a[1], 1.0, &update_, &unused)
+             : EvaluateRankOneUpdate(v, M, 0.0, w_[0], -a[formed[0]], 1.0, &update_, &unused);
   if (refused) return false;
   CopySquareMatrix(v, M, Mc);
   CommitSpatialSwap(v, update_, Mc);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <new>
 
 #include "frame/design_writer.h"
 #include "frame/force_general_search.h"
@@ -12,6 +13,7 @@
 #include "frame/run_dialog.h"
 #include "frame/shared_globals.h"
 #include "platform/debug_sink.h"
+#include "platform/events.h"
 #include "platform/runtime_random.h"
 
 namespace orv {
@@ -152,6 +154,60 @@ void ReleaseOutputDesign(const DesignParameters& parameters) {
   releaser.FreeOutputDesign();
 }
 
+int NoDesignGenerated() {
+  SetMessageBuffer(kNoDesignGenerated);
+  MessageBoxOrStderr(nullptr, "Check design parameters", "No design generated", MB_OK);
+  return 0;
+}
+
+StageKey KeyOf(const DesignParameters& parameters) {
+  StageKey key;
+  key.designType = parameters.DesignType;
+  key.resolvable = parameters.Resolvable;
+  key.solutionMethod = parameters.SolutionMethod;
+  key.twoStage = parameters.TwoStage;
+  key.factorial = parameters.Factorial;
+  key.spatial = parameters.Spatial;
+  key.unequal = g_UnequalBlocks != 0;
+  return key;
+}
+
+// Runs the stages in turn and writes the found design: 1, 0 (no design, or
+// the writer failed with its reason in g_MessageBuffer), kComputeOutOfMemory
+// or kComputeInterrupted.
+int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParameters& parameters,
+                      PlotLabelTable labels) {
+  // Earlier windows live until the stages after them have run.
+  std::vector<std::unique_ptr<CRunDialog>> windows;
+  int found = 0;
+  for (const StageStep& step : SelectStages(KeyOf(parameters))) {
+    std::unique_ptr<CRunDialog> window = CurrentStageFactory().Make(step.kind, parent);
+    if (!window) {
+      const std::string line = std::string("Stage not available: ") + StageClassName(step.kind) + "\n";
+      DebugOutput(line.c_str());
+      return NoDesignGenerated();
+    }
+    window->m_fTimeLimit = StageLimit(options, step.limit);
+    window->m_RunOptions = options;
+    window->m_DesignParameters = parameters;
+    window->m_nStage = step.stage;
+    window->DoModal();
+    if (window->m_bOutOfMemory) return kComputeOutOfMemory;
+    found = window->m_bDesignFound;
+    windows.push_back(std::move(window));
+    if (!found) return NoDesignGenerated();
+  }
+  if (!found) return NoDesignGenerated();
+  std::string failure;
+  if (!CurrentDesignOutputWriter().Write(parameters, labels, failure)) {
+    if (TakeInterrupt()) return kComputeInterrupted;
+    // The design could not be written out: the call fails with that reason.
+    SetMessageBuffer(failure.c_str());
+    return 0;
+  }
+  return 1;
+}
+
 }  // namespace
 
 const DesignOutputWriter& CurrentDesignOutputWriter() {
@@ -187,55 +243,18 @@ int ComputeDesign(void* parent, RunOptions options, DesignParameters parameters,
 
   Srand(static_cast<uint32_t>(parameters.Seed_annealing));
 
-  StageKey key;
-  key.designType = parameters.DesignType;
-  key.resolvable = parameters.Resolvable;
-  key.solutionMethod = parameters.SolutionMethod;
-  key.twoStage = parameters.TwoStage;
-  key.factorial = parameters.Factorial;
-  key.spatial = parameters.Spatial;
-  key.unequal = g_UnequalBlocks != 0;
-
-  // Earlier windows live until the stages after them have run.
-  std::vector<std::unique_ptr<CRunDialog>> windows;
-  int found = 0;
-  for (const StageStep& step : SelectStages(key)) {
-    std::unique_ptr<CRunDialog> window = CurrentStageFactory().Make(step.kind, parent);
-    if (!window) {
-      const std::string line = std::string("Stage not available: ") + StageClassName(step.kind) + "\n";
-      DebugOutput(line.c_str());
-      found = 0;
-      break;
-    }
-    window->m_fTimeLimit = StageLimit(options, step.limit);
-    window->m_RunOptions = options;
-    window->m_DesignParameters = parameters;
-    window->m_nStage = step.stage;
-    window->DoModal();
-    found = window->m_bDesignFound;
-    windows.push_back(std::move(window));
-    if (!found) break;
+  int outcome = 0;
+  try {
+    outcome = RunStagesAndWrite(parent, options, parameters, labels);
+  } catch (const std::bad_alloc&) {
+    outcome = kComputeOutOfMemory;
   }
-
-  std::string failure;
-  if (found && !CurrentDesignOutputWriter().Write(parameters, labels, failure)) {
-    // The design could not be written out: the call fails with that reason.
-    SetMessageBuffer(failure.c_str());
-    errorText = failure;
-    ReleaseOutputDesign(parameters);
-    return 0;
-  }
-  if (!found) {
-    SetMessageBuffer(kNoDesignGenerated);
-    MessageBoxOrStderr(nullptr, "Check design parameters", "No design generated", MB_OK);
-    errorText = g_MessageBuffer;
-    ReleaseOutputDesign(parameters);
-    return 0;
-  }
-  if (results) *results = g_DesignResults;
+  if (outcome == kComputeOutOfMemory) SetMessageBuffer(kNotEnoughMemory);
+  if (outcome == kComputeInterrupted) SetMessageBuffer(kWritingInterrupted);
+  if (outcome == 1 && results) *results = g_DesignResults;
   ReleaseOutputDesign(parameters);
   errorText = g_MessageBuffer;
-  return found;
+  return outcome;
 }
 
 }  // namespace orv

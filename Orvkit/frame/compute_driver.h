@@ -7,6 +7,7 @@
 
 #include "frame/design_parameters.h"
 #include "frame/design_results.h"
+#include "frame/qel_core.h"
 #include "frame/qel_interfaces.h"
 #include "frame/run_options.h"
 #include "frame/shared_globals.h"
@@ -58,7 +59,10 @@ using PlotLabelTable = QEL::PlotLabelTable;
 class DesignOutputWriter {
  public:
   virtual ~DesignOutputWriter() = default;
-  // False, with the reason, when the output could not be written.
+  // False, with the reason, when the output could not be written. A writer
+  // that sees a host's interrupt pending stops, writes nothing and returns
+  // false, leaving the interrupt pending for the driver. std::bad_alloc
+  // passes through.
   virtual bool Write(const DesignParameters& parameters, PlotLabelTable labels,
                      std::string& failureText) const = 0;
 };
@@ -70,12 +74,21 @@ void SetDesignOutputWriter(const DesignOutputWriter* writer);
 // Texts of the driver.
 constexpr char kValidDesign[] = "Valid design";
 constexpr char kNoDesignGenerated[] = "No design generated...Check design parameters\n";
+constexpr char kWritingInterrupted[] =
+    "Interrupted while the design was being written: nothing was written";
+
+// Outcomes of ComputeDesign besides 1 and 0.
+constexpr int kComputeOutOfMemory = -1;  // an allocation failed in a stage or the writer
+constexpr int kComputeInterrupted = -2;  // a host's interrupt ended the writing
 
 // Runs one request: 1 when the last stage run found a design, 0 when the
-// parameters were refused or no design was found. errorText receives the
-// run's message ("Valid design", the refusal text, or "No design
-// generated..."). On success the results receive g_DesignResults. The shared
-// output design is released on every way out.
+// parameters were refused or no design was found, kComputeOutOfMemory when
+// an allocation failed (a stage reported it, or the writer ran out), and
+// kComputeInterrupted when a host's interrupt ended the writing of the found
+// design (the writer then wrote nothing). errorText receives the run's
+// message ("Valid design", the refusal text, "No design generated...",
+// kNotEnoughMemory or kWritingInterrupted). On success the results receive
+// g_DesignResults. The shared output design is released on every way out.
 int ComputeDesign(void* parent, RunOptions options, DesignParameters parameters,
                   PlotLabelTable labels, DesignResults* results, std::string& errorText);
 

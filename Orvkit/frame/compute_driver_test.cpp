@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <new>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -180,6 +183,9 @@ struct StageRun {
 
 // A stage that records how the driver ran it and "searches" under the fake
 // clock until its time limit, storing a design when its script says so.
+// Makes every StubStage's search fail to allocate.
+bool g_StageOutOfMemory = false;
+
 class StubStage : public CRunDialog {
  public:
   StubStage(void* parent, std::string cls, std::vector<StageRun>* runs,
@@ -187,6 +193,7 @@ class StubStage : public CRunDialog {
       : CRunDialog(parent), m_Class(std::move(cls)), m_Runs(runs), m_Finds(finds), m_Clock(clock) {}
 
   void RunDesign() override {
+    if (g_StageOutOfMemory) throw std::bad_alloc();
     const int first = orv::Rand();
     while (!StopAtTimeLimit()) m_Clock->Advance(20);
     auto it = m_Finds->find(m_Class);
@@ -210,9 +217,16 @@ class RecordingWriter : public orv::DesignOutputWriter {
     written = parameters;
     heldWhileWriting = HeldOutputDesignShape().replicates;
     g_DesignResults.ReplicateRandomisation[0] = 17;  // the writer's randomisation
+    if (outOfMemory) throw std::bad_alloc();
+    if (interrupted) {
+      orv::RequestInterrupt();  // as a host's Ctrl-C during the listing
+      return false;
+    }
     failure = failureText;
     return failureText.empty();
   }
+  bool outOfMemory = false;
+  bool interrupted = false;
   mutable int calls = 0;
   mutable DesignParameters written;
   mutable int heldWhileWriting = 0;
@@ -393,6 +407,38 @@ TEST_F(DriverTest, AWriterFailureFailsTheCall) {
   EXPECT_EQ(Run(CyclicBlock(7, 3, 3)), 0);
   EXPECT_EQ(m_Text, "Cannot find file 100% missing/Design.log");
   EXPECT_EQ(HeldOutputDesignShape().replicates, 0);
+}
+
+// A failed allocation anywhere is reported as such, never as "Check design
+// parameters"; an interrupt while writing has its own outcome.
+TEST_F(DriverTest, OutOfMemoryAndInterruptedWritingHaveTheirOwnOutcomes) {
+  struct Case {
+    const char* name;
+    std::function<void(RecordingWriter&)> setup;
+    int outcome;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"stage", [](RecordingWriter&) { g_StageOutOfMemory = true; },
+       orv::kComputeOutOfMemory, "Not enough memory to run this design"},
+      {"writer", [](RecordingWriter& w) { w.outOfMemory = true; }, orv::kComputeOutOfMemory,
+       "Not enough memory to run this design"},
+      {"interrupted writer", [](RecordingWriter& w) { w.interrupted = true; },
+       orv::kComputeInterrupted, orv::kWritingInterrupted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Finds.clear();
+    g_StageOutOfMemory = false;
+    m_Writer.outOfMemory = m_Writer.interrupted = false;
+    c.setup(m_Writer);
+    EXPECT_EQ(Run(CyclicBlock(7, 3, 3)), c.outcome);
+    EXPECT_EQ(m_Text, c.text);
+    EXPECT_EQ(ErrorLines().find("Check design parameters"), std::string::npos);
+    EXPECT_FALSE(orv::InterruptPending());
+    EXPECT_EQ(HeldOutputDesignShape().replicates, 0);
+  }
+  g_StageOutOfMemory = false;
 }
 
 }  // namespace

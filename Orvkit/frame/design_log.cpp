@@ -9,6 +9,7 @@
 #include "frame/matrix_services.h"
 #include "frame/shared_globals.h"
 #include "frame/upper_bounds.h"
+#include "platform/events.h"
 
 namespace orv {
 namespace {
@@ -265,11 +266,12 @@ double CutDesignEfficiency(int v, int replicates, const DesignTable& design) {
 namespace {
 
 // Adds the pairs of real treatments that share a line of every replicate:
-// lines holding `length` plots read by at(r, line, position).
+// lines holding `length` plots read by at(r, line, position). Stops early
+// when a host's interrupt is pending (the writer then drops the log).
 template <typename At>
 void AddLinePairs(int v, int replicates, int lines, int length, At at, PairCounts* pairs) {
   for (int r = 0; r < replicates; ++r) {
-    for (int line = 0; line < lines; ++line) {
+    for (int line = 0; line < lines && !InterruptPending(); ++line) {
       for (int p = 0; p < length; ++p) {
         const int a = at(r, line, p);
         if (!IsRealTreatment(a, v)) continue;

@@ -33,6 +33,8 @@ double CutDesignEfficiency(int v, int replicates, const DesignTable& design);
 // Concurrence classes: counts[1][c] pairs of real treatments that meet c
 // times in a block (column), counts[0][c] in a row (row-column designs only);
 // classes at or above tableSize are skipped. Both rows are cleared first.
+// Stops early, with the counts made so far, when a host's interrupt is
+// pending.
 void RecountConcurrences(bool rowColumn, int v, const DesignTable& design, int tableSize,
                          int counts[2][kMaxConcurrenceClasses]);
 

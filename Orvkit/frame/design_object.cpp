@@ -1,5 +1,6 @@
 #include "frame/design_object.h"
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -107,7 +108,11 @@ int Orvane::RunFromParameters(
       u.SetTimeStage1(2.0);
       u.SetTimeStage2(2.0);
     }
-    ValidateAndRun();
+    try {
+      ValidateAndRun();
+    } catch (const std::bad_alloc&) {
+      RecordError(kStatusOutOfMemory, "%s", kNotEnoughMemory);
+    }
     status = GetStatus();
   }
 
@@ -154,13 +159,17 @@ bool Orvane::ValidateAndRun() {
   std::string errorText;
   results.ResetResults();
   const DesignParameters parameters = d.Parameters();
-  const bool found = ComputeDesignInModuleState(g_ParentWindow, u.Options(), parameters,
-                                                d.m_pPlotLabels, &results.Record(),
-                                                errorText) == 1;
+  const int outcome = ComputeDesignInModuleState(g_ParentWindow, u.Options(), parameters,
+                                                 d.m_pPlotLabels, &results.Record(), errorText);
+  const bool found = outcome == 1;
   results.SetDesignFound(found);
   if (found) {
     results.BuildFactorColumns();
     results.AppendMessage("%s", errorText.c_str());
+  } else if (outcome == orv::kComputeOutOfMemory) {
+    d.RecordError(kStatusOutOfMemory, "%s", errorText.c_str());
+  } else if (outcome == orv::kComputeInterrupted) {
+    d.RecordError(kStatusInterrupted, "%s", errorText.c_str());
   } else {
     d.RecordError(30, "%s", errorText.c_str());
   }
@@ -254,8 +263,14 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
     trace.text = [](const std::string& piece) { LogTraceText("%s", piece.c_str()); };
     trace.title = [](const std::string& title) { LogTraceLine("\n\"%s\"", title.c_str()); };
   }
-  return finish(status, orv::FormatSuccessAnswer(r, columns, GetReportMode(),
-                                                 echo ? &trace : nullptr));
+  std::string design;
+  try {
+    design = orv::FormatSuccessAnswer(r, columns, GetReportMode(), echo ? &trace : nullptr);
+  } catch (const std::bad_alloc&) {
+    if (echo) LogTraceLine("%s", kNotEnoughMemory);
+    return finish(kStatusOutOfMemory, orv::FormatFailureAnswer(kStatusOutOfMemory));
+  }
+  return finish(status, design);
 }
 
 }  // namespace QEL

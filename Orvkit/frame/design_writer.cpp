@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "frame/design_log.h"
@@ -15,13 +16,12 @@
 #include "frame/output_design.h"
 #include "frame/randomisation.h"
 #include "frame/shared_globals.h"
+#include "platform/events.h"
 #include "platform/fatal_exit.h"
 #include "platform/runtime_random.h"
 
 namespace orv {
 namespace {
-
-constexpr char kOutOfMemory[] = "Not enough memory to run this design";
 
 std::string BoundedPath(const char* field) { return std::string(field, strnlen(field, MAXFILE)); }
 
@@ -44,11 +44,6 @@ void WriteOrderLine(std::string& out, const std::vector<int>& values) {
 }
 
 }  // namespace
-
-void OutOfMemoryExit() {
-  std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kOutOfMemory);
-  FatalExit(1, kOutOfMemory);
-}
 
 DesignWriter::DesignWriter(const DesignParameters& parameters) : p_(parameters) {}
 
@@ -377,7 +372,7 @@ void DesignWriter::WriteListing() {
   const bool separateGroups =
       randomised_ && p_.Contiguous_by_columns == 1 && p_.NumberOfLongColumnGroups >= 2;
   std::string label;
-  for (int r = 0; r < replicates_; ++r) {
+  for (int r = 0; r < replicates_ && !InterruptPending(); ++r) {
     if (separateGroups && r > 0 && StartsLongColumnGroup(r)) {
       out_ += "\n";
       AppendDashes(out_, w * columns_ + 2);
@@ -390,7 +385,7 @@ void DesignWriter::WriteListing() {
     for (int c = 0; c < columns_; ++c) AppendRightAligned(out_, c + 1, c == 0 ? factors * 2 + 1 : w);
     out_ += rowColumn ? "\n row   +" : "\n plot  +";
     AppendDashes(out_, w * columns_);
-    for (int i = 0; i < rows_; ++i) {
+    for (int i = 0; i < rows_ && !InterruptPending(); ++i) {
       AppendRightAligned(out_, i + 1, 4);
       out_ += "   |";
       for (int c = 0; c < columns_; ++c) {
@@ -411,7 +406,7 @@ void DesignWriter::FillPlotLabels(int a, char***** plotLabels) const {
   const size_t limit = static_cast<size_t>(LabelWidth());
   std::string label;
   for (int r = 0; r < replicates_; ++r) {
-    for (int i = 0; i < rows_; ++i) {
+    for (int i = 0; i < rows_ && !InterruptPending(); ++i) {
       for (int c = 0; c < columns_; ++c) {
         if (!PlotLabel(r, i, c, &label)) continue;
         if (label.size() > limit) {
@@ -428,37 +423,38 @@ void DesignWriter::FillPlotLabels(int a, char***** plotLabels) const {
 void DesignWriter::WriteDesignLog(int v) { AppendDesignLog(out_, p_, v, design_, g_DesignResults); }
 
 bool DesignWriter::WriteRandomisedDesign(char***** plotLabels) {
-  try {
-    logPath_ = BoundedPath(p_.DesignLogFile);
-    levelsPath_ = BoundedPath(p_.DesignLevelsInputFile);
-    Normalise();
-    CopyOutputDesign();
-    std::FILE* file = std::fopen(logPath_.c_str(), "a");
-    if (!file) {
-      std::printf("Cannot find file %s", logPath_.c_str());
-      std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "Cannot find file %s", logPath_.c_str());
-      return false;
+  logPath_ = BoundedPath(p_.DesignLogFile);
+  levelsPath_ = BoundedPath(p_.DesignLevelsInputFile);
+  Normalise();
+  CopyOutputDesign();
+  ReadLevelsFlag();
+  out_.clear();
+  WriteDesignLog(v_);
+  for (int a = 0; a < p_.NumberOfRandomisations && !InterruptPending(); ++a) {
+    if (p_.RandomisedDesign) {
+      AppendFormat(out_, "\nRandomization %d\n\n", a + 1);
+    } else {
+      out_ += "\nNon-randomized design\n\n";
     }
-    ReadLevelsFlag();
-    out_.clear();
-    WriteDesignLog(v_);
-    for (int a = 0; a < p_.NumberOfRandomisations; ++a) {
-      if (p_.RandomisedDesign) {
-        AppendFormat(out_, "\nRandomization %d\n\n", a + 1);
-      } else {
-        out_ += "\nNon-randomized design\n\n";
-      }
-      PrepareListing();
-      LoadLevelLabels();
-      p_.Seed_randomization = Rand();
-      FillPlotLabels(a, plotLabels);
-    }
-    std::fwrite(out_.data(), 1, out_.size(), file);
-    std::fclose(file);
-    return true;
-  } catch (const std::bad_alloc&) {
-    OutOfMemoryExit();
+    PrepareListing();
+    LoadLevelLabels();
+    p_.Seed_randomization = Rand();
+    FillPlotLabels(a, plotLabels);
   }
+  // The long loops stop early on an interrupt; what they made is dropped.
+  if (InterruptPending()) {
+    std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kWritingInterrupted);
+    return false;
+  }
+  // Opened only now, so an interrupted or failed run leaves no trace in it.
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(logPath_.c_str(), "a"), std::fclose);
+  if (!file) {
+    std::printf("Cannot find file %s", logPath_.c_str());
+    std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "Cannot find file %s", logPath_.c_str());
+    return false;
+  }
+  std::fwrite(out_.data(), 1, out_.size(), file.get());
+  return true;
 }
 
 bool ListingOutputWriter::Write(const DesignParameters& parameters, PlotLabelTable labels,

@@ -13,10 +13,6 @@
 
 namespace orv {
 
-// Ends the process after a failed allocation: "Not enough memory to run this
-// design" in g_MessageBuffer and through the fatal-exit hook, exit code 1.
-[[noreturn]] void OutOfMemoryExit();
-
 class DesignWriter {
  public:
   explicit DesignWriter(const DesignParameters& parameters);
@@ -24,7 +20,10 @@ class DesignWriter {
   // Writes the log and the listings and fills plotLabels
   // [randomisation][replicate][row][column] (labels of NumberOfFactors x 4 + 2
   // characters; null for none). False, with "Cannot find file %s" on standard
-  // output and in g_MessageBuffer, when DesignLogFile cannot be opened.
+  // output and in g_MessageBuffer, when DesignLogFile cannot be opened. A
+  // host's interrupt ends the writing: false, nothing appended, the interrupt
+  // left pending and kWritingInterrupted in g_MessageBuffer. A failed
+  // allocation throws std::bad_alloc, also with nothing appended.
   bool WriteRandomisedDesign(char***** plotLabels);
 
   // The design log of the writer's copy, appended to the output text.

@@ -1,4 +1,5 @@
 #include "frame/design_writer.h"
+#include "platform/events.h"
 
 #include <gtest/gtest.h>
 
@@ -705,15 +706,18 @@ TEST_F(DesignWriterTest, DriverOutputWriterReportsTheFailure) {
   EXPECT_NE(std::string::npos, ReadLog().find("Orvane Logfile"));
 }
 
-TEST(OutOfMemoryExit, ReportsAndEndsThroughTheHook) {
-  TestHooks hooks;
-  try {
-    OutOfMemoryExit();
-    FAIL();
-  } catch (const FatalExitCalled& e) {
-    EXPECT_EQ(1, e.code);
-    EXPECT_STREQ("Not enough memory to run this design", g_MessageBuffer);
-  }
+TEST_F(DesignWriterTest, AnInterruptEndsTheWritingWithNothingAppended) {
+  PlaceDesign(kSmallBlockDesign);
+  DesignParameters p = BlockParameters(6, 2, 3, 2);
+  const std::string before = Run(p);
+  ASSERT_NE(std::string::npos, before.find("Orvane Logfile"));
+  RequestInterrupt();
+  DesignWriter writer(p);
+  EXPECT_FALSE(writer.WriteRandomisedDesign(nullptr));
+  EXPECT_STREQ(kWritingInterrupted, g_MessageBuffer);
+  EXPECT_EQ(before, ReadLog());
+  // Left for the driver, which reports it.
+  EXPECT_TRUE(TakeInterrupt());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "frame/shared_globals.h"
 #include "platform/events.h"
 #include "platform/module_state.h"
+#include "platform/pending_file.h"
 
 namespace {
 
@@ -69,6 +70,8 @@ void* Orvane_getParent() {
 }
 
 void Orvane_requestClose() { orv::RequestInterrupt(); }
+
+void Orvane_removeTemporaryFiles() { orv::RemovePendingFile(); }
 
 }  // extern "C"
 

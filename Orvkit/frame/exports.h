@@ -41,6 +41,10 @@ ORV_EXPORT void* Orvane_getParent();
 // stops and keeps its best design. Safe to call from a signal handler.
 ORV_EXPORT void Orvane_requestClose();
 
+// Removes the temporary file of an answer being written, if any. Safe to
+// call from a signal handler: a host that ends on a signal calls it first.
+ORV_EXPORT void Orvane_removeTemporaryFiles();
+
 }  // extern "C"
 
 // These two carry their enumeration in their exported names.

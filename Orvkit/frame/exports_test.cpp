@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <regex>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -415,6 +417,34 @@ TEST_F(LibraryStagesTest, RequestPathAndArgumentsAgreeOnTheCyclicDesign) {
   std::vector<int> replication(8, 0);
   for (int t : direct.treatment) ++replication[t];
   EXPECT_EQ(replication, (std::vector<int>{0, 3, 3, 3, 3, 3, 3, 3}));
+}
+
+TEST_F(LibraryStagesTest, PartiallyReplicatedRequestFileGivesItsDesignAndLog) {
+  // v = 20 over 2 locations of 30 plots, blocks of 3, 2 groups replicated.
+  std::ofstream("prep.req") << "1 2\n20 10 3 0 0 2\n0 0 0\n0 0 0\n1\n1\n1\n5\n0 0.1 0.1\n"
+                               "p-rep 2 30 3.0 2\n";
+  m_Hooks.events.At(3000, {orv::RunEventKind::Stop});
+  ASSERT_EQ(Orvane_StavRelCall("prep.req", "answer.txt"), 800);
+  std::string answer, log;
+  ASSERT_TRUE(orv::ReadWholeFile("answer.txt", answer));
+  ASSERT_TRUE(orv::ReadWholeFile("Design.log", log));
+  // Treatment, location, block and plot of 2 x 30 plots; every treatment
+  // 3 times.
+  const std::vector<int> values = AnswerValues(answer);
+  ASSERT_EQ(values.size(), 4u * 60u);
+  std::vector<int> replication(21, 0);
+  for (int i = 0; i < 60; ++i) ++replication[values[i]];
+  EXPECT_EQ(std::count(replication.begin() + 1, replication.end(), 3), 20);
+  EXPECT_NE(log.find("Partially replicated"), std::string::npos);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(Block\s+([0-9.]+)\s+\(([0-9.]+)\))"))) << log;
+  EXPECT_GT(std::stod(m[1]), 0.6);
+  EXPECT_NEAR(std::stod(m[2]), 0.628229, 1e-6);
+  EXPECT_LE(std::stod(m[1]), std::stod(m[2]));
+  // The listing: per location 3 plots in each of 10 blocks.
+  EXPECT_NE(log.find(" loc  1 "), std::string::npos);
+  EXPECT_NE(log.find(" loc  2 "), std::string::npos);
+  EXPECT_NE(log.find(" block     1    2    3    4    5    6    7    8    9   10"), std::string::npos);
 }
 
 TEST_F(LibraryStagesTest, RunsABAGiveTheSameAEveryTime) {

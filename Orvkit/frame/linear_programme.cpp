@@ -2,11 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <new>
 #include <vector>
 
-#include "platform/fatal_exit.h"
 
 namespace orv {
 
@@ -45,12 +42,9 @@ RowColumnProgrammeResult SolveRowColumnProgramme(int v, int k, int c, int r) {
     return result;
   }
 
+  // A failed allocation passes to the run window, which reports it.
   std::vector<Column> cols;
-  try {
-    cols.reserve(static_cast<std::size_t>(r + 1) * (r + 1));
-  } catch (const std::bad_alloc&) {
-    ExitOutOfMemory();
-  }
+  cols.reserve(static_cast<std::size_t>(r + 1) * (r + 1));
   for (int i = 0; i <= r; ++i) {
     for (int j = 0; j <= r; ++j) {
       const double u = static_cast<double>(i) * k + static_cast<double>(j) * c;
@@ -85,13 +79,6 @@ RowColumnProgrammeResult SolveRowColumnProgramme(int v, int k, int c, int r) {
     }
   }
   return result;
-}
-
-void ExitOutOfMemory() {
-  const char* text = "Not enough memory to run this design";
-  std::printf("%s\n", text);
-  std::fflush(stdout);
-  FatalExit(1, text);
 }
 
 void SolveBoundedSimplex(int v, int k, int c, int r, int* finished, int* phase,

@@ -20,14 +20,11 @@ struct RowColumnProgrammeResult {
   double z = 0.0;         // the minimum of the objective when feasible
 };
 
+// Throws std::bad_alloc when its (r + 1)^2 columns do not fit in memory.
 RowColumnProgrammeResult SolveRowColumnProgramme(int v, int k, int c, int r);
 
 // The solver's classic interface: *finished := 1; *phase := 2 when no
 // feasible point exists, 1 otherwise; *value := -z (0 when infeasible).
-// "Not enough memory to run this design" on the standard output, then the
-// process ends with exit code 1 (through the fatal-exit hook).
-[[noreturn]] void ExitOutOfMemory();
-
 void SolveBoundedSimplex(int v, int k, int c, int r, int* finished, int* phase,
                          double* value);
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "blocks/prep_design.h"
 #include "frame/design_info.h"
 #include "frame/design_size_rules.h"
 #include "frame/rolling_log.h"
@@ -455,6 +456,15 @@ int CheckPartiallyReplicatedSizes(DesignParameters& p) {
         "No design possible with this number of replicated treatments.Try one between .. %d and %d",
         lo, hi);
   }
+  // With r odd every treatment group must be unreplicated in some location.
+  orv::PrepSizes sizes;
+  if (orv::PrepSizesOf(p, &sizes) && orv::PrepAllocationImpossible(sizes)) {
+    return RefuseCheck(
+        "No design possible with this number of replicated treatments: with %d replicates (odd) "
+        "each of the %d treatment groups must be unreplicated in some location, but %d locations "
+        "hold only %d unreplicated groups each",
+        sizes.r, sizes.k, sizes.L, sizes.g1);
+  }
   return 1;
 }
 
@@ -610,5 +620,9 @@ bool QEL::DesignInfo::ValidateParameters() {
   }
   SetPlotCount(plots);
   m_pPlotLabels = m_Results.AllocatePlotLabels(this);
+  if (!m_pPlotLabels && plots > 0) {
+    RecordError(kStatusOutOfMemory, "%s", kNotEnoughMemory);
+    return false;
+  }
   return true;
 }

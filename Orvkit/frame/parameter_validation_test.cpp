@@ -409,7 +409,19 @@ TEST(CheckDesignParameters, PartiallyReplicatedWorkedExamples) {
   EXPECT_EQ(0, CheckDesignParameters(p));
   EXPECT_EQ("No design possible with this number of replicated treatments.Try one between .. 2 and 3",
             Message());
+  p = Prep(12, 2, 18, 3.0, 2);
+  EXPECT_EQ(1, CheckDesignParameters(p));
+  // Admitted by the size rules, but r = 3 is odd and no group is
+  // unreplicated anywhere (g1 = 0): no allocation can ever balance.
   p = Prep(12, 2, 18, 3.0, 3);
+  EXPECT_EQ(0, CheckDesignParameters(p));
+  EXPECT_EQ("No design possible with this number of replicated treatments: with 3 replicates (odd) "
+            "each of the 4 treatment groups must be unreplicated in some location, but 2 locations "
+            "hold only 0 unreplicated groups each",
+            Message());
+  p = Prep(18, 2, 27, 4.5, 4);  // g1 = 1: 2 locations x 1 < 6 groups
+  EXPECT_EQ(0, CheckDesignParameters(p));
+  p = Prep(18, 2, 27, 4.5, 3);  // g1 = 3: 2 x 3 = 6 groups
   EXPECT_EQ(1, CheckDesignParameters(p));
 
   p = Prep(18, 3, 30, 4.0, 2);

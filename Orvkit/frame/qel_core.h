@@ -7,6 +7,11 @@
 #include "frame/qel_interfaces.h"
 
 constexpr int kStatusOk = 800;
+// A failed allocation anywhere in a design call, and its text.
+constexpr int kStatusOutOfMemory = 850;
+constexpr char kNotEnoughMemory[] = "Not enough memory to run this design";
+// A host's interrupt ended the writing of a found design; nothing was written.
+constexpr int kStatusInterrupted = 409;
 // The message stream is cut when it holds more than this many characters...
 constexpr size_t kMessageStreamCap = 40000;
 // ... keeping what follows the first newline from this position on.

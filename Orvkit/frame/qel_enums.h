@@ -1,8 +1,11 @@
 #pragma once
 // Settings of the library-wide log and of the answer-file layout.
 
+// Both carry int as their underlying type, so any int a host passes is a
+// value of the enumeration (the unknown ones change nothing).
+
 // Applied by SetLogOption; the options add to what earlier options set.
-enum ELogOption {
+enum ELogOption : int {
   eLogOff = 0,              // clears the debugger, console and reserved flags
   eLogConsole = 1,          // echo log lines to standard output
   eLogReserved = 2,         // the reserved flag
@@ -11,7 +14,7 @@ enum ELogOption {
 };
 
 // 1 selects the compact answer-file layout.
-enum EReportMode {
+enum EReportMode : int {
   eReportFull = 0,
   eReportCompact = 1,
 };

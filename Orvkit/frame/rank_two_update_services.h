@@ -14,10 +14,10 @@
 // Typical use by a search:
 //
 //   RankTwoUpdate u;
-//   double next;
-//   if (EvaluateRankTwoUpdate(n, A, w1, w2, d1, d2, scale, &u, &next) == 0) {
+//   double next, trace = MatrixTrace(n, A);
+//   if (EvaluateRankTwoUpdate(n, A, trace, w1, w2, d1, d2, scale, &u, &next) == 0) {
 //     ... decide on next ...
-//     if (accepted) CommitSpatialSwap(n, u, A);
+//     if (accepted) trace = CommitSpatialSwap(n, u, A);
 //   }
 #include <vector>
 
@@ -43,29 +43,36 @@ struct RankTwoUpdate {
 // z := A w over the n columns, terms added in the order given.
 void ApplyChangeVector(int n, double** A, const ChangeVector& w, std::vector<double>* z);
 
-// The capacitance step, once z1 = A w1 and z2 = A w2 are in u: W as above,
-// refused (1, *newValue untouched) when |det| <= kSingularCapacitance;
-// otherwise W := W^-1 and *newValue := scale x (trace(M'^-1) - 1/n), with
-// trace(M'^-1) = Σ_i A[i][i] + z_i' W^-1 z_i; returns 0. A search that forms
-// the z itself (from rows of A) calls this directly.
-int CompleteRankTwoUpdate(int n, double** A, const ChangeVector& w1, const ChangeVector& w2,
-                          double d1, double d2, double scale, RankTwoUpdate* u,
-                          double* newValue);
+// The sum of the diagonal of A, which a search keeps beside A so that an
+// evaluation need not walk the diagonal.
+double MatrixTrace(int n, double** A);
+
+// The capacitance step, once z1 = A w1 and z2 = A w2 are in u and traceA is
+// the trace of A: W as above, refused (1, *newValue untouched) when
+// |det| <= kSingularCapacitance; otherwise W := W^-1 and
+// *newValue := scale x (trace(M'^-1) - 1/n), with
+//   trace(M'^-1) = traceA + Σ_i z_i' W^-1 z_i
+//                = traceA + W11 z1.z1 + (W12 + W21) z1.z2 + W22 z2.z2;
+// returns 0. A search that forms the z itself (from rows of A) calls this
+// directly.
+int CompleteRankTwoUpdate(int n, double traceA, const ChangeVector& w1, const ChangeVector& w2,
+                          double d1, double d2, double scale, RankTwoUpdate* u, double* newValue);
 
 // Both steps: the z from A and the w, then the capacitance step.
-int EvaluateRankTwoUpdate(int n, double** A, const ChangeVector& w1, const ChangeVector& w2,
-                          double d1, double d2, double scale, RankTwoUpdate* u,
-                          double* newValue);
+int EvaluateRankTwoUpdate(int n, double** A, double traceA, const ChangeVector& w1,
+                          const ChangeVector& w2, double d1, double d2, double scale,
+                          RankTwoUpdate* u, double* newValue);
 
 // The rank-one form, for an interchange that changes M by d w w' only:
 // z1 = A w, q = -1/d - w . z1, refused (1) when |q| <= kSingularCapacitance;
 // otherwise W[0][0] = 1/q (the other entries and z2 are 0, so the commit
 // below applies it) and *newValue as above; returns 0.
-int EvaluateRankOneUpdate(int n, double** A, const ChangeVector& w, double d, double scale,
-                          RankTwoUpdate* u, double* newValue);
+int EvaluateRankOneUpdate(int n, double** A, double traceA, const ChangeVector& w, double d,
+                          double scale, RankTwoUpdate* u, double* newValue);
 
 // Commit of an accepted interchange: A := A + Z W^-1 Z', over the upper
-// triangle and mirrored, so A stays symmetric and becomes M'^-1.
-void CommitSpatialSwap(int n, const RankTwoUpdate& u, double** A);
+// triangle and mirrored, so A stays symmetric and becomes M'^-1. Returns
+// the new trace of A.
+double CommitSpatialSwap(int n, const RankTwoUpdate& u, double** A);
 
 }  // namespace orv

@@ -67,10 +67,11 @@ TEST(RankTwoUpdate, EqualsTheRebuiltInverse) {
       const double d1 = 0.7, d2 = -0.4;
       orv::RankTwoUpdate u;
       double value = -1.0;
-      ASSERT_EQ(orv::EvaluateRankTwoUpdate(n, a.rows(), w1, w2, d1, d2, 3.0, &u, &value), 0);
+      ASSERT_EQ(orv::EvaluateRankTwoUpdate(n, a.rows(), orv::MatrixTrace(n, a.rows()), w1, w2, d1, d2, 3.0, &u, &value), 0);
       OwnedRows<double> rebuilt = Inverse(n, Changed(m, w1, w2, d1, d2));
       EXPECT_NEAR(value, TraceValue(n, rebuilt, 3.0), 1e-11);
-      orv::CommitSpatialSwap(n, u, a.rows());
+      const double trace = orv::CommitSpatialSwap(n, u, a.rows());
+      EXPECT_NEAR(trace * 3.0 - 3.0 / n, value, 1e-11);
       for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
           ASSERT_NEAR(a[i][j], rebuilt[i][j], 1e-12) << i << "," << j;
@@ -91,13 +92,13 @@ TEST(RankTwoUpdate, RefusesASingularChange) {
   orv::RankTwoUpdate u;
   double value = 42.0;
   const ChangeVector e0 = {{0, 1.0}}, e1 = {{1, 1.0}};
-  EXPECT_EQ(orv::EvaluateRankTwoUpdate(n, a.rows(), e0, e1, -1.0, 1.0, 1.0, &u, &value), 1);
+  EXPECT_EQ(orv::EvaluateRankTwoUpdate(n, a.rows(), 3.0, e0, e1, -1.0, 1.0, 1.0, &u, &value), 1);
   EXPECT_EQ(value, 42.0);
   // W = diag(-1/d1 - 1, -1/d2 - 1): d1 = -1/0.9 gives -0.1, d2 = -1/1.2 gives 0.2, det = -0.02.
-  EXPECT_EQ(orv::EvaluateRankTwoUpdate(n, a.rows(), e0, e1, -1.0 / 0.9, -1.0 / 1.2, 1.0, &u, &value), 0);
+  EXPECT_EQ(orv::EvaluateRankTwoUpdate(n, a.rows(), 3.0, e0, e1, -1.0 / 0.9, -1.0 / 1.2, 1.0, &u, &value), 0);
   // det -0.005, below the threshold, is refused.
   value = 42.0;
-  EXPECT_EQ(orv::EvaluateRankTwoUpdate(n, a.rows(), e0, e1, -1.0 / 0.9, -1.0 / 1.05, 1.0, &u, &value), 1);
+  EXPECT_EQ(orv::EvaluateRankTwoUpdate(n, a.rows(), 3.0, e0, e1, -1.0 / 0.9, -1.0 / 1.05, 1.0, &u, &value), 1);
   EXPECT_EQ(value, 42.0);
 }
 

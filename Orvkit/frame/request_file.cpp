@@ -1,6 +1,7 @@
 #include "frame/request_file.h"
 
 #include "frame/listing_text.h"
+#include "platform/pending_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -406,11 +407,8 @@ bool AtomicFileWriter::Open(const std::string& path) {
   struct stat existing;
   if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;
   std::string pattern = folder + "." + base + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  m_Fd = mkstemp(name.data());
+  m_Fd = CreatePendingFile(pattern, m_TempPath);
   if (m_Fd < 0) return false;
-  m_TempPath = name.data();
   // The answer gets the permissions a freshly created file would get.
   mode_t mask = umask(0);
   umask(mask);
@@ -435,13 +433,12 @@ bool AtomicFileWriter::Commit(const std::string& text) {
   bool ok = fsync(m_Fd) == 0;
   ok = (close(m_Fd) == 0) && ok;
   m_Fd = -1;
-  if (!ok || std::rename(m_TempPath.c_str(), m_Path.c_str()) != 0) {
-    unlink(m_TempPath.c_str());
-    m_TempPath.clear();
+  m_TempPath.clear();
+  if (!ok) {
+    DiscardPendingFile();
     return false;
   }
-  m_TempPath.clear();
-  return true;
+  return CommitPendingFile(m_Path);
 }
 
 void AtomicFileWriter::Discard() {
@@ -450,7 +447,7 @@ void AtomicFileWriter::Discard() {
     m_Fd = -1;
   }
   if (!m_TempPath.empty()) {
-    unlink(m_TempPath.c_str());
+    DiscardPendingFile();
     m_TempPath.clear();
   }
 }

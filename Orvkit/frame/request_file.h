@@ -134,7 +134,9 @@ std::string FormatSuccessAnswer(const StavRelRequest& request, const AnswerColum
 bool ReadWholeFile(const std::string& path, std::string& text);
 
 // An answer written beside its final path and renamed into place, so the
-// final path holds either its old content or the whole new answer.
+// final path holds either its old content or the whole new answer. The
+// temporary file is the process's pending file (platform/pending_file.h),
+// which a host's signal handler removes: one writer may be open at a time.
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;

@@ -9,7 +9,7 @@
 #include "frame/qel_interfaces.h"
 
 // BuildFactorColumns could not get memory for its columns.
-constexpr int kErrorColumnsOutOfMemory = 850;
+constexpr int kErrorColumnsOutOfMemory = kStatusOutOfMemory;
 
 // Plots per randomisation as the label table and the factor columns are laid
 // out: J replicates (locations) of K rows (positions) by B columns (blocks).

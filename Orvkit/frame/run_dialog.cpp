@@ -45,6 +45,7 @@ CRunDialog::CRunDialog(void* parent)
       m_fTimeLimit(0.0),
       m_bOptimumFound(0),
       m_bDesignFound(0),
+      m_bOutOfMemory(0),
       m_nStartTime(0),
       m_bCloseRequested(0),
       m_nStage(0),
@@ -67,6 +68,7 @@ int CRunDialog::OnInitDialog() {
   ShowWindow(m_RunOptions.bInteractiveMode != 0 || m_RunOptions.bShowProgress != 0);
   m_bRunning = 1;
   m_bOptimumFound = 0;
+  m_bOutOfMemory = 0;
 
   SetDlgItemText(orv::IDC_BANNER, kBanner);
   SetDlgItemText(orv::IDC_STATUS, "Running");
@@ -133,6 +135,7 @@ void CRunDialog::ReportOutOfMemory() {
   GatedMessageBox("Not enough memory to run this design", " ", MB_ICONHAND);
   m_bRunning = 0;
   m_bDesignFound = 0;
+  m_bOutOfMemory = 1;
   OnCancel();
 }
 

@@ -26,7 +26,8 @@ class CRunDialog : public CGhostDialog {
   void StopSearch();
   // At the upper bound (the search has set m_bOptimumFound and "Optimum").
   void StopAtOptimum();
-  // A failed allocation: the stage ends without a design.
+  // A failed allocation: the stage ends without a design and sets
+  // m_bOutOfMemory, which the driver reports as its own status.
   void ReportOutOfMemory();
   // Close request: "Do you want to stop?"; Yes ends the search.
   void OnClose();
@@ -56,6 +57,7 @@ class CRunDialog : public CGhostDialog {
   double m_fTimeLimit;        // minutes
   int m_bOptimumFound;
   int m_bDesignFound;
+  int m_bOutOfMemory;         // the stage ended on a failed allocation
   int m_nStartTime;           // low 32 bits of the calendar seconds at the start
   int m_bCloseRequested;
   int m_nStage;               // 1, 2 or 3

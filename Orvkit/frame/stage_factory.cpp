@@ -4,6 +4,8 @@
 
 #include "blocks/cyclic_run_dialog.h"
 #include "blocks/nonres_block_run_dialog.h"
+#include "blocks/prep_run_dialog.h"
+#include "blocks/resolvable_block_run_dialog.h"
 #include "blocks/unequal_block_run_dialog.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "frame/run_dialog.h"
@@ -44,11 +46,15 @@ StageFactory StageFactory::WithLibraryStages() {
   StageFactory factory;
   factory.Register(StageKind::kOrvAnn,
                    [](void* parent) { return std::make_unique<COrvAnnRunDialog>(parent); });
+  factory.Register(StageKind::kPrep,
+                   [](void* parent) { return std::make_unique<CPREPRunDialog>(parent); });
   factory.Register(StageKind::kNonResBlock,
                    [](void* parent) { return std::make_unique<CNONRESBLOCKRunDialog>(parent); });
   factory.Register(StageKind::kNonResTr2RowCol, [](void* parent) {
     return std::make_unique<CNONRESTR2ROWCOLRunDialog>(parent);
   });
+  factory.Register(StageKind::kResBlock,
+                   [](void* parent) { return std::make_unique<CRESBLOCKdlg>(parent); });
   factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
     return std::make_unique<CRESUNEQUALBLOCKRunDialog>(parent);
   });

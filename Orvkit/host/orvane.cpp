@@ -5,7 +5,9 @@
 //   orvane REQUEST ANSWER [--report-mode N] [--log-option N] [--library PATH]
 //
 // The first Ctrl-C asks the running search to close (it stops and keeps its
-// best design); a second one, half a second or more later, ends the program.
+// best design) or ends the writing of a found design; a second one, half a
+// second or more later, ends the program, as SIGTERM, SIGHUP and SIGPIPE do.
+// The library's temporary answer file is removed on every way out.
 // Exit status 0 when the design call returned 800, 1 otherwise, 2 on a usage
 // or loading error.
 #include <dlfcn.h>
@@ -19,9 +21,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include <stdio_ext.h>
 #include <time.h>
+
+#include "frame/exports.h"
 
 #ifndef ORVANE_DEFAULT_LIBRARY
 #define ORVANE_DEFAULT_LIBRARY "libOrvkit.so"
@@ -29,9 +34,13 @@
 
 namespace {
 
-using StavRelCallFn = int (*)(const char*, const char*);
-using IntSettingFn = void (*)(int);
-using VoidFn = void (*)();
+// Every export is called through a pointer of its own declared type.
+using StavRelCallFn = decltype(&Orvane_StavRelCall);
+using LogOptionFn = decltype(&Orvane_logOption);
+using ReportModeFn = decltype(&Orvane_reportMode);
+using SignalSafeFn = decltype(&Orvane_requestClose);
+static_assert(std::is_same<SignalSafeFn, decltype(&Orvane_removeTemporaryFiles)>::value,
+              "both signal-safe exports take and return nothing");
 
 // The two settings exports take the library's enumerations; their exported
 // names carry the parameter type.
@@ -39,7 +48,8 @@ constexpr char kLogOptionSymbol[] = "_Z16Orvane_logOption10ELogOption";
 constexpr char kReportModeSymbol[] = "_Z17Orvane_reportMode11EReportMode";
 
 volatile std::sig_atomic_t g_Interrupts = 0;
-VoidFn g_RequestClose = nullptr;
+SignalSafeFn g_RequestClose = nullptr;
+SignalSafeFn g_RemoveTemporaryFiles = nullptr;
 timespec g_FirstInterrupt{};
 
 // A repeat this soon after the first Ctrl-C is the same one delivered twice
@@ -52,7 +62,15 @@ long long NanosecondsSince(const timespec& then) {
   return (now.tv_sec - then.tv_sec) * 1000000000LL + (now.tv_nsec - then.tv_nsec);
 }
 
-void OnInterrupt(int) {
+// Ends the program by the signal's own default action, once the library's
+// temporary answer file is gone.
+void EndBySignal(int signal) {
+  if (g_RemoveTemporaryFiles) g_RemoveTemporaryFiles();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void OnInterrupt(int signal) {
   if (g_Interrupts == 0) {
     clock_gettime(CLOCK_MONOTONIC, &g_FirstInterrupt);
     g_Interrupts = 1;
@@ -60,8 +78,14 @@ void OnInterrupt(int) {
     return;
   }
   if (NanosecondsSince(g_FirstInterrupt) < kRepeatWindowNs) return;
-  std::signal(SIGINT, SIG_DFL);
-  std::raise(SIGINT);
+  EndBySignal(signal);
+}
+
+void InstallHandler(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
 }
 
 void Usage() {
@@ -152,21 +176,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   auto stavRelCall = Lookup<StavRelCallFn>(library, "Orvane_StavRelCall");
-  auto setLogOption = Lookup<IntSettingFn>(library, kLogOptionSymbol);
-  auto setReportMode = Lookup<IntSettingFn>(library, kReportModeSymbol);
-  g_RequestClose = Lookup<VoidFn>(library, "Orvane_requestClose");
-  if (!stavRelCall || !setLogOption || !setReportMode || !g_RequestClose) {
+  auto setLogOption = Lookup<LogOptionFn>(library, kLogOptionSymbol);
+  auto setReportMode = Lookup<ReportModeFn>(library, kReportModeSymbol);
+  g_RequestClose = Lookup<SignalSafeFn>(library, "Orvane_requestClose");
+  g_RemoveTemporaryFiles = Lookup<SignalSafeFn>(library, "Orvane_removeTemporaryFiles");
+  if (!stavRelCall || !setLogOption || !setReportMode || !g_RequestClose ||
+      !g_RemoveTemporaryFiles) {
     std::fprintf(stderr, "orvane: %s lacks the design library's exports\n", libraryPath.c_str());
     return 2;
   }
 
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
+  InstallHandler(SIGINT, OnInterrupt);
+  for (int signal : {SIGTERM, SIGHUP, SIGPIPE}) InstallHandler(signal, EndBySignal);
 
-  if (logOption >= 0) setLogOption(logOption);
-  setReportMode(reportMode);
+  if (logOption >= 0) setLogOption(static_cast<ELogOption>(logOption));
+  setReportMode(static_cast<EReportMode>(reportMode));
   // Read before the call: the answer may replace the request.
   const std::string designLog = DesignLogPath(request);
   const int status = stavRelCall(request, answer);
@@ -187,11 +211,14 @@ int main(int argc, char** argv) {
   if (status != 800 && status != 404 && status != 405 && !echoed) {
     std::printf("run again with --log-option 1 to see why the request was refused\n");
   }
-  // An interrupt that came between stages is dropped, and a design found
-  // may still fail to be written: only status 800 means a design was kept.
+  // An interrupt that came between stages is dropped, one during the writing
+  // ends it (409), and a design found may still fail to be written: only
+  // status 800 means a design was kept.
   if (g_Interrupts > 0) {
-    std::printf("interrupted: %s\n", status == 800 ? "the search kept its best design"
-                                                   : "the run ended without a design");
+    std::printf("interrupted: %s\n",
+                status == 800   ? "the search kept its best design"
+                : status == 409 ? "the design was found but not written (no log, no listing)"
+                                : "the run ended without a design");
   }
   return status == 800 ? 0 : 1;
 }

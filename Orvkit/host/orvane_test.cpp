@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -431,11 +432,16 @@ int ProgressLines(const std::string& err) {
   return lines;
 }
 
-// Starts orvane on the request in the working directory, sends Ctrl-C (as
-// many signals in quick succession as asked) once the search has recorded a
-// design, and returns the exit status (-1 when the program did not end, or
-// ended otherwise).
-int InterruptRun(const std::string& dir, const std::string& request, int signals = 1) {
+// Starts orvane on the request in the working directory, sends the signals
+// once ready(standard error so far) holds (a search has recorded a design,
+// by default), each `gapUs` microseconds after the one before, and returns
+// how the program ended: its exit status, or 128 + the signal that ended it
+// (-1 when it did not end or never got ready).
+int SignalRun(const std::string& dir, const std::string& request, std::vector<int> signals,
+              useconds_t gapUs = 1000,
+              std::function<bool(const std::string&)> ready = [](const std::string& err) {
+                return ProgressLines(err) >= 2;
+              }) {
   std::ofstream(dir + "/open.req") << request;
   std::remove((dir + "/stderr.txt").c_str());
   const pid_t pid = fork();
@@ -452,22 +458,35 @@ int InterruptRun(const std::string& dir, const std::string& request, int signals
     _exit(127);
   }
   bool running = false;
-  for (int i = 0; i < 6000 && !running; ++i) {
-    running = ProgressLines(ReadFile(dir + "/stderr.txt")) >= 2;
-    if (!running) usleep(10000);
+  for (int i = 0; i < 60000 && !running; ++i) {
+    running = ready(ReadFile(dir + "/stderr.txt"));
+    if (!running) usleep(1000);
   }
   int status = 0;
-  // A repeat follows once the first has been taken, as timeout's second kill does.
-  for (int i = 0; running && i < signals; ++i) {
-    if (i > 0) usleep(1000);
-    kill(pid, SIGINT);
+  for (size_t i = 0; running && i < signals.size(); ++i) {
+    if (i > 0) usleep(gapUs);
+    kill(pid, signals[i]);
   }
   if (!running || !WaitForExit(pid, status)) {
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     return -1;
   }
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Ctrl-C once, or as many in quick succession as asked (a repeat follows once
+// the first has been taken, as timeout's second kill does).
+int InterruptRun(const std::string& dir, const std::string& request, int signals = 1) {
+  return SignalRun(dir, request, std::vector<int>(static_cast<size_t>(signals), SIGINT));
+}
+
+// Files in the folder whose names start with ".open.txt." (the temporary answer).
+int TemporaryAnswers(const std::string& dir) {
+  const std::string cmd = "ls -A '" + dir + "' | grep -c '^\\.open\\.txt\\.' > '" + dir + "/count.txt'";
+  if (std::system(cmd.c_str()) == -1) return -1;
+  return std::atoi(ReadFile(dir + "/count.txt").c_str());
 }
 
 TEST_F(OrvaneProgram, CtrlCStopsAnUnlimitedSearchWhichKeepsItsDesign) {
@@ -499,6 +518,37 @@ TEST_F(OrvaneProgram, CtrlCOnARunThatEndsWithoutADesignSaysSo) {
   EXPECT_NE(out.find("interrupted: the run ended without a design"), std::string::npos) << out;
   EXPECT_EQ(out.find("kept its best design"), std::string::npos) << out;
   EXPECT_EQ(File("open.txt"), "30 0 0 0\n");
+}
+
+// Every signal that ends the program removes the temporary answer file first
+// (a second Ctrl-C takes the same way out).
+TEST_F(OrvaneProgram, SignalsThatEndTheProgramLeaveNoTemporaryAnswer) {
+  for (int signal : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    EXPECT_EQ(SignalRun(m_Dir, kUnlimitedSearch, {signal}), 128 + signal) << File("stderr.txt");
+    EXPECT_EQ(TemporaryAnswers(m_Dir), 0);
+    EXPECT_EQ(access((m_Dir + "/open.txt").c_str(), F_OK), -1);
+  }
+}
+
+// A Ctrl-C after the search, while the design log and the listing are being
+// written, ends the writing at once: status 409, no log, a failure answer.
+TEST_F(OrvaneProgram, CtrlCWhileTheDesignIsWrittenEndsTheWriting) {
+  // 800 treatments in 800 complete blocks: the search ends at once at its
+  // bound, and the listing of 640,000 plots takes a while.
+  const std::string request = "1 0 800 800 800 0 0 800 0 0 1 0 0 0 1 1 1 5 1 1 1\n";
+  ASSERT_EQ(SignalRun(m_Dir, request, {SIGINT}, 0,
+                      [](const std::string& err) {
+                        return err.find("Status: Optimum") != std::string::npos;
+                      }),
+            1)
+      << File("stderr.txt");
+  EXPECT_EQ(File("open.txt"), "409 0 0 0\n");
+  EXPECT_NE(File("stdout.txt").find("interrupted: the design was found but not written"),
+            std::string::npos)
+      << File("stdout.txt");
+  EXPECT_EQ(access((m_Dir + "/Design.log").c_str(), F_OK), -1);
+  EXPECT_EQ(TemporaryAnswers(m_Dir), 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/fatal_exit.h"
 
+#include "platform/pending_file.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +21,7 @@ void FatalExit(int code, const char* text, const char* caption) {
   if (hook) hook(code, message);
   std::fprintf(stderr, "%s : %s\n", caption ? caption : "", message);
   std::fflush(stderr);
+  RemovePendingFile();
   std::exit(code);
 }
 

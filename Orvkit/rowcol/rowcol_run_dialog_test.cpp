@@ -318,17 +318,8 @@ TEST_F(RowColumnRunTest, DriverRunsItAfterTheBlockStage) {
   orv::SetStageFactory(&factory);
   orv::testing::LabellingWriter writer;
   orv::SetDesignOutputWriter(&writer);
-  DesignParameters p;
-  p.DesignType = 1;
-  p.Resolvable = 0;
-  p.SolutionMethod = 3;
-  p.TwoStage = 1;
-  p.NumberTreatments = 7;
-  p.BlockSize = 3;
-  p.BlocksPerReplicate = 7;
-  p.Replications = 3;
+  DesignParameters p = orv::designtest::RowColumnRequest(7, 3, 7, 3, 2, 5);
   p.Replicates = 3;
-  p.Seed_annealing = 5;
   RunOptions options;
   options.fTimeStage1 = options.fTimeStage2 = 1.0;
   DesignResults results{};
@@ -341,6 +332,45 @@ TEST_F(RowColumnRunTest, DriverRunsItAfterTheBlockStage) {
   EXPECT_NEAR(results.EfficiencyFactors[0], 7.0 / 9.0, 1e-9);
   EXPECT_NEAR(results.EfficiencyFactors[1], 7.0 / 9.0, 1e-9);
   EXPECT_NEAR(results.UpperBounds[0], 7.0 / 9.0, 1e-7);
+}
+
+// The library's own stages end to end: the general method (and a cyclic
+// request the driver sends to the general search, one of its stored keys)
+// runs the non-resolvable block stage, then this window keeps its blocks as
+// columns; both reach their bounds. A clock that ticks a second per pump
+// keeps every stage within its time limit should one not.
+TEST_F(RowColumnRunTest, DriverRunsTheLibraryStagesInTurn) {
+  struct Case {
+    Size z;
+    int method;
+    double efficiency;
+  };
+  // The Youden square; the Steiner triple system of 13 points with every
+  // treatment twice in each row (rows orthogonal, v (k - 1) / (k (v - 1))).
+  for (Case c : {Case{{7, 3, 7, 3}, 3, 7.0 / 9.0}, Case{{13, 3, 26, 6}, 1, 26.0 / 36.0}}) {
+    SCOPED_TRACE(Name(c.z));
+    SetUp();
+    Ticking ticking(hooks.clock, hooks.events);
+    orv::testing::LabellingWriter writer;
+    orv::SetDesignOutputWriter(&writer);
+    DesignParameters p = orv::designtest::RowColumnRequest(c.z.v, c.z.p, c.z.c, c.z.r, 2, 5);
+    p.SolutionMethod = c.method;
+    p.Replicates = c.z.r;
+    RunOptions options;
+    options.fTimeStage1 = options.fTimeStage2 = 500.0;
+    DesignResults results{};
+    std::string text;
+    const int found = orv::ComputeDesign(nullptr, options, p, nullptr, &results, text);
+    orv::SetDesignOutputWriter(nullptr);
+    EXPECT_EQ(found, 1) << text;
+    EXPECT_EQ(writer.calls, 1);
+    for (int s = 0; s < 3; ++s) {
+      EXPECT_LE(results.EfficiencyFactors[s], results.UpperBounds[s] + 1e-9) << s;
+    }
+    EXPECT_NEAR(results.EfficiencyFactors[0], c.efficiency, 1e-9);
+    EXPECT_NEAR(results.UpperBounds[0], c.efficiency, 1e-7);
+    TearDown();
+  }
 }
 
 // A stage-1 design whose every column repeats one treatment leaves the

@@ -7,9 +7,9 @@
 namespace orv {
 namespace designtest {
 
-inline void PrepareRowColumnRun(CRunDialog& w, int v, int p, int c, int r, int stage,
-                                double minutes, int seed = 444) {
-  DesignParameters& d = w.m_DesignParameters;
+// The request's parameters (stage 2: the second of two stages).
+inline DesignParameters RowColumnRequest(int v, int p, int c, int r, int stage, int seed = 444) {
+  DesignParameters d;
   d.DesignType = 1;
   d.Resolvable = 0;
   d.SolutionMethod = 3;
@@ -22,6 +22,12 @@ inline void PrepareRowColumnRun(CRunDialog& w, int v, int p, int c, int r, int s
   d.NumberOfNestedGroups = 1;
   d.NestedGroupSizes[0] = v;
   d.Seed_annealing = seed;
+  return d;
+}
+
+inline void PrepareRowColumnRun(CRunDialog& w, int v, int p, int c, int r, int stage,
+                                double minutes, int seed = 444) {
+  w.m_DesignParameters = RowColumnRequest(v, p, c, r, stage, seed);
   w.m_nStage = stage;
   w.m_fTimeLimit = minutes;
   w.m_RunOptions.bShowProgress = 0;

@@ -1,0 +1,170 @@
+#include "blocks/resolvable_block_run_dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "blocks/resolvable_run.h"
+#include "blocks/resolvable_search.h"
+#include "frame/run_window_services.h"
+#include "frame/search_values.h"
+#include "frame/shared_globals.h"
+#include "frame/upper_bounds.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/run_window_ids.h"
+#include "platform/runtime_random.h"
+
+namespace {
+
+// Seconds without a connected design before the user is asked.
+constexpr int kConnectQuestionSeconds = 20;
+
+// At the bound this window ends without the "Optimum design found" message.
+class SilentOptimumWindow : public orv::RunDialogSearchWindow {
+ public:
+  explicit SilentOptimumWindow(CRunDialog& dialog) : RunDialogSearchWindow(dialog), dialog_(dialog) {}
+  void StopAtOptimum() override {
+    dialog_.m_bOptimumFound = 1;
+    dialog_.OnCancel();
+    dialog_.m_bRunning = 0;
+  }
+
+ private:
+  CRunDialog& dialog_;
+};
+
+}  // namespace
+
+
+CRESBLOCKdlg::CRESBLOCKdlg(void* parent) : CRunDialog(parent) {}
+
+int CRESBLOCKdlg::OnInitDialog() {
+  CRunDialog::OnInitDialog();
+  SetTitle();
+  return 1;
+}
+
+void CRESBLOCKdlg::SetTitle() {
+  char title[128];
+  std::snprintf(title, sizeof title, "Block design [%d,%d,%d]", m_DesignParameters.NumberTreatments,
+                m_DesignParameters.BlockSize, m_DesignParameters.Replicates);
+  SetWindowText(title);
+}
+
+void CRESBLOCKdlg::RunDesign() {
+  DesignParameters& p = m_DesignParameters;
+  g_ConcurrenceTableSize = std::min(p.Replicates + 1, kMaxConcurrenceClasses);
+  if (p.TwoStage) SetDlgItemText(orv::IDC_STOP, "Stage 2");
+  SetTitle();
+
+  const orv::ResolvableSizes sizes = orv::ResolvableSizesOf(p.NumberTreatments, p.BlockSize, p.Replicates);
+  if (sizes.unequal || sizes.r < 2 || sizes.b < 1) {
+    GatedMessageBox("A resolvable block design needs v = k b and at least two replicates", "Error",
+                    MB_ICONHAND);
+    StopSearch();
+    return;
+  }
+  orv::ResolvableGroups groups;
+  std::string reason;
+  if (!orv::ResolvableGroupsOf(p, &groups, &reason)) {
+    GatedMessageBox(reason.c_str(), "Error", MB_ICONHAND);
+    StopSearch();
+    return;
+  }
+
+  orv::Srand(static_cast<uint32_t>(p.Seed_annealing));
+  const int64_t N = orv::InterchangeCount(sizes);
+  orv::ResolvableSearch search(sizes, groups);
+  orv::ResolvableRecord record;
+  record.tiesRecorded = true;
+  SilentOptimumWindow window(*this);
+  if (groups.contiguous) record.minimum = orv::ContiguityMinimum(sizes.v, sizes.k, sizes.b, groups.c, groups.longSizes);
+
+  orv::BoundRequest q;
+  q.v = sizes.v;
+  q.k = sizes.k;
+  q.c = sizes.b;
+  q.r = sizes.r;
+  q.resolvable = true;
+  q.latinA = p.Contiguous_by_columns != 0;
+  q.latinB = p.Contiguous_by_rows != 0;
+  q.g = groups.c;
+  q.gflag = static_cast<int>(groups.longSizes.size());
+  record.bound = orv::EfficiencyUpperBound(q);
+  g_DesignResults.UpperBounds[0] = record.bound;
+  m_nProgressLines = 0;
+  ShowUpperBound(record.bound);
+  if (groups.contiguous &&
+      (!(record.bound > 1e-7) || orv::LatinizedDesignsDisconnected(sizes.b, groups.c, groups.longSizes))) {
+    // Every latinized design of these sizes is disconnected.
+    GatedMessageBox("No connected design has these latinized groups", "Error", MB_ICONHAND);
+    StopSearch();
+    return;
+  }
+
+  search.RandomStart();
+  if (!search.BuildGroups()) {
+    GatedMessageBox("The long column groups do not fit the replicates", "Error", MB_ICONHAND);
+    StopSearch();
+    return;
+  }
+  // The pre-search ends at the contiguity minimum, or with the window
+  // (Stop, close, time limit): then no design.
+  if (groups.contiguous && !orv::RunLatinizePreSearch(window, search, record.minimum)) {
+    SetDlgItemText(orv::IDC_STATUS, "Stopped");
+    return;
+  }
+  if (!MakeConnected(search)) return;
+  if (groups.nested) record.bestN = search.Nesting();
+
+  if (orv::AtContiguityMinimum(search, record)) orv::AcceptBestDesign(window, search, record);
+  if (m_bOptimumFound) return;
+  if (sizes.b < 2) {
+    // One block per replicate: no interchange, the start is the design.
+    StopSearch();
+    return;
+  }
+
+  orv::ResolvableMoves moves(window, search, record);
+  const orv::DescentOptions descent = orv::DescentOptionsFor(orv::SearchKind::kResolvableBlock, N);
+  const orv::DescentResult descended = orv::RunInterchangeDescent(window, moves, descent, search.Total());
+  if (!m_bRunning || m_bOptimumFound) return;
+
+  // The reference for records moves to every design handed to the
+  // record-best step.
+  orv::AnnealingOptions annealing = orv::AnnealingOptionsFor(orv::SearchKind::kResolvableBlock, descended, N);
+  annealing.record = orv::RecordRule::kBelowBest;
+  orv::RunInterchangeAnnealing(window, moves, annealing, descended.value);
+}
+
+bool CRESBLOCKdlg::MakeConnected(orv::ResolvableSearch& search) {
+  const orv::ResolvableSizes& s = search.sizes();
+  int32_t t0 = orv::NowSeconds();
+  m_bCloseRequested = 0;
+  for (;;) {
+    if (orv::DesignConnected(s.v, s.k, s.b, s.r, search.Design())) {
+      bool outOfMemory = false;
+      if (search.Invert(&outOfMemory)) return true;
+      if (outOfMemory) {
+        ReportOutOfMemory();
+        return false;
+      }
+    }
+    if (m_bCloseRequested || !m_bRunning) break;
+    search.RandomInterchange();
+    PumpMessages();
+    StopAtTimeLimit();
+    if (!m_bRunning || m_bCloseRequested) break;
+    if (orv::ElapsedSeconds(t0, orv::NowSeconds()) > kConnectQuestionSeconds) {
+      if (GatedMessageBox("Continue? ", "Cannot find a connected design", MB_YESNO) == IDYES) {
+        t0 = orv::NowSeconds();
+      } else {
+        StopSearch();
+        m_bCloseRequested = 1;
+      }
+    }
+  }
+  SetDlgItemText(orv::IDC_STATUS, "Stopped");
+  return false;
+}

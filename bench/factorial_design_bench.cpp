@@ -15,6 +15,7 @@
 
 #include "factorial/factorial_effects.h"
 #include "factorial/factorial_run_dialogs.h"
+#include "factorial/factorial_run_test_support.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
@@ -47,26 +48,10 @@ struct Request {
 };
 
 void Prepare(CRunDialog& w, const Request& q, int stage, double seconds) {
-  DesignParameters& p = w.m_DesignParameters;
-  p.Factorial = 1;
-  p.NumberOfFactors = static_cast<int>(q.levels.size());
-  int v = 1;
-  for (size_t i = 0; i < q.levels.size(); ++i) v *= (p.FactorLevels[i] = q.levels[i]);
-  p.NumberTreatments = v;
-  p.WeightsMainFactorial = 1.0;
-  p.WeightsIntFactorial = 0.25;
-  p.DesignType = q.kind == Kind::kBlock ? 0 : 1;
-  p.TwoStage = q.kind == Kind::kTwoStage ? 1 : 0;
-  p.Resolvable = 0;
-  p.SolutionMethod = 3;
-  p.BlockSize = q.rows;
-  p.BlocksPerReplicate = q.cols;
-  p.Replications = q.r;
-  p.Replicates = q.r;
-  p.Seed_annealing = 444;
-  w.m_nStage = stage;
-  w.m_fTimeLimit = seconds / 60.0;
-  w.m_RunOptions.bShowProgress = 1;
+  orv::designtest::PrepareFactorialRun(
+      w, {q.levels, q.rows, q.cols, q.r, q.kind == Kind::kRowColumn, q.kind == Kind::kTwoStage},
+      stage, 444, seconds / 60.0);
+  w.m_RunOptions.bShowProgress = 1;  // the timing view sees every stored design
 }
 
 const char* Name(Kind kind) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "blocks/block_design_test_support.h"
+#include "factorial/factorial_search_test_support.h"
 #include "frame/shared_globals.h"
 #include "platform/runtime_random.h"
 
@@ -14,34 +15,14 @@ namespace orv {
 namespace {
 
 using designtest::Table;
-using Dense = std::vector<std::vector<double>>;
 
-DesignParameters Factors(std::vector<int> levels, double main = 1.0, double interaction = 0.25) {
-  DesignParameters p;
-  p.Factorial = 1;
-  p.NumberOfFactors = static_cast<int>(levels.size());
-  int v = 1;
-  for (size_t i = 0; i < levels.size(); ++i) {
-    p.FactorLevels[i] = levels[i];
-    v *= levels[i];
-  }
-  p.NumberTreatments = v;
-  p.WeightsMainFactorial = main;
-  p.WeightsIntFactorial = interaction;
-  return p;
-}
-
-// (C + J)^-1 of a block design, computed densely here.
-RowPointerTable<double> BlockInverse(int v, const Table& design) {
+// (C + J)^-1 of a block design of replication r, computed densely here.
+RowPointerTable<double> BlockInverse(int v, int r, const Table& design) {
   const int k = static_cast<int>(design.size()), b = static_cast<int>(design[0].size());
-  const Table n = designtest::Incidence(v, design);
-  const std::vector<int> reps = designtest::Replications(v, design);
-  Dense a(v, std::vector<double>(v, 1.0));
-  for (int x = 0; x < v; ++x) {
-    a[x][x] += reps[x];
-    for (int y = 0; y < v; ++y)
-      for (int j = 0; j < b; ++j) a[x][y] -= static_cast<double>(n[x][j]) * n[y][j] / k;
-  }
+  RowPointerTable<int> layout(k, b);
+  for (int p = 0; p < k; ++p)
+    for (int j = 0; j < b; ++j) layout[p][j] = design[p][j];
+  DenseMatrix a = AugmentedInformation(v, k, b, r, true, layout.get());
   EXPECT_TRUE(designtest::InvertDense(&a));
   RowPointerTable<double> M(v, v);
   for (int x = 0; x < v; ++x)
@@ -63,7 +44,7 @@ Table RandomBlocks(int v, int k, int b, int r) {
 
 TEST(FactorialEffects, TwoByThreeLabelsLevelsAndNumbering) {
   FactorialEffects effects;
-  ASSERT_TRUE(effects.SetUp(Factors({2, 3}), {6, 3, 4, 2, true}));
+  ASSERT_TRUE(effects.SetUp(FactorialRequest({2, 3}), {6, 3, 4, 2, true}));
   EXPECT_EQ(effects.Count(), 3);
   EXPECT_EQ(g_NumberOfEffects, 3);
   EXPECT_EQ(std::string(g_EffectLabels[0]), "     E1");
@@ -76,7 +57,7 @@ TEST(FactorialEffects, TwoByThreeLabelsLevelsAndNumbering) {
   EXPECT_NEAR(g_DesignResults.FactorialUpperBounds[0], 0.888889, 1e-6);
   EXPECT_NEAR(g_DesignResults.FactorialUpperBounds[1], 1.0, 1e-12);
 
-  ASSERT_TRUE(effects.SetUp(Factors({2, 2, 3}), {12, 3, 8, 2, true}));
+  ASSERT_TRUE(effects.SetUp(FactorialRequest({2, 2, 3}), {12, 3, 8, 2, true}));
   const char* three[] = {"     E1", "     E2", "     E3", "     E12", "     E13", "     E23"};
   for (int e = 0; e < 6; ++e) EXPECT_EQ(std::string(g_EffectLabels[e]), three[e]) << e;
 }
@@ -95,7 +76,7 @@ TEST(FactorialEffects, WeightsAddUpToOne) {
   };
   for (const Case& c : cases) {
     FactorialEffects effects;
-    DesignParameters p = Factors(c.levels, c.main, c.interaction);
+    DesignParameters p = FactorialRequest(c.levels, c.main, c.interaction);
     ASSERT_TRUE(effects.SetUp(p, {p.NumberTreatments, 2, p.NumberTreatments, 2, true}, false));
     ASSERT_EQ(effects.Weights().size(), c.weights.size());
     for (size_t e = 0; e < c.weights.size(); ++e) EXPECT_NEAR(effects.Weights()[e], c.weights[e], 1e-15);
@@ -110,7 +91,7 @@ TEST(FactorialEffects, ProjectorTracesAreTheDegreesOfFreedom) {
   const Case cases[] = {{{3, 4}, {2, 3, 6}}, {{4, 3, 2}, {3, 2, 1, 6, 3, 2}}};
   for (const Case& c : cases) {
     FactorialEffects effects;
-    DesignParameters p = Factors(c.levels);
+    DesignParameters p = FactorialRequest(c.levels);
     const int v = p.NumberTreatments;
     ASSERT_TRUE(effects.SetUp(p, {v, 2, v, 2, true}));
     for (int e = 0; e < effects.Count(); ++e) {
@@ -128,7 +109,7 @@ TEST(FactorialEffects, ProjectorTracesAreTheDegreesOfFreedom) {
 // blocks and positions reordered.
 TEST(FactorialEffects, EfficienciesAgreeWithTheAverageAndIgnoreRelabelling) {
   Srand(5);
-  const DesignParameters p = Factors({2, 3});
+  const DesignParameters p = FactorialRequest({2, 3});
   const int v = 6, k = 3, b = 4, r = 2;
   FactorialEffects effects;
   ASSERT_TRUE(effects.SetUp(p, {v, k, b, r, true}));
@@ -138,7 +119,7 @@ TEST(FactorialEffects, EfficienciesAgreeWithTheAverageAndIgnoreRelabelling) {
     const double average = designtest::DenseEfficiencyFactor(v, design);
     if (average <= 0.0) continue;  // disconnected
     ++checked;
-    RowPointerTable<double> M = BlockInverse(v, design);
+    RowPointerTable<double> M = BlockInverse(v, r, design);
     std::vector<double> eff(3);
     effects.Score(M.get(), r, eff.data());
     EXPECT_NEAR(1 / eff[0] + 2 / eff[1] + 2 / eff[2], (v - 1) / average, 1e-9);
@@ -152,7 +133,7 @@ TEST(FactorialEffects, EfficienciesAgreeWithTheAverageAndIgnoreRelabelling) {
         other[q][j] = t - a2 + (a2 == 0 ? 2 : a2 == 2 ? 0 : 1);
       }
     }
-    RowPointerTable<double> M2 = BlockInverse(v, other);
+    RowPointerTable<double> M2 = BlockInverse(v, r, other);
     std::vector<double> eff2(3);
     effects.Score(M2.get(), r, eff2.data());
     for (int e = 0; e < 3; ++e) EXPECT_NEAR(eff2[e], eff[e], 1e-12) << e;
@@ -162,7 +143,7 @@ TEST(FactorialEffects, EfficienciesAgreeWithTheAverageAndIgnoreRelabelling) {
 
 TEST(FactorialEffects, ScoreAndWeightedEfficiency) {
   FactorialEffects effects;
-  ASSERT_TRUE(effects.SetUp(Factors({2, 3}), {6, 3, 4, 2, true}, false));
+  ASSERT_TRUE(effects.SetUp(FactorialRequest({2, 3}), {6, 3, 4, 2, true}, false));
   const double eff[] = {0.857143, 1.0, 0.461538};
   const double eps = effects.WeightedEfficiency(eff);
   EXPECT_NEAR(effects.ScoreOf(eff), 5.0 / eps, 1e-12);

@@ -12,7 +12,6 @@
 #include "frame/row_pointer_table.h"
 #include "frame/run_window_services.h"
 #include "frame/shared_globals.h"
-#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
@@ -40,10 +39,6 @@ int ConcurrenceTableSize(const DesignParameters& p, bool resolvable) {
   const int64_t size = resolvable ? r + 1 : r * r + 1;
   return size > 199 ? kMaxConcurrenceClasses : static_cast<int>(std::max<int64_t>(size, 0));
 }
-
-// Seconds after which the block class asks whether to go on looking for a
-// connected design.
-constexpr int kConnectQuestionSeconds = 20;
 
 // The tables of a non-resolvable search: the v x v inverse and its
 // candidate, the v x (lines) incidences.
@@ -128,31 +123,6 @@ bool CFactorialRunDialog::SetUpEffects(orv::FactorialEffects& effects,
   return true;
 }
 
-bool CFactorialRunDialog::MakeConnected(orv::NonResolvableFactorialMoves& moves, int v,
-                                        double** M, bool askToContinue) {
-  int32_t t0 = orv::NowSeconds();
-  m_bCloseRequested = 0;
-  bool singular = true;
-  while (singular && m_bRunning) {
-    if (moves.RandomInterchange()) {
-      moves.BuildInformation(M);
-      singular = orv::GaussJordanInverse(*this, v, M) != 0;
-    }
-    PumpMessages();
-    StopAtTimeLimit();
-    if (!singular || !askToContinue || !m_bRunning) continue;
-    const int32_t t = orv::NowSeconds();
-    if (orv::ElapsedSeconds(t0, t) <= kConnectQuestionSeconds) continue;
-    if (GatedMessageBox("Continue? ", "Cannot find a connected design", MB_YESNO) == IDYES) {
-      t0 = t;
-    } else {
-      StopSearch();
-      m_bCloseRequested = 1;
-    }
-  }
-  return !singular && m_bRunning;
-}
-
 void CFactorialRunDialog::SearchNonResolvable(orv::NonResolvableFactorialMoves& moves,
                                               orv::FactorialEffects& effects, int64_t N,
                                               bool askToContinue) {
@@ -160,7 +130,16 @@ void CFactorialRunDialog::SearchNonResolvable(orv::NonResolvableFactorialMoves& 
   orv::RowPointerTable<double> M(v, v);
   moves.BuildInformation(M.get());
   const bool singular = orv::GaussJordanInverse(*this, v, M.get()) != 0;
-  if (!m_bRunning || (singular && !MakeConnected(moves, v, M.get(), askToContinue))) return;
+  if (!m_bRunning) return;
+  if (singular && !orv::ConnectByRandomMoves(
+                      *this, [&moves] { return moves.RandomInterchange(); },
+                      [&] {
+                        moves.BuildInformation(M.get());
+                        return orv::GaussJordanInverse(*this, v, M.get()) == 0;
+                      },
+                      askToContinue)) {
+    return;
+  }
 
   orv::RunDialogSearchWindow window(*this);
   orv::FactorialRecorder recorder(*this, window, effects);

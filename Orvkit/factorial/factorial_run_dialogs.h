@@ -67,10 +67,6 @@ class CFactorialRunDialog : public CRunDialog {
 
  private:
   void SetTitle(const char* format, int replicates);
-  // Random moves until C + J (rebuilt into M) inverts; false when the window
-  // stopped first (Stop, close, time limit, or "Continue? " answered No).
-  bool MakeConnected(orv::NonResolvableFactorialMoves& moves, int v, double** M,
-                     bool askToContinue);
 };
 
 class CNONRESFACTBLOCKRunDialog : public CFactorialRunDialog {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "factorial/factorial_run_test_support.h"
 #include "factorial/factorial_search_test_support.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
@@ -53,19 +54,8 @@ class FactorialRunTest : public ::testing::Test {
     } else {
       window_ = std::make_unique<CNONRESFACTBLOCKRunDialog>();
     }
-    DesignParameters& p = window_->m_DesignParameters;
-    p = FactorialRequest(q.levels);
-    p.DesignType = q.rowColumn ? 1 : 0;
-    p.Resolvable = 0;
-    p.SolutionMethod = 3;
-    p.BlockSize = q.rows;
-    p.BlocksPerReplicate = q.cols;
-    p.Replications = q.r;
-    p.Replicates = q.r;
-    p.Seed_annealing = seed;
-    window_->m_nStage = 1;
-    window_->m_fTimeLimit = minutes;
-    window_->m_RunOptions.bShowProgress = 0;
+    designtest::PrepareFactorialRun(*window_, {q.levels, q.rows, q.cols, q.r, q.rowColumn, false},
+                                    1, seed, minutes);
     return *window_;
   }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "blocks/block_services.h"
+#include "blocks/nonres_block_design.h"
 
 namespace orv {
 namespace {
@@ -23,24 +24,6 @@ void AddLineConcurrences(int lines, int len, Cell cell, double weight, double** 
         T[t][s] = T[s][t];
       }
     }
-  }
-}
-
-void AdvanceCellWalk(int rows, int cols, PlotExchange* m) {
-  if (m->r2 < rows - 1) {
-    m->r2 += 1;
-  } else if (m->r1 < rows - 1) {
-    m->r1 += 1;
-    m->r2 = m->r1;
-  } else if (m->c2 < cols - 1) {
-    m->c2 += 1;
-    m->r1 = m->r2 = 0;
-  } else if (m->c1 < cols - 1) {
-    m->c1 += 1;
-    m->c2 = m->c1;
-    m->r1 = m->r2 = 0;
-  } else {
-    m->r1 = m->c1 = m->r2 = m->c2 = 0;
   }
 }
 
@@ -84,12 +67,23 @@ void InterchangeRowColumnCells(bool stageTwo, int rows, int cols, int** layout, 
     InterchangeTreatments(stageTwo, rows, cols, layout, systematic, move);
     return;
   }
+  // The block walk over rows as positions and columns as blocks; pairs of
+  // one column are admitted too.
   PlotExchange& m = *move;
+  BlockInterchange walk;
+  walk.pos1 = m.r1;
+  walk.block1 = m.c1;
+  walk.pos2 = m.r2;
+  walk.block2 = m.c2;
   do {
-    AdvanceCellWalk(rows, cols, &m);
-    m.t1 = layout[m.r1][m.c1];
-    m.t2 = layout[m.r2][m.c2];
+    AdvanceBlockWalk(rows, cols, &walk);
+    m.t1 = layout[walk.pos1][walk.block1];
+    m.t2 = layout[walk.pos2][walk.block2];
   } while (m.t1 == m.t2);
+  m.r1 = walk.pos1;
+  m.c1 = walk.block1;
+  m.r2 = walk.pos2;
+  m.c2 = walk.block2;
 }
 
 void ApplyRowColumnInterchange(const PlotExchange& m, int** layout, double** Xr, double** Xc) {

@@ -19,27 +19,6 @@
 namespace orv {
 namespace {
 
-using Dense = std::vector<std::vector<double>>;
-
-// r I - Xc Xc' / rows - Xr Xr' / cols + (r / v) J + J, from the counts.
-Dense InformationByFormula(int v, int rows, int cols, int r, int** layout) {
-  Dense xr(v, std::vector<double>(rows, 0.0)), xc(v, std::vector<double>(cols, 0.0));
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) {
-      xr[layout[i][j]][i] += 1;
-      xc[layout[i][j]][j] += 1;
-    }
-  Dense C(v, std::vector<double>(v, 0.0));
-  for (int s = 0; s < v; ++s)
-    for (int t = 0; t < v; ++t) {
-      double cc = 0.0, rr = 0.0;
-      for (int j = 0; j < cols; ++j) cc += xc[s][j] * xc[t][j];
-      for (int i = 0; i < rows; ++i) rr += xr[s][i] * xr[t][i];
-      C[s][t] = (s == t ? r : 0.0) - cc / rows - rr / cols + static_cast<double>(r) / v + 1.0;
-    }
-  return C;
-}
-
 RowPointerTable<int> RandomRowColumn(int v, int rows, int cols) {
   RowPointerTable<int> layout(rows, cols);
   RandomPermutationLayout(v, rows, cols, layout.get());
@@ -60,7 +39,7 @@ TEST(FactorialRowColumn, InformationMatrixMatchesTheFormula) {
     RowPointerTable<int> layout = RandomRowColumn(c.v, c.rows, c.cols);
     RowPointerTable<double> C(c.v, c.v);
     BuildRowColumnInformationMatrix(c.v, c.rows, c.cols, r, C.get(), layout.get());
-    const Dense expected = InformationByFormula(c.v, c.rows, c.cols, r, layout.get());
+    const DenseMatrix expected = AugmentedInformation(c.v, c.rows, c.cols, r, false, layout.get());
     for (int s = 0; s < c.v; ++s)
       for (int t = 0; t < c.v; ++t) EXPECT_NEAR(C[s][t], expected[s][t], 1e-12);
   }
@@ -80,7 +59,7 @@ TEST(FactorialRowColumn, ChangeVectorsGiveTheChangeOfC) {
     PlotExchange m;
     InterchangeRowColumnCells(false, rows, cols, layout.get(), false, &m);
     BuildRowColumnIncidence(v, rows, cols, layout.get(), Xr.get(), Xc.get());
-    const Dense before = InformationByFormula(v, rows, cols, r, layout.get());
+    const DenseMatrix before = AugmentedInformation(v, rows, cols, r, false, layout.get());
     double a[2];
     int t1, t2, count;
     RowColumnInterchangeVector(v, rows, cols, m.r1, m.r2, m.c1, m.c2, layout.get(), a, U.get(),
@@ -96,7 +75,7 @@ TEST(FactorialRowColumn, ChangeVectorsGiveTheChangeOfC) {
       for (double g : gc) EXPECT_EQ(g, 0.0);
     }
     ApplyRowColumnInterchange(m, layout.get(), Xr.get(), Xc.get());
-    const Dense after = InformationByFormula(v, rows, cols, r, layout.get());
+    const DenseMatrix after = AugmentedInformation(v, rows, cols, r, false, layout.get());
     for (int s = 0; s < v; ++s)
       for (int t = 0; t < v; ++t) {
         double change = 0.0;

@@ -13,7 +13,6 @@ namespace orv {
 namespace {
 
 using designtest::ClosingQuestion;
-using designtest::OuterWindow;
 using Request = designtest::PrepRequest;
 
 PrepSizes SizesOf(const Request& q) { return designtest::PrepSizesFor(q); }
@@ -56,7 +55,7 @@ TEST(PrepAllocation, FeasibleSizesBalanceAndKeepEveryColumnsComposition) {
     const PrepSizes s = SizesOf(q);
     for (uint32_t seed : {1u, 2u, 3u}) {
       Srand(seed);
-      OuterWindow outer;
+      QuietWindow outer;
       ClosingQuestion question(50);
       AllocationWindow window(outer, [&] { return question.closed; });
       IntRows status;
@@ -79,7 +78,7 @@ TEST(PrepAllocation, SizesThatCannotBalanceEndAtTheQuestion) {
     const PrepSizes s = SizesOf(q);
     ASSERT_TRUE(PrepAllocationImpossible(s));
     Srand(7);
-    OuterWindow outer;
+    QuietWindow outer;
     ClosingQuestion question(3);
     AllocationWindow window(outer, [&] { return question.closed; });
     IntRows array;
@@ -100,7 +99,7 @@ TEST(PrepAllocation, HalvesTakeOneHalfGroupsAlternately) {
   for (const Request& q : kFeasible) {
     const PrepSizes s = SizesOf(q);
     Srand(11);
-    OuterWindow outer;
+    QuietWindow outer;
     ClosingQuestion question(50);
     AllocationWindow window(outer, [&] { return question.closed; });
     IntRows status2, half2;
@@ -170,7 +169,7 @@ class AllocationSubject {
 
  private:
   PrepSizes sizes_;
-  OuterWindow outer_;
+  QuietWindow outer_;
   AllocationWindow window_;
   IntRows status_;
   std::unique_ptr<AllocationMoves> moves_;

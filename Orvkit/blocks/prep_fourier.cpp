@@ -13,8 +13,8 @@ namespace {
 constexpr double kSingularSum = 999999.0;
 
 // Columns in which rows i and j are both present.
-RowMatrix CoPresence(int m, int n, const IntRows& array) {
-  RowMatrix M(n, n);
+OwnedRows<double> CoPresence(int m, int n, const IntRows& array) {
+  OwnedRows<double> M(n, n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j)
       for (int col = 0; col < m; ++col)
@@ -22,7 +22,7 @@ RowMatrix CoPresence(int m, int n, const IntRows& array) {
   return M;
 }
 
-double Trace(const RowMatrix& M, int n) {
+double Trace(const OwnedRows<double>& M, int n) {
   double trace = 0.0;
   for (int i = 0; i < n; ++i) trace += M[i][i];
   return trace;
@@ -71,19 +71,19 @@ void CountCyclicDifferences(int n, int m, int b, const IntRows& array, std::vect
 }
 
 double ZeroFrequencyTrace(int m, int n, int y, int x, const IntRows& array) {
-  RowMatrix M = CoPresence(m, n, array);
+  OwnedRows<double> M = CoPresence(m, n, array);
   const double yx = static_cast<double>(y) * x;
   for (int i = 0; i < n; ++i) {
     M[i][i] = y;
     for (int j = 0; j < n; ++j) M[i][j] = (i == j ? 1.0 : 0.0) - M[i][j] / yx + 1.0 / n;
   }
-  if (GaussJordanInverse(n, M.get()) != 0) return 0.0;
+  if (GaussJordanInverse(n, M.rows()) != 0) return 0.0;
   return Trace(M, n) - 1.0;
 }
 
 double WeightedZeroFrequencyTrace(int m, int n, int c, int r, const IntRows& array) {
   (void)c;  // the rows' own counts c_i set the diagonal
-  RowMatrix M = CoPresence(m, n, array);
+  OwnedRows<double> M = CoPresence(m, n, array);
   const std::vector<int> cells = PresentCells(array);
   const std::vector<double> w = RowWeights(array, true);
   // Trivial direction u_i = sqrt(c_i): the weighted M has u as eigenvector
@@ -97,7 +97,7 @@ double WeightedZeroFrequencyTrace(int m, int n, int c, int r, const IntRows& arr
       M[i][j] = (i == j ? 1.0 : 0.0) - M[i][j] * w[i] * w[j] / r + projection;
     }
   }
-  if (GaussJordanInverse(n, M.get()) != 0) return 0.0;
+  if (GaussJordanInverse(n, M.rows()) != 0) return 0.0;
   double trace = 0.0;
   for (int i = 0; i < n; ++i) trace += M[i][i] - cells[i] / uu;
   return trace;
@@ -111,10 +111,10 @@ double ZeroFrequencySum(const FourierDesignSizes& s, const IntRows& array) {
 FourierTables::FourierTables(int n, int b)
     : cosine(b, b), sine(b, b), inverseRe(static_cast<std::size_t>(b)),
       inverseIm(static_cast<std::size_t>(b)) {
-  BuildFourierTables(b, cosine.get(), sine.get());
+  BuildFourierTables(b, cosine.rows(), sine.rows());
   for (int f = 1; f < b; ++f) {
-    inverseRe[f] = RowMatrix(n, n);
-    inverseIm[f] = RowMatrix(n, n);
+    inverseRe[f] = OwnedRows<double>(n, n);
+    inverseIm[f] = OwnedRows<double>(n, n);
   }
 }
 
@@ -127,7 +127,7 @@ bool FullFourierEfficiency(const FourierDesignSizes& sizes, const std::vector<in
                            double* E, double* S) {
   const int n = sizes.rows, b = sizes.shifts;
   const double a = sizes.OffDiagonalScale(), e = sizes.Diagonal();
-  RowMatrix A(n, n), B(n, n);
+  OwnedRows<double> A(n, n), B(n, n);
   FrequencyInverseWork work(n);
   *S = 0.0;
   for (int f = 1; f < b; ++f) {
@@ -149,8 +149,8 @@ bool FullFourierEfficiency(const FourierDesignSizes& sizes, const std::vector<in
       }
     }
     double trace = 0.0;
-    if (!InvertHermitianParts(n, A.get(), B.get(), tables->inverseRe[f].get(),
-                              tables->inverseIm[f].get(), &work, &trace)) {
+    if (!InvertHermitianParts(n, A.rows(), B.rows(), tables->inverseRe[f].rows(),
+                              tables->inverseIm[f].rows(), &work, &trace)) {
       *E = 0.0;
       *S = kSingularSum;
       return false;
@@ -259,7 +259,7 @@ double FourierEfficiency(const FourierDesignSizes& sizes, const IntRows& array,
         ev->u1[i] = z - g;
       }
       double determinant = 0.0;
-      trace += ev->updates[f].TraceChange(tables->inverseRe[f].get(), tables->inverseIm[f].get(),
+      trace += ev->updates[f].TraceChange(tables->inverseRe[f].rows(), tables->inverseIm[f].rows(),
                                           ev->u0.data(), ev->u1.data(), nu * scale, &determinant);
     }
     sum += FrequencyWeight(f, b) * trace;
@@ -272,7 +272,7 @@ void UpdateFourierComponents(const FourierDesignSizes& sizes,
                              const FourierMoveEvaluation& evaluation, FourierTables* tables) {
   for (int f = 1; f <= sizes.shifts / 2; ++f) {
     if (evaluation.nu[f] > 1e-7)
-      evaluation.updates[f].Commit(tables->inverseRe[f].get(), tables->inverseIm[f].get());
+      evaluation.updates[f].Commit(tables->inverseRe[f].rows(), tables->inverseIm[f].rows());
   }
 }
 

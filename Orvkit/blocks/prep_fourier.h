@@ -73,8 +73,8 @@ double ZeroFrequencySum(const FourierDesignSizes& sizes, const IntRows& array);
 // Frequency tables and the stored inverse of H_f (index f; 0 unused).
 struct FourierTables {
   FourierTables(int n, int b);
-  RowMatrix cosine, sine;
-  std::vector<RowMatrix> inverseRe, inverseIm;
+  OwnedRows<double> cosine, sine;
+  std::vector<OwnedRows<double>> inverseRe, inverseIm;
 };
 
 // E := (n b - 1) / (S0 + S).

@@ -208,4 +208,15 @@ TEST_F(PrepRunTest, NoBalancedAllocationEndsAtTheQuestionWithoutADesign) {
   EXPECT_EQ(hooks.boxes.back().caption, "No design can be found (h)");
 }
 
+TEST_F(PrepRunTest, WorkTablesBeyondTheCapAreReportedNotAllocated) {
+  // 30000 locations: the dual has 2L = 60000 rows, so one frequency's
+  // inverse alone would hold 3.6e9 entries.
+  SetPopupsEnabled(true);
+  CPREPRunDialog& w = Make({9, 30000, 15, 2.5, 2});
+  w.DoModal();
+  EXPECT_EQ(w.m_bDesignFound, 0);
+  ASSERT_FALSE(hooks.boxes.empty());
+  EXPECT_EQ(hooks.boxes.back().text, "Not enough memory to run this design");
+}
+
 }  // namespace

@@ -1,28 +1,15 @@
 #pragma once
-// Test helpers of the partially replicated design search: an outer window
-// that always runs, a question that closes the run after a few chains, and
-// a balanced start design drawn for given sizes.
+// Test helpers of the partially replicated design search: a question that
+// closes the run after a few chains and a balanced start design drawn for
+// given sizes.
 #include <gtest/gtest.h>
 
 #include "blocks/prep_allocation.h"
+#include "frame/search_window_test_doubles.h"
 #include "platform/runtime_random.h"
 
 namespace orv {
 namespace designtest {
-
-// The outer window as the allocation sees it: always running.
-class OuterWindow : public SearchWindow {
- public:
-  bool Running() const override { return true; }
-  bool OptimumFound() const override { return false; }
-  void PumpMessages() override {}
-  void TestTimeLimit() override {}
-  void SetStatus(const char*) override {}
-  void ShowProgressLine(double, double) override {}
-  void MarkDesignFound() override {}
-  void StopAtOptimum() override {}
-  void AnnealingLevelExceeded() override { ADD_FAILURE() << "annealing level exceeded"; }
-};
 
 // Closes the run after a number of questions (the user answering Yes).
 class ClosingQuestion : public AllocationQuestion {
@@ -53,7 +40,7 @@ inline PrepSizes PrepSizesFor(const PrepRequest& q) {
 // A balanced start design drawn after Srand(seed).
 inline IntRows BalancedStartArray(const PrepSizes& s, uint32_t seed) {
   Srand(seed);
-  OuterWindow outer;
+  QuietWindow outer;
   ClosingQuestion question(50);
   AllocationWindow window(outer, [&] { return question.closed; });
   IntRows array;

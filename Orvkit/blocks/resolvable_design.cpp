@@ -237,6 +237,32 @@ void BlockSideChangeVectors(int n, double** A, int r, int rep, int t1, int t2, i
   }
 }
 
+void BlockSideForms(double** M, int r, int rep, int t1, int t2, int** table, double F[2][2]) {
+  const double h = 2.0 * std::sqrt(static_cast<double>(r - 1));
+  const int B1 = table[t1][rep], B2 = table[t2][rep];
+  const double* m1 = M[B1];
+  const double* m2 = M[B2];
+  const double DMD = (m1[B1] - 2.0 * m1[B2] + M[B2][B2]) / 4.0;
+  double DU = 0.0, UU = 0.0;
+  for (int i = 0; i < r; ++i) {
+    if (i == rep) continue;
+    const int P = table[t2][i], Q = table[t1][i];
+    DU += m1[P] - m1[Q] - m2[P] + m2[Q];
+    const double* mp = M[P];
+    const double* mq = M[Q];
+    for (int j = 0; j < r; ++j) {
+      if (j == rep) continue;
+      const int P2 = table[t2][j], Q2 = table[t1][j];
+      UU += mp[P2] - mp[Q2] - mq[P2] + mq[Q2];
+    }
+  }
+  const double DMU = DU / (2.0 * h);
+  const double UMU = UU / (h * h);
+  F[0][0] = DMD + 2.0 * DMU + UMU;
+  F[1][1] = DMD - 2.0 * DMU + UMU;
+  F[0][1] = F[1][0] = UMU - DMD;
+}
+
 bool TreatmentSideChange(int*** design, int** blockSizes, const ResolvableMove& m,
                          ChangeVector* w1, ChangeVector* w2, double* d1, double* d2) {
   const int s1 = blockSizes[m.rep][m.b1], s2 = blockSizes[m.rep][m.b2];

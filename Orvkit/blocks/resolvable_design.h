@@ -108,6 +108,12 @@ bool BlockSideChange(int r, int rep, int t1, int t2, int** table, ChangeVector* 
 void BlockSideChangeVectors(int n, double** A, int r, int rep, int t1, int t2, int** table,
                             RankTwoUpdate* u);
 
+// The bilinear forms F[a][b] = w_a' M w_b of that change for a symmetric M,
+// in a few lookups: with D = (e(B1) - e(B2)) / 2 and U = u / h, w1 = D + U and
+// w2 = U - D, so F11 = D'MD + 2 D'MU + U'MU, F22 = D'MD - 2 D'MU + U'MU and
+// F12 = F21 = U'MU - D'MD.
+void BlockSideForms(double** M, int r, int rep, int t1, int t2, int** table, double F[2][2]);
+
 // Treatment side change of the interchange of t1 (block 1, s1 real plots
 // B1) and t2 (block 2, s2 real plots B2) of one replicate. With
 //   h = sqrt(2 (s1 - 1) / s1^2 + (1/s1 - 1/s2)^2 + 2 (s2 - 1) / s2^2),

@@ -223,6 +223,13 @@ TEST(ResolvableDesign, UpdatesEqualRebuiltInversesAndRefuseOnlyDisconnections) {
                   }
                   refused = orv::CompleteRankTwoUpdate(n, orv::MatrixTrace(n, A.rows()), w1, w2, d1, d2,
                                                        s.k, &u, &next);
+                  // The forms in a few lookups equal w' A w.
+                  double F[2][2];
+                  orv::BlockSideForms(A.rows(), s.r, rep, t1, t2, table.rows(), F);
+                  const orv::ChangeVector* w[2] = {&w1, &w2};
+                  for (int a = 0; a < 2; ++a)
+                    for (int c2 = 0; c2 < 2; ++c2)
+                      ASSERT_NEAR(F[a][c2], orv::SparseBilinear(A.rows(), *w[a], *w[c2]), 1e-12);
                 }
                 std::swap(st.design[rep][p1][b1], st.design[rep][p2][b2]);
                 OwnedRows<double> rebuilt;

@@ -1,5 +1,6 @@
 #include "blocks/resolvable_search.h"
 
+#include <cmath>
 #include <utility>
 
 #include "frame/count_services.h"
@@ -19,6 +20,8 @@ ResolvableSearch::ResolvableSearch(const ResolvableSizes& sizes, const Resolvabl
   treatmentBlocks_.Resize(s_.v, s_.r);
   const int n = s_.InverseSize();
   A_.Resize(n, n);
+  squared_ = n <= kSquaredFormLimit;
+  if (squared_) B_.Resize(n, n);
   update_.z1.reserve(static_cast<size_t>(n));
   update_.z2.reserve(static_cast<size_t>(n));
   move_ = WalkStart();
@@ -59,6 +62,8 @@ bool ResolvableSearch::Invert(bool* outOfMemory) {
   if (GaussJordanInverse(n, A_.rows(), outOfMemory) != 0) return false;
   value_ = EfficiencyFromTrace(0, n, s_.unequal ? s_.r : s_.k, A_.rows());
   trace_ = MatrixTrace(n, A_.rows());
+  if (squared_) SquareSymmetric(n, A_.rows(), B_.rows());
+  commitsSinceSquare_ = 0;
   return true;
 }
 
@@ -97,15 +102,30 @@ double ResolvableSearch::GroupTermsAfter() const {
 
 int ResolvableSearch::Evaluate(double* newValue) {
   *newValue = value_;
-  double d1 = 0.0, d2 = 0.0;
   const int n = s_.InverseSize();
+  const double scale = s_.unequal ? s_.r : s_.k;
   if (s_.unequal) {
-    if (!TreatmentSideChange(design_.planes(), blockSizes_.rows(), move_, &w1_, &w2_, &d1, &d2)) return 1;
-    return EvaluateRankTwoUpdate(n, A_.rows(), trace_, w1_, w2_, d1, d2, s_.r, &update_, newValue);
+    if (!TreatmentSideChange(design_.planes(), blockSizes_.rows(), move_, &w1_, &w2_, &d1_, &d2_)) return 1;
+    if (squared_) {
+      return EvaluateRankTwoUpdateSquared(n, A_.rows(), B_.rows(), trace_, w1_, w2_, d1_, d2_, scale,
+                                          &update_, newValue);
+    }
+    return EvaluateRankTwoUpdate(n, A_.rows(), trace_, w1_, w2_, d1_, d2_, scale, &update_, newValue);
   }
-  if (!BlockSideChange(s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), &w1_, &w2_, &d1, &d2)) return 1;
+  if (s_.r < 2) return 1;
+  const double h = 2.0 * std::sqrt(static_cast<double>(s_.r - 1));
+  d1_ = -h / s_.r;
+  d2_ = h / s_.r;
+  if (squared_) {
+    // The change vectors are formed only for a commit.
+    double AW[2][2], ZZ[2][2];
+    BlockSideForms(A_.rows(), s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), AW);
+    BlockSideForms(B_.rows(), s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), ZZ);
+    return RankTwoUpdateFromForms(n, trace_, AW, ZZ, d1_, d2_, scale, &update_, newValue);
+  }
+  BlockSideChange(s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), &w1_, &w2_, &d1_, &d2_);
   BlockSideChangeVectors(n, A_.rows(), s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), &update_);
-  return CompleteRankTwoUpdate(n, trace_, w1_, w2_, d1, d2, s_.k, &update_, newValue);
+  return CompleteRankTwoUpdate(n, trace_, w1_, w2_, d1_, d2_, scale, &update_, newValue);
 }
 
 void ResolvableSearch::Apply() {
@@ -129,7 +149,17 @@ void ResolvableSearch::Apply() {
 }
 
 void ResolvableSearch::Commit(double newValue) {
-  trace_ = CommitSpatialSwap(s_.InverseSize(), update_, A_.rows());
+  const int n = s_.InverseSize();
+  if (!squared_) {
+    trace_ = CommitSpatialSwap(n, update_, A_.rows());
+  } else {
+    if (!s_.unequal) BlockSideChange(s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), &w1_, &w2_, &d1_, &d2_);
+    trace_ = CommitRankTwoUpdateSquared(n, w1_, w2_, &update_, A_.rows(), B_.rows());
+    if (++commitsSinceSquare_ >= 4 * int64_t{n}) {
+      SquareSymmetric(n, A_.rows(), B_.rows());
+      commitsSinceSquare_ = 0;
+    }
+  }
   value_ = newValue;
 }
 

@@ -10,6 +10,7 @@
 //   total = value + contiguousWeight C + nestedWeight N,
 // value the sum of the reciprocal canonical efficiency factors of the side
 // searched.
+#include <cstdint>
 #include <vector>
 
 #include "blocks/resolvable_design.h"
@@ -28,6 +29,9 @@ struct ResolvableGroups {
   double contiguousWeight = 0.5;
   double nestedWeight = 10.0;
 };
+
+// Largest inverse whose square the search keeps beside it.
+constexpr int kSquaredFormLimit = 2000;
 
 class ResolvableSearch {
  public:
@@ -88,8 +92,15 @@ class ResolvableSearch {
   OwnedCube<int> contiguousCounts_;  // [long group][contiguous group][code]
   OwnedCube<int> nestedCounts_;      // [replicate][block][nested group]
   OwnedRows<double> A_;             // InverseInformation
+  // With n up to kSquaredFormLimit B = A^2 is kept too, and an evaluation
+  // costs O(|w|^2) lookups instead of O(n |w|); B is formed afresh from A
+  // every 4 n commits so its rounding does not pile up.
+  bool squared_ = false;
+  OwnedRows<double> B_;
+  int64_t commitsSinceSquare_ = 0;
   RankTwoUpdate update_;
   ChangeVector w1_, w2_;
+  double d1_ = 0.0, d2_ = 0.0;
   double value_ = 0.0, C_ = 0.0, N_ = 0.0;
   double trace_ = 0.0;             // trace of A
 

@@ -7,6 +7,7 @@
 
 #include "blocks/resolvable_run.h"
 #include "frame/interchange_moves_conformance.h"
+#include "frame/search_window_test_doubles.h"
 #include "platform/runtime_random.h"
 
 namespace orv {
@@ -43,20 +44,6 @@ const ResolvableCase kCases[] = {
     {10, 4, 3, Contiguous(2, {1, 2}, {5, 5})},
     {11, 4, 3, {}},
     {7, 3, 3, Nested({3, 4})},
-};
-
-// A window that always runs and shows nothing.
-class QuietWindow : public SearchWindow {
- public:
-  bool Running() const override { return true; }
-  bool OptimumFound() const override { return false; }
-  void PumpMessages() override {}
-  void TestTimeLimit() override {}
-  void SetStatus(const char*) override {}
-  void ShowProgressLine(double, double) override {}
-  void MarkDesignFound() override {}
-  void StopAtOptimum() override {}
-  void AnnealingLevelExceeded() override {}
 };
 
 // The resolvable search as the shared conformance test drives it, from a

@@ -141,8 +141,8 @@ double GroupVarianceSum(double** H, int first, int size) {
 bool SetUpIdealValues(const IdealDesignInputs& in, IdealDesign& out) {
   const CrossoverModelShape& shape = in.model->shape;
   const int q = shape.parameters, t = in.t;
-  RowTable<double> H;
-  if (!H.Allocate(q, q) || !IdealInformation(in, H.rows())) return false;
+  OwnedRows<double> H;
+  if (!Allocate(H, q, q) || !IdealInformation(in, H.rows())) return false;
   bool outOfMemory = false;
   InvertInformationMatrix(q, H.rows(), in.model->P0.rows(), 1, &outOfMemory);  // rank not looked at
   if (outOfMemory) return false;
@@ -238,14 +238,14 @@ void FactorialGroupVariances(int t, int F, const int* levels, double** main, dou
 
 bool InteractionFactorialVariances(int t, int p, double** H, double** main, double*** pair, int F,
                                    const int* levels) {
-  RowTable<double> cov;
+  OwnedRows<double> cov;
   std::vector<WeightedRow> L;
   try {
     L.assign(static_cast<size_t>(t), {});
   } catch (const std::bad_alloc&) {
     return false;
   }
-  if (!cov.Allocate(t, t)) return false;
+  if (!Allocate(cov, t, t)) return false;
   const double directShare = double(p - 1) / (double(p) * t);
   for (int i = 0; i < t; ++i) {
     L[i] = {{i, 1.0}};
@@ -290,7 +290,7 @@ void FactorialDesignValue(int F, int groups, const double* groupWeights, double 
 }
 
 bool FactorialTables::Allocate(int F, int groups) {
-  if (!main.Allocate(F, groups)) return false;
+  if (!orv::Allocate(main, F, groups)) return false;
   try {
     pairRows.clear();
     pairRows.resize(static_cast<size_t>(F));
@@ -299,7 +299,7 @@ bool FactorialTables::Allocate(int F, int groups) {
     return false;
   }
   for (int f = 0; f < F; ++f) {
-    if (!pairRows[f].Allocate(F, groups)) return false;
+    if (!orv::Allocate(pairRows[f], F, groups)) return false;
     pairs[f] = pairRows[f].rows();
   }
   return true;

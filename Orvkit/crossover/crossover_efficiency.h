@@ -35,7 +35,7 @@ struct IdealDesignInputs {
   int t = 0;
   int p = 0;                       // periods
   int n = 0;                       // subjects
-  const CrossoverModel* model = nullptr;
+  CrossoverModel* model = nullptr;
   const CellParameters* cellIndex = nullptr;
   double** M = nullptr;            // contrast matrix (t x t)
   DiagonalSummaries R;
@@ -49,8 +49,8 @@ struct IdealDesignInputs {
 
 // Factorial tables as row pointers: main F x groups, pair F x F x groups.
 struct FactorialTables {
-  RowTable<double> main;
-  std::vector<RowTable<double>> pairRows;
+  OwnedRows<double> main;
+  std::vector<OwnedRows<double>> pairRows;
   std::vector<double**> pairs;
   bool Allocate(int F, int groups);
   double*** pair() { return pairs.data(); }

@@ -1,5 +1,7 @@
 #include "crossover/crossover_evaluation.h"
 
+#include <cstdio>
+
 #include "crossover/crossover_efficiency.h"
 #include "crossover/crossover_information.h"
 #include "crossover/crossover_inverse.h"
@@ -9,32 +11,55 @@
 
 namespace orv {
 
-const char* CrossoverEvaluationRefusal(int model, int t, int periods, int subjects, int** design,
+namespace {
+
+template <typename... Args>
+std::string Text(const char* format, Args... args) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, args...);
+  return text;
+}
+
+}  // namespace
+
+std::string TreatmentFactorRefusal(int t, int factors, const int* levels) {
+  long long product = 1;
+  for (int f = 0; f < factors; ++f) {
+    if (levels[f] < 1) return Text("TreatmentFactorLevels of factor %d is %d, must be at least 1", f + 1, levels[f]);
+    if (product <= t) product *= levels[f];
+  }
+  if (product != t) return Text("TreatmentFactorLevels must multiply to NumberOfTreatments=%d", t);
+  return {};
+}
+
+std::string CrossoverEvaluationRefusal(int model, int t, int periods, int subjects, int** design,
                                        int placebos, int correlationModel, bool factorial,
                                        int factors, const int* levels) {
-  if (model < 0 || model >= kCrossoverModels) return "carry-over model out of range 0..8";
+  if (model < 0 || model >= kCrossoverModels)
+    return Text("CarryoverModel=%d out of range, must be 0 to 8", model);
   if (correlationModel < kUncorrelated || correlationModel > kModSecondDifference)
-    return "correlation model out of range 0..3";
-  if (t < 1 || t > kCrossoverMaxTreatments) return "treatments out of range 1..50";
-  if (periods < 2) return "fewer than 2 periods";
-  if (subjects < 1) return "no subject";
-  if (model == kPlacebo && (placebos < 0 || placebos > t - 1)) return "placebos out of range 0..t-1";
+    return Text("CorrelationModel=%d out of range, must be 0 to 3", correlationModel);
+  if (t < 1 || t > kCrossoverMaxTreatments)
+    return Text("NumberOfTreatments=%d out of range, must be 1 to 50", t);
+  if (periods < 2) return Text("NumberOfPeriods=%d out of range, must be at least 2", periods);
+  if (subjects < 1) return Text("NumberOfSubjects=%d out of range, must be at least 1", subjects);
+  if (model == kPlacebo && (placebos < 0 || placebos > t - 1))
+    return Text("NumberOfPlacebos=%d out of range, must be 0 to %d", placebos, t - 1);
   if (factorial) {
-    if (factors < 1 || factors > kCrossoverMaxFactors || !levels) return "factors out of range 1..100";
-    long long product = 1;
-    for (int f = 0; f < factors; ++f) {
-      if (levels[f] < 1) return "a factor level below 1";
-      if (product <= t) product *= levels[f];
-    }
-    if (product != t) return "factor levels whose product is not the number of treatments";
+    if (factors < 1 || factors > kCrossoverMaxFactors || !levels)
+      return Text("NumberOfTreatmentFactors=%d out of range, must be 1 to 100", factors);
+    std::string refusal = TreatmentFactorRefusal(t, factors, levels);
+    if (!refusal.empty()) return refusal;
   }
-  if (!design) return "no design";
+  if (!design) return "No design to evaluate";
   for (int j = 0; j < periods; ++j) {
-    if (!design[j]) return "no design";
+    if (!design[j]) return "No design to evaluate";
     for (int s = 0; s < subjects; ++s)
-      if (design[j][s] < 0 || design[j][s] >= t) return "a design value outside 0..t-1";
+      if (design[j][s] < 0 || design[j][s] >= t)
+        return Text("Treatment %d in period %d of subject %d out of range, must be 1 to %d",
+                    design[j][s] + 1, j + 1, s + 1, t);
   }
-  return nullptr;
+  return {};
 }
 
 int EvaluationFactorialGroups(int model, int t, int placebos) {
@@ -58,8 +83,8 @@ struct Evaluation {
 
   CrossoverModel crossover;
   CellParameters cellIndex;
-  RowTable<double> M, Q, B, C;
-  RowTable<int> E;
+  OwnedRows<double> M, Q, B, C;
+  OwnedRows<int> E;
   DiagonalSummaries R;
 
   bool BuildInverse() {
@@ -67,8 +92,8 @@ struct Evaluation {
         !IndexCellParameters(crossover, cellIndex))
       return false;
     const int q = crossover.shape.parameters, units = periods * subjects;
-    if (!M.Allocate(t, t) || !Q.Allocate(units, units) || !E.Allocate(periods, subjects) ||
-        !B.Allocate(units, crossover.shape.cells) || !C.Allocate(q, q))
+    if (!Allocate(M, t, t) || !Allocate(Q, units, units) || !Allocate(E, periods, subjects) ||
+        !Allocate(B, units, crossover.shape.cells) || !Allocate(C, q, q))
       return false;
     BuildContrastMatrix(t, record.ContrastWeights, M.rows());
     if (!BuildResidualMatrix(periods, subjects, correlationParameter, Q.rows(), correlationModel, R) ||
@@ -126,8 +151,9 @@ void CrossoverParameters::EvaluateCrossoverDesign(int model, int t, int periods,
     for (int g = 0; g < kCrossoverMaxGroups; ++g) efficiency[g] = 0.0;
   };
   const bool factorial = FactorialTreatments != 0;
-  if (orv::CrossoverEvaluationRefusal(model, t, periods, subjects, design, placebos, correlationModel,
-                                      factorial, factors, levels)) {
+  if (!orv::CrossoverEvaluationRefusal(model, t, periods, subjects, design, placebos, correlationModel,
+                                       factorial, factors, levels)
+           .empty()) {
     zeroEfficiencies();
     return;
   }

@@ -31,7 +31,7 @@ Efficiencies Evaluate(const CrossoverParameters& record, int model, int t, const
                       double proportion = 0.0, int placebos = 0, int correlation = 0, double rho = 0.0) {
   Efficiencies out;
   out.status = Orvane_evaluateCrossover(&record, model, t, d.p, d.n, d.cells.data(), proportion, placebos,
-                                        out.eff, correlation, rho, 1, nullptr, nullptr, nullptr);
+                                        out.eff, correlation, rho, 1, nullptr, nullptr, nullptr, nullptr, 0);
   return out;
 }
 
@@ -136,28 +136,32 @@ TEST(EvaluateCrossoverDesign, RefusesArgumentsOutsideItsTablesWithNothingRead) {
     const char* name;
     int model, t, periods, subjects, placebos, correlation;
     int badValue;  // written into the design's last cell unless -2
+    const char* text;
   };
   const Case cases[] = {
-      {"model 9", 9, 3, 3, 6, 0, 0, -2},
-      {"model -1", -1, 3, 3, 6, 0, 0, -2},
-      {"correlation 4", 1, 3, 3, 6, 0, 4, -2},
-      {"t = 51", 1, 51, 3, 6, 0, 0, -2},
-      {"t = 0", 1, 0, 3, 6, 0, 0, -2},
-      {"one period", 1, 3, 1, 6, 0, 0, -2},
-      {"no subject", 1, 3, 3, 0, 0, 0, -2},
-      {"placebos = t", kPlacebo, 3, 3, 6, 3, 0, -2},
-      {"placebos < 0", kPlacebo, 3, 3, 6, -1, 0, -2},
-      {"design value t", 1, 3, 3, 6, 0, 0, 3},
-      {"design value -1", 1, 3, 3, 6, 0, 0, -1},
+      {"model 9", 9, 3, 3, 6, 0, 0, -2, "CarryoverModel=9 out of range, must be 0 to 8"},
+      {"model -1", -1, 3, 3, 6, 0, 0, -2, "CarryoverModel=-1 out of range, must be 0 to 8"},
+      {"correlation 4", 1, 3, 3, 6, 0, 4, -2, "CorrelationModel=4 out of range, must be 0 to 3"},
+      {"t = 51", 1, 51, 3, 6, 0, 0, -2, "NumberOfTreatments=51 out of range, must be 1 to 50"},
+      {"t = 0", 1, 0, 3, 6, 0, 0, -2, "NumberOfTreatments=0 out of range, must be 1 to 50"},
+      {"one period", 1, 3, 1, 6, 0, 0, -2, "NumberOfPeriods=1 out of range, must be at least 2"},
+      {"no subject", 1, 3, 3, 0, 0, 0, -2, "NumberOfSubjects=0 out of range, must be at least 1"},
+      {"placebos = t", kPlacebo, 3, 3, 6, 3, 0, -2, "NumberOfPlacebos=3 out of range, must be 0 to 2"},
+      {"placebos < 0", kPlacebo, 3, 3, 6, -1, 0, -2, "NumberOfPlacebos=-1 out of range, must be 0 to 2"},
+      {"design value t", 1, 3, 3, 6, 0, 0, 3, "Treatment 4 in period 3 of subject 6 out of range, must be 1 to 3"},
+      {"design value -1", 1, 3, 3, 6, 0, 0, -1, "Treatment 0 in period 3 of subject 6 out of range, must be 1 to 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Design d = w3;
     if (c.badValue != -2) d.at(2, 5) = c.badValue;
     double eff[3] = {-1.0, -1.0, -1.0};
+    char reason[100] = "";
     EXPECT_EQ(Orvane_evaluateCrossover(&record, c.model, c.t, c.periods, c.subjects, d.cells.data(), 0.0,
-                                       c.placebos, eff, c.correlation, 0.0, 1, nullptr, nullptr, nullptr),
+                                       c.placebos, eff, c.correlation, 0.0, 1, nullptr, nullptr, nullptr,
+                                       reason, sizeof reason),
               0);
+    EXPECT_STREQ(reason, c.text);
     EXPECT_EQ(eff[0], 0.0);
     EXPECT_EQ(eff[1], 0.0);
     EXPECT_EQ(eff[2], 0.0);
@@ -169,10 +173,10 @@ TEST(EvaluateCrossoverDesign, RefusesArgumentsOutsideItsTablesWithNothingRead) {
   double eff[3], main[2 * 3], pairs[2 * 2 * 3];
   Design w4 = crossovertest::Williams4();
   EXPECT_EQ(Orvane_evaluateCrossover(&factorial, 1, 4, 4, 4, w4.cells.data(), 0.0, 0, eff, 0, 0.0, 2, levels,
-                                     main, pairs),
+                                     main, pairs, nullptr, 0),
             0);
   EXPECT_EQ(Orvane_evaluateCrossover(&factorial, 1, 4, 4, 4, w4.cells.data(), 0.0, 0, eff, 0, 0.0, 2, levels,
-                                     nullptr, nullptr),
+                                     nullptr, nullptr, nullptr, 0),
             0);
 }
 
@@ -193,7 +197,7 @@ struct FactorialRun {
     record.FactorialTreatments = 1;
     const int levels[2] = {2, 2};
     status = Orvane_evaluateCrossover(&record, model, t, d.p, d.n, d.cells.data(), 0.0, 1, eff, 0, 0.0, 2,
-                                      levels, &main[0][0], &pairs[0][0][0]);
+                                      levels, &main[0][0], &pairs[0][0][0], nullptr, 0);
   }
 };
 

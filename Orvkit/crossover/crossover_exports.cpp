@@ -1,6 +1,8 @@
 #include "crossover/crossover_exports.h"
 
+#include <cstdio>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "crossover/crossover_evaluation.h"
@@ -10,15 +12,21 @@ int Orvane_evaluateCrossover(const CrossoverParameters* record, int model, int t
                              int subjects, const int* design, double proportion, int placebos,
                              double efficiency[3], int correlationModel,
                              double correlationParameter, int factors, const int* levels,
-                             double* main, double* pairs) {
-  if (!efficiency) return 0;
-  auto refuse = [efficiency]() {
-    for (int g = 0; g < kCrossoverMaxGroups; ++g) efficiency[g] = 0.0;
+                             double* main, double* pairs, char* errorText,
+                             size_t errorCapacity) {
+  auto refuse = [=](const std::string& reason) {
+    if (efficiency)
+      for (int g = 0; g < kCrossoverMaxGroups; ++g) efficiency[g] = 0.0;
+    if (errorText && errorCapacity > 0) std::snprintf(errorText, errorCapacity, "%s", reason.c_str());
     return 0;
   };
-  if (!record || !design || periods < 2 || subjects < 1) return refuse();
+  if (!record || !efficiency || !design) return refuse("No record, design or efficiency table");
+  if (periods < 2 || subjects < 1)
+    return refuse(orv::CrossoverEvaluationRefusal(0, 1, periods, subjects, nullptr, 0, 0, false, 0, nullptr));
   const bool factorial = record->FactorialTreatments != 0;
-  if (factorial && (!main || !pairs || factors < 1 || factors > kCrossoverMaxFactors)) return refuse();
+  if (factorial && (!main || !pairs)) return refuse("No factorial tables");
+  if (factorial && (factors < 1 || factors > kCrossoverMaxFactors))
+    return refuse(orv::CrossoverEvaluationRefusal(0, 1, 2, 1, nullptr, 0, 0, true, factors, levels));
 
   // Row pointers into the caller's flat tables.
   std::vector<int*> rows;
@@ -32,7 +40,7 @@ int Orvane_evaluateCrossover(const CrossoverParameters* record, int model, int t
       pairTables.resize(static_cast<size_t>(factors));
     }
   } catch (const std::bad_alloc&) {
-    return refuse();
+    return refuse("Not enough memory to run this design");
   }
   for (int j = 0; j < periods; ++j)
     rows[j] = const_cast<int*>(design) + static_cast<size_t>(j) * static_cast<size_t>(subjects);
@@ -44,9 +52,9 @@ int Orvane_evaluateCrossover(const CrossoverParameters* record, int model, int t
   }
 
   [[maybe_unused]] orv::ModuleStateGuard guard;
-  if (orv::CrossoverEvaluationRefusal(model, t, periods, subjects, rows.data(), placebos,
-                                      correlationModel, factorial, factors, levels))
-    return refuse();
+  const std::string refusal = orv::CrossoverEvaluationRefusal(
+      model, t, periods, subjects, rows.data(), placebos, correlationModel, factorial, factors, levels);
+  if (!refusal.empty()) return refuse(refusal);
   record->EvaluateCrossoverDesign(model, t, periods, subjects, rows.data(), proportion, placebos,
                                   efficiency, correlationModel, correlationParameter, factors,
                                   levels, mainRows.data(), pairTables.data());

@@ -19,13 +19,14 @@ extern "C" {
 // (factors x factors x 3, [f][h][g] for f < h) receive the factorial
 // efficiencies and may not be null; otherwise they are not used.
 // Returns 1 when the design was evaluated (a singular design's zeros
-// included), 0 when the arguments were refused (efficiency zeroed).
+// included), 0 when the arguments were refused (efficiency zeroed, the reason
+// in errorText, errorCapacity bytes, when it is not null).
 ORV_EXPORT int Orvane_evaluateCrossover(const CrossoverParameters* record, int model, int t,
                                         int periods, int subjects, const int* design,
                                         double proportion, int placebos, double efficiency[3],
                                         int correlationModel, double correlationParameter,
                                         int factors, const int* levels, double* main,
-                                        double* pairs);
+                                        double* pairs, char* errorText, size_t errorCapacity);
 
 // Checks the record and searches a design in the crossover run window for
 // at most timeLimitMinutes. On success (1) *results receives the results,

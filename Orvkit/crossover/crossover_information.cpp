@@ -10,8 +10,8 @@ bool BuildInformationMatrix(const CrossoverModel& model, const CellParameters& c
   const int units = p * n;
   const int cells = model.shape.cells;
   const int q = model.shape.parameters;
-  RowTable<double> QXT;
-  if (!QXT.Allocate(units, q)) return false;
+  OwnedRows<double> QXT;
+  if (!Allocate(QXT, units, q)) return false;
 
   BuildCellDesign(IsSecondOrder(model.carryoverModel), t, p, n, D, E);
   // B[k][E(u)] += Q[k][u] over the units u (subjects outer, periods inner).

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "crossover/row_table.h"
+#include "crossover/crossover_tables.h"
 #include "frame/matrix_services.h"
 
 namespace orv {
@@ -160,9 +160,9 @@ int EigenPseudoInverse(int n, double** A, int rankWanted, int* rank, bool* outOf
   SetOutOfMemory(outOfMemory, false);
   *rank = 0;
   if (n < 1) return rankWanted > 0 ? 1 : 0;
-  RowTable<double> z;
+  OwnedRows<double> z;
   std::vector<double> d, e;
-  if (!z.Allocate(n + 1, n + 1)) {
+  if (!Allocate(z, n + 1, n + 1)) {
     SetOutOfMemory(outOfMemory, true);
     return 1;
   }

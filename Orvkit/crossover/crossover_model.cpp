@@ -46,7 +46,7 @@ void AddEntry(CrossoverModel& m, int parameter, int cell, double coef) {
 }
 
 // The all-1/size block on parameters first .. first + size - 1 of P.
-void AddUniformBlock(RowTable<double>& P, int first, int size, double value) {
+void AddUniformBlock(OwnedRows<double>& P, int first, int size, double value) {
   for (int i = first; i < first + size; ++i)
     for (int j = first; j < first + size; ++j) P[i][j] = value;
 }
@@ -257,7 +257,7 @@ bool BuildCrossoverModel(int model, int t, double proportion, int placebos, Cros
   const int q = out.shape.parameters;
   if (out.shape.groups == 0 || q < 0 || out.shape.cells < 0) return false;
   const bool switched = model == kNoSelfCarryover || model == kTreatmentDecay;
-  if (!out.P0.Allocate(q, q) || !out.P1.Allocate(switched ? q : 0, switched ? q : 0)) return false;
+  if (!Allocate(out.P0, q, q) || !Allocate(out.P1, switched ? q : 0, switched ? q : 0)) return false;
   try {
     out.cells.assign(static_cast<size_t>(q), {});
     out.coef.assign(static_cast<size_t>(q), {});

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "crossover/crossover_parameters.h"
-#include "crossover/row_table.h"
+#include "crossover/crossover_tables.h"
 
 namespace orv {
 
@@ -73,8 +73,8 @@ struct CrossoverModel {
   CrossoverModelShape shape;
   std::vector<std::vector<int>> cells;
   std::vector<std::vector<double>> coef;
-  RowTable<double> P0;   // q x q
-  RowTable<double> P1;   // q x q in models 6 and 7, empty otherwise
+  OwnedRows<double> P0;   // q x q
+  OwnedRows<double> P1;   // q x q in models 6 and 7, empty otherwise
 
   int count(int i) const { return static_cast<int>(cells[i].size()); }
 };

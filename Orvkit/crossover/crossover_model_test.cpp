@@ -16,32 +16,7 @@ namespace orv {
 namespace {
 
 using crossovertest::Design;
-
-// C of a design under a model (uncorrelated errors), with its model.
-struct Information {
-  CrossoverModel model;
-  CellParameters index;
-  RowTable<double> Q, B, C;
-  RowTable<int> E;
-
-  Information(int kind, int t, Design d, double proportion = 0.0, int placebos = 0, int correlation = 0) {
-    EXPECT_TRUE(BuildCrossoverModel(kind, t, proportion, placebos, model));
-    EXPECT_TRUE(IndexCellParameters(model, index));
-    const int q = model.shape.parameters, N = d.p * d.n;
-    Q.Allocate(N, N);
-    B.Allocate(N, model.shape.cells);
-    C.Allocate(q, q);
-    E.Allocate(d.p, d.n);
-    DiagonalSummaries R;
-    EXPECT_TRUE(BuildResidualMatrix(d.p, d.n, 0.4, Q.rows(), correlation, R));
-    EXPECT_TRUE(BuildInformationMatrix(model, index, t, d.p, d.n, d.rows(), E.rows(), Q.rows(), B.rows(), C.rows()));
-  }
-  double RowTimes(int a, const std::vector<double>& v) const {
-    double sum = 0.0;
-    for (size_t b = 0; b < v.size(); ++b) sum += C[a][b] * v[b];
-    return sum;
-  }
-};
+using Information = crossovertest::DesignInformation;
 
 TEST(CrossoverModel, ShapesAndRequiredRanks) {
   struct Case {
@@ -177,9 +152,9 @@ TEST(ProjectorInverse, EqualsThePseudoInverseOnConnectedDesigns) {
     SCOPED_TRACE(c.kind);
     Information info(c.kind, c.t, c.d, 0.3, c.placebos);
     const int q = info.model.shape.parameters;
-    RowTable<double> H, pinv;
-    H.Allocate(q, q);
-    pinv.Allocate(q, q);
+    OwnedRows<double> H, pinv;
+    Allocate(H, q, q);
+    Allocate(pinv, q, q);
     for (int a = 0; a < q; ++a)
       for (int b = 0; b < q; ++b) H[a][b] = pinv[a][b] = info.C[a][b];
     ASSERT_EQ(ProjectorInverse(q, H.rows(), info.model.P0.rows()), 0);
@@ -194,8 +169,8 @@ TEST(ProjectorInverse, EqualsThePseudoInverseOnConnectedDesigns) {
 TEST(EigenPseudoInverse, RankDeficientMatrix) {
   // A = u u' + 2 v v' with orthonormal u, v: rank 2, pseudo-inverse u u' + v v'/2.
   const double u[4] = {0.5, 0.5, 0.5, 0.5}, v[4] = {0.5, -0.5, 0.5, -0.5};
-  RowTable<double> A;
-  A.Allocate(4, 4);
+  OwnedRows<double> A;
+  Allocate(A, 4, 4);
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) A[i][j] = u[i] * u[j] + 2.0 * v[i] * v[j];
   int rank = 0;
@@ -215,9 +190,9 @@ TEST(Pythag, AvoidsOverflowAndHandlesZeros) {
 
 TEST(BuildStartDesign, CyclicIgnoresTheReplications) {
   Design d(3, 2);
-  RowTable<int> subjects, periods;
-  subjects.Allocate(2, 4);
-  periods.Allocate(3, 4);
+  OwnedRows<int> subjects, periods;
+  Allocate(subjects, 2, 4);
+  Allocate(periods, 3, 4);
   const int replication[4] = {9, 0, 0, 0};
   BuildStartDesign(kAdditive, 4, 3, 2, d.rows(), subjects.rows(), periods.rows(), 1, replication);
   EXPECT_EQ(d.cells, (std::vector<int>{0, 3, 1, 0, 2, 1}));  // subjects 0,1,2 and 3,0,1
@@ -232,9 +207,9 @@ TEST(BuildStartDesign, DealtAndShuffledKeepsTheReplications) {
     const int t = 3, p = 4, n = 5;
     const int replication[3] = {6, 7, 7};
     Design d(p, n);
-    RowTable<int> subjects, periods;
-    subjects.Allocate(n, t);
-    periods.Allocate(p, t);
+    OwnedRows<int> subjects, periods;
+    Allocate(subjects, n, t);
+    Allocate(periods, p, t);
     BuildStartDesign(kind, t, p, n, d.rows(), subjects.rows(), periods.rows(), 0, replication);
     std::vector<int> seen(3, 0), fromSubjects(3, 0);
     for (int v : d.cells) seen[v] += 1;

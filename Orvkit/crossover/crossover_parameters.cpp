@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "crossover/crossover_evaluation.h"
 #include "crossover/crossover_model.h"
 #include "frame/shared_globals.h"
 
@@ -30,12 +31,6 @@ CrossoverSettingsRecord::CrossoverSettingsRecord()
 CrossoverSettingsRecord CrossoverSettings;
 CrossoverResults g_CrossoverResults;
 double** g_CrossoverVariances = nullptr;
-
-void SetCrossoverDefaults(CrossoverParameters& record) {
-  for (auto& row : record.ContrastWeights)
-    for (double& w : row) w = 1.0;
-  record.NumberOfTreatmentFactors = 1;
-}
 
 namespace {
 
@@ -86,16 +81,9 @@ int CheckLimits(const CrossoverParameters& r) {
   if (F < 0 || F > kCrossoverMaxFactors)
     return Refuse("NumberOfTreatmentFactors=%d out of range, must be 0 to 100", F);
   if (r.FactorialTreatments) {
-    if (F == 0) return Refuse("Factorial treatments need at least one treatment factor");
-    int64_t product = 1;
-    for (int f = 0; f < F; ++f) {
-      if (r.TreatmentFactorLevels[f] < 1)
-        return Refuse("TreatmentFactorLevels of factor %d is %d, must be at least 1", f + 1,
-                      r.TreatmentFactorLevels[f]);
-      if (product <= t) product *= r.TreatmentFactorLevels[f];
-    }
-    if (product != t)
-      return Refuse("TreatmentFactorLevels must multiply to NumberOfTreatments=%d", t);
+    if (F == 0) return Refuse("%s", "Factorial treatments need at least one treatment factor");
+    const std::string refusal = orv::TreatmentFactorRefusal(t, F, r.TreatmentFactorLevels);
+    if (!refusal.empty()) return Refuse("%s", refusal.c_str());
   }
   if (!std::memchr(r.ReportFile, '\0', sizeof r.ReportFile))
     return Refuse("ReportFile has no terminator within its %d characters", kCrossoverPathSize);

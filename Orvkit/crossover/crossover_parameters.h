@@ -138,7 +138,12 @@ extern double** g_CrossoverVariances;
 
 // A record's defaults beyond the zeros: every contrast weight 1.0 and one
 // treatment factor (the report's column widths come from the factor count).
-void SetCrossoverDefaults(CrossoverParameters& record);
+// Inline, so that a host can use it without linking the library.
+inline void SetCrossoverDefaults(CrossoverParameters& record) {
+  for (auto& row : record.ContrastWeights)
+    for (double& w : row) w = 1.0;
+  record.NumberOfTreatmentFactors = 1;
+}
 
 // Normalises and validates a record: spreads N P evenly over the treatments
 // when TreatmentReplication does not add up to it, sets UnequalReplication,

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "crossover/crossover_parameters.h"
-#include "crossover/row_table.h"
+#include "crossover/crossover_tables.h"
 #include "frame/matrix_services.h"
 
 namespace orv {
@@ -57,8 +57,8 @@ void WithinSubjectMatrix(int p, int correlationModel, double rho, double** R) {
 
 bool TripleProduct(int n, int m, double** A, double** B, double** C) {
   std::vector<std::vector<int>> nz;
-  RowTable<double> W;
-  if (!NonZeroColumns(n, m, A, nz) || !W.Allocate(n, m)) return false;
+  OwnedRows<double> W;
+  if (!NonZeroColumns(n, m, A, nz) || !Allocate(W, n, m)) return false;
   SparseRowsTimes(n, m, A, nz, B, W.rows());
   for (int i = 0; i < n; ++i) {
     for (int j = i; j < n; ++j) {
@@ -79,8 +79,8 @@ bool IdentityResidual(int n, int m, double** A, double** B, double** C) {
 
 bool PrecisionResidual(int n, double** V, double** T, double** C) {
   std::vector<std::vector<int>> nz;
-  RowTable<double> W;
-  if (!NonZeroColumns(n, n, V, nz) || !W.Allocate(n, n)) return false;
+  OwnedRows<double> W;
+  if (!NonZeroColumns(n, n, V, nz) || !Allocate(W, n, n)) return false;
   SparseRowsTimes(n, n, V, nz, T, W.rows());  // W = V T
   // (V T V)[i][j] = sum over k of W[i][k] V[k][j], V[k][j] = V[j][k].
   for (int i = 0; i < n; ++i) {
@@ -97,10 +97,10 @@ bool PrecisionResidual(int n, double** V, double** T, double** C) {
 
 bool BuildResidualMatrix(int p, int n, double rho, double** Q, int correlationModel,
                          DiagonalSummaries& summaries) {
-  RowTable<double> R, A, Z, V;
+  OwnedRows<double> R, A, Z, V;
   const int m = p + n;
   const int units = p * n;
-  if (!R.Allocate(p, p) || !A.Allocate(m, m) || !Z.Allocate(units, m)) return false;
+  if (!Allocate(R, p, p) || !Allocate(A, m, m) || !Allocate(Z, units, m)) return false;
   WithinSubjectMatrix(p, correlationModel, rho, R.rows());
   summaries.R00 = R[0][0];
   summaries.R11 = R[1][1];
@@ -137,7 +137,7 @@ bool BuildResidualMatrix(int p, int n, double rho, double** Q, int correlationMo
   }
   if (correlationModel == kUncorrelated) return IdentityResidual(units, m, Z.rows(), A.rows(), Q);
 
-  if (!V.Allocate(units, units)) return false;
+  if (!Allocate(V, units, units)) return false;
   for (int s = 0; s < n; ++s)
     for (int j = 0; j < p; ++j)
       for (int k = 0; k < p; ++k) V[s * p + j][s * p + k] = R[j][k];

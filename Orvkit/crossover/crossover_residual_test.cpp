@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "crossover/row_table.h"
+#include "crossover/crossover_tables.h"
 
 namespace orv {
 namespace {
@@ -59,8 +59,8 @@ Dense SweepGInverse(Dense A) {
 
 // Q = V^-1 - V^-1 Z G Z' V^-1 computed densely, independently of the library.
 Dense ReferenceResidual(int p, int n, int correlation, double rho) {
-  RowTable<double> R;
-  R.Allocate(p, p);
+  OwnedRows<double> R;
+  Allocate(R, p, p);
   WithinSubjectMatrix(p, correlation, rho, R.rows());
   const int N = p * n;
   Dense V = Zeros(N, N), Z = Zeros(N, p + n);
@@ -81,10 +81,10 @@ Dense ReferenceResidual(int p, int n, int correlation, double rho) {
 }
 
 struct Residual {
-  RowTable<double> Q;
+  OwnedRows<double> Q;
   DiagonalSummaries summaries;
   Residual(int p, int n, int correlation, double rho) {
-    Q.Allocate(p * n, p * n);
+    Allocate(Q, p * n, p * n);
     EXPECT_TRUE(BuildResidualMatrix(p, n, rho, Q.rows(), correlation, summaries));
   }
 };

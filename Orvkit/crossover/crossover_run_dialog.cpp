@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/matrix_services.h"
+#include "frame/run_window_services.h"
 
 CXRunDialog::CXRunDialog(void* parent)
     : CGhostDialog(orv::IDD_CROSSOVER_RUN_WINDOW, parent),
@@ -33,9 +33,4 @@ void CXRunDialog::ReportOutOfMemory() {
   OnCancel();
 }
 
-int CXRunDialog::GaussJordanInverse(int n, double** M) {
-  bool outOfMemory = false;
-  const int singular = orv::GaussJordanInverse(n, M, &outOfMemory);
-  if (outOfMemory) ReportOutOfMemory();
-  return singular;
-}
+int CXRunDialog::GaussJordanInverse(int n, double** M) { return orv::GaussJordanInverse(*this, n, M); }

@@ -1,7 +1,13 @@
 #pragma once
 // Designs for the crossover tests, written as the subjects' sequences.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+#include "crossover/crossover_information.h"
+#include "crossover/crossover_residual.h"
+#include "crossover/crossover_tables.h"
 
 namespace orv {
 namespace crossovertest {
@@ -74,6 +80,32 @@ inline Design Williams5() {
   return FromSequences(s);
 }
 inline Design Williams6() { return FromSequences(Cyclic("126354", 6)); }
+
+// C of a design under a model, with its model, cell index, Q, B and E.
+struct DesignInformation {
+  CrossoverModel model;
+  CellParameters index;
+  OwnedRows<double> Q, B, C;
+  OwnedRows<int> E;
+
+  DesignInformation(int kind, int t, Design d, double proportion = 0.0, int placebos = 0, int correlation = 0) {
+    EXPECT_TRUE(BuildCrossoverModel(kind, t, proportion, placebos, model));
+    EXPECT_TRUE(IndexCellParameters(model, index));
+    const int q = model.shape.parameters, N = d.p * d.n;
+    Allocate(Q, N, N);
+    Allocate(B, N, model.shape.cells);
+    Allocate(C, q, q);
+    Allocate(E, d.p, d.n);
+    DiagonalSummaries R;
+    EXPECT_TRUE(BuildResidualMatrix(d.p, d.n, 0.4, Q.rows(), correlation, R));
+    EXPECT_TRUE(BuildInformationMatrix(model, index, t, d.p, d.n, d.rows(), E.rows(), Q.rows(), B.rows(), C.rows()));
+  }
+  double RowTimes(int a, const std::vector<double>& v) const {
+    double sum = 0.0;
+    for (size_t b = 0; b < v.size(); ++b) sum += C[a][b] * v[b];
+    return sum;
+  }
+};
 
 }  // namespace crossovertest
 }  // namespace orv

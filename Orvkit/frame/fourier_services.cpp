@@ -3,36 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/matrix_services.h"
 
 namespace orv {
-
-RowMatrix::RowMatrix(int rows, int cols)
-    : cols_(cols),
-      data_(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 0.0),
-      rows_(static_cast<std::size_t>(rows)) {
-  Point();
-}
-
-RowMatrix::RowMatrix(const RowMatrix& other)
-    : cols_(other.cols_), data_(other.data_), rows_(other.rows_.size()) {
-  Point();
-}
-
-RowMatrix& RowMatrix::operator=(const RowMatrix& other) {
-  if (this != &other) {
-    cols_ = other.cols_;
-    data_ = other.data_;
-    rows_.resize(other.rows_.size());
-    Point();
-  }
-  return *this;
-}
-
-void RowMatrix::Point() {
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    rows_[i] = data_.data() + i * static_cast<std::size_t>(cols_);
-}
 
 void BuildFourierTables(int n, double** cosine, double** sine) {
   for (int i = 0; i < n; ++i) {
@@ -43,28 +15,6 @@ void BuildFourierTables(int n, double** cosine, double** sine) {
       sine[i][j] = std::sin(angle);
     }
   }
-}
-
-void SweepPivot(int n, double** M, double* sign, int p, double* determinant) {
-  const double q = M[p][p];
-  if (q < 1e-7) {
-    *determinant = 0.0;
-    return;
-  }
-  *determinant *= q;
-  for (int i = 0; i < n; ++i) {
-    if (i == p) continue;
-    const double f = (i < p ? M[i][p] : sign[i] * sign[p] * M[p][i]) / q;
-    for (int j = i; j < n; ++j) {
-      if (j == p) continue;
-      const double g = (p <= j) ? M[p][j] : sign[p] * sign[j] * M[j][p];
-      M[i][j] -= g * f;
-    }
-  }
-  for (int i = 0; i < p; ++i) M[i][p] = -M[i][p] / q;
-  for (int j = p + 1; j < n; ++j) M[p][j] = M[p][j] / q;
-  M[p][p] = 1.0 / q;
-  sign[p] = -sign[p];
 }
 
 bool SweepInverse(int n, double** M, double* sign, double* determinant) {
@@ -99,19 +49,19 @@ FrequencyInverseWork::FrequencyInverseWork(int n)
 
 bool InvertHermitianParts(int n, double** A, double** B, double** invRe, double** invIm,
                           FrequencyInverseWork* work, double* trace) {
-  double** a = work->realInverse.get();
-  double** c = work->product.get();
-  double** x = work->x.get();
+  double** a = work->realInverse.rows();
+  double** c = work->product.rows();
+  double** x = work->x.rows();
   double determinant = 1.0;
   for (int i = 0; i < n; ++i)
     for (int j = i; j < n; ++j) a[i][j] = a[j][i] = A[i][j];
-  CopySquareMatrix(n, a, work->realCopy.get());
+  CopySquareMatrix(n, a, work->realCopy.rows());
   if (!SweepInverse(n, a, work->sign.data(), &determinant)) return false;
 
   // C = B A^-1; X = A + C B (upper triangle, then swept).
   IndexedProduct(B, a, c, n, n, n);
   IndexedProduct(c, B, x, n, n, n);
-  double** copy = work->realCopy.get();
+  double** copy = work->realCopy.rows();
   for (int i = 0; i < n; ++i)
     for (int j = i; j < n; ++j) x[i][j] += copy[i][j];
   if (!SweepInverse(n, x, work->sign.data(), &determinant)) return false;

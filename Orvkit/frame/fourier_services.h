@@ -17,61 +17,31 @@
 //
 // Typical use for one frequency:
 //
-//   RowMatrix invRe(n, n), invIm(n, n);
+//   OwnedRows<double> invRe(n, n), invIm(n, n);
 //   FrequencyInverseWork work(n);
 //   double trace;
-//   if (!InvertHermitianParts(n, A.get(), B.get(), invRe.get(), invIm.get(),
+//   if (!InvertHermitianParts(n, A.rows(), B.rows(), invRe.rows(), invIm.rows(),
 //                             &work, &trace)) { /* singular */ }
 //   HermitianRankTwoUpdate update(n);
-//   double det, change = update.TraceChange(invRe.get(), invIm.get(), u0, u1,
+//   double det, change = update.TraceChange(invRe.rows(), invIm.rows(), u0, u1,
 //                                           scale, &det);
-//   if (accepted) update.Commit(invRe.get(), invIm.get());
+//   if (accepted) update.Commit(invRe.rows(), invIm.rows());
 #include <complex>
 #include <cstddef>
 #include <vector>
 
+#include "frame/matrix_services.h"
+#include "frame/row_tables.h"
+
 namespace orv {
-
-// An owning rows x cols table of doubles (zero filled) seen as row pointers,
-// the form the matrix services take.
-class RowMatrix {
- public:
-  RowMatrix() = default;
-  RowMatrix(int rows, int cols);
-  RowMatrix(const RowMatrix& other);
-  RowMatrix& operator=(const RowMatrix& other);
-  RowMatrix(RowMatrix&&) = default;
-  RowMatrix& operator=(RowMatrix&&) = default;
-
-  double** get() { return rows_.data(); }
-  double* operator[](int i) { return rows_[static_cast<std::size_t>(i)]; }
-  const double* operator[](int i) const { return rows_[static_cast<std::size_t>(i)]; }
-  int rows() const { return static_cast<int>(rows_.size()); }
-  int cols() const { return cols_; }
-
- private:
-  void Point();
-  int cols_ = 0;
-  std::vector<double> data_;
-  std::vector<double*> rows_;
-};
 
 // cosine[i][j] = cos(angle), sine[i][j] = sin(angle) for i, j below n, with
 // angle = ((double)j * 6.283185307179586 * (double)i) / (double)n in that
 // order.
 void BuildFourierTables(int n, double** cosine, double** sine);
 
-// One sweep of the symmetric n x n matrix M, held in its upper triangle, on
-// pivot p, with the sign vector d of +1/-1 (all 1 before the first sweep).
-// The symmetric element (s, t) is read as M[s][t] when s <= t, else as
-// d[s] d[t] M[t][s]. A pivot q = M[p][p] below 1e-7 sets *determinant := 0
-// and changes nothing else; otherwise *determinant *= q and
-//   M[i][j] -= M(p, j) M(i, p) / q     for i != p, j >= i, j != p,
-//   M[i][p] := -M[i][p] / q (i < p),  M[p][j] := M[p][j] / q (j > p),
-//   M[p][p] := 1 / q,                 d[p] := -d[p].
-// Sweeping every pivot once leaves the inverse in the upper triangle and the
-// determinant in *determinant.
-void SweepPivot(int n, double** M, double* sign, int p, double* determinant);
+// SweepPivot (one sweep on a pivot, keeping the determinant) is a matrix
+// service: frame/matrix_services.h, included here.
 
 // Sweeps M on pivots 0, 1, ..., n - 1 (sign vector of n entries, set to 1
 // here; determinant from 1.0), stopping at the first pivot below 1e-7, and
@@ -89,7 +59,7 @@ void InvertTwoByTwoBlock(double** R, double** I, double det);
 // Work tables of `InvertHermitianParts` for matrices of order n.
 struct FrequencyInverseWork {
   explicit FrequencyInverseWork(int n);
-  RowMatrix realCopy, realInverse, product, x;
+  OwnedRows<double> realCopy, realInverse, product, x;
   std::vector<double> sign;
 };
 

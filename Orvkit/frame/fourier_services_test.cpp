@@ -15,9 +15,9 @@ using Complex = std::complex<double>;
 using CMatrix = std::vector<std::vector<Complex>>;
 
 // A random symmetric positive definite matrix: G G' + n I.
-RowMatrix RandomSpd(int n, uint32_t seed) {
+OwnedRows<double> RandomSpd(int n, uint32_t seed) {
   Srand(seed);
-  RowMatrix g(n, n), m(n, n);
+  OwnedRows<double> g(n, n), m(n, n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) g[i][j] = Rand() / 32767.0 - 0.5;
   for (int i = 0; i < n; ++i)
@@ -58,9 +58,9 @@ CMatrix ComplexInverse(CMatrix a) {
 
 // A random Hermitian positive definite H = A + iB: A from RandomSpd plus a
 // small antisymmetric B keeps H positive definite.
-void RandomHermitian(int n, uint32_t seed, RowMatrix* A, RowMatrix* B) {
+void RandomHermitian(int n, uint32_t seed, OwnedRows<double>* A, OwnedRows<double>* B) {
   *A = RandomSpd(n, seed);
-  *B = RowMatrix(n, n);
+  *B = OwnedRows<double>(n, n);
   for (int i = 0; i < n; ++i)
     for (int j = i + 1; j < n; ++j) {
       (*B)[i][j] = 0.3 * (Rand() / 32767.0 - 0.5);
@@ -68,102 +68,37 @@ void RandomHermitian(int n, uint32_t seed, RowMatrix* A, RowMatrix* B) {
     }
 }
 
-CMatrix AsComplex(const RowMatrix& A, const RowMatrix& B) {
-  const int n = A.rows();
+CMatrix AsComplex(const OwnedRows<double>& A, const OwnedRows<double>& B) {
+  const int n = A.rowCount();
   CMatrix h(n, std::vector<Complex>(n));
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) h[i][j] = Complex(A[i][j], B[i][j]);
   return h;
 }
 
-TEST(SweepPivot, SweepsTwoByTwoToItsInverse) {
-  RowMatrix m(2, 2);
-  m[0][0] = 2;
-  m[0][1] = 1;
-  m[1][1] = 1;
-  double sign[2] = {1, 1}, det = 1.0;
-  SweepPivot(2, m.get(), sign, 0, &det);
-  SweepPivot(2, m.get(), sign, 1, &det);
-  EXPECT_DOUBLE_EQ(m[0][0], 1.0);
-  EXPECT_DOUBLE_EQ(m[0][1], -1.0);
-  EXPECT_DOUBLE_EQ(m[1][1], 2.0);
-  EXPECT_DOUBLE_EQ(det, 1.0);
-}
-
-TEST(SweepPivot, SweepsSpdMatricesToTheInverseAndDeterminant) {
-  for (int n : {3, 4, 7}) {
-    RowMatrix m = RandomSpd(n, 11u + n), original = m;
-    std::vector<double> sign(n, 1.0);
-    double det = 1.0;
-    for (int p = 0; p < n; ++p) SweepPivot(n, m.get(), sign.data(), p, &det);
-    // M^-1 M = I, reading the inverse from the upper triangle.
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j < n; ++j) {
-        double sum = 0.0;
-        for (int l = 0; l < n; ++l) sum += (i <= l ? m[i][l] : m[l][i]) * original[l][j];
-        EXPECT_NEAR(sum, i == j ? 1.0 : 0.0, 1e-12) << n << " " << i << " " << j;
-      }
-    // The determinant from an independent elimination.
-    RowMatrix lu = original;
-    double reference = 1.0;
-    for (int c = 0; c < n; ++c) {
-      reference *= lu[c][c];
-      for (int r = c + 1; r < n; ++r) {
-        const double f = lu[r][c] / lu[c][c];
-        for (int j = c; j < n; ++j) lu[r][j] -= f * lu[c][j];
-      }
-    }
-    EXPECT_NEAR(det, reference, 1e-12 * reference);
-  }
-}
-
-TEST(SweepPivot, PivotOfExactly1e7SweepsAndSmallerIsSingular) {
-  RowMatrix m(2, 2);
-  m[0][0] = 1e-7;
-  m[0][1] = 0.5;
-  m[1][1] = 3.0;
-  double sign[2] = {1, 1}, det = 2.0;
-  SweepPivot(2, m.get(), sign, 0, &det);
-  EXPECT_DOUBLE_EQ(det, 2e-7);
-  EXPECT_DOUBLE_EQ(m[0][0], 1e7);
-  EXPECT_EQ(sign[0], -1.0);
-
-  RowMatrix s(2, 2);
-  s[0][0] = 0.99e-7;
-  s[0][1] = 0.5;
-  s[1][1] = 3.0;
-  double sign2[2] = {1, 1}, det2 = 2.0;
-  SweepPivot(2, s.get(), sign2, 0, &det2);
-  EXPECT_EQ(det2, 0.0);
-  EXPECT_EQ(s[0][0], 0.99e-7);
-  EXPECT_EQ(s[0][1], 0.5);
-  EXPECT_EQ(s[1][1], 3.0);
-  EXPECT_EQ(sign2[0], 1.0);
-}
-
 TEST(SweepInverse, FillsBothTrianglesAndStopsAtASingularPivot) {
-  RowMatrix m = RandomSpd(5, 3u), original = m;
+  OwnedRows<double> m = RandomSpd(5, 3u), original = m;
   std::vector<double> sign(5);
   double det = 0.0;
-  ASSERT_TRUE(SweepInverse(5, m.get(), sign.data(), &det));
+  ASSERT_TRUE(SweepInverse(5, m.rows(), sign.data(), &det));
   for (int i = 0; i < 5; ++i)
     for (int j = 0; j < 5; ++j) EXPECT_EQ(m[i][j], m[j][i]);
   EXPECT_GT(det, 0.0);
 
   // Rows 0 and 1 equal: the second pivot vanishes.
-  RowMatrix s(3, 3);
+  OwnedRows<double> s(3, 3);
   const double values[3][3] = {{1, 1, 0.2}, {1, 1, 0.2}, {0.2, 0.2, 2}};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) s[i][j] = values[i][j];
   std::vector<double> sign3(3);
-  EXPECT_FALSE(SweepInverse(3, s.get(), sign3.data(), &det));
+  EXPECT_FALSE(SweepInverse(3, s.rows(), sign3.data(), &det));
   EXPECT_EQ(det, 0.0);
 }
 
 TEST(FourierTables, SymmetricWithUnitRowZeroAndRealHalfFrequency) {
   for (int b : {5, 6}) {
-    RowMatrix c(b, b), s(b, b);
-    BuildFourierTables(b, c.get(), s.get());
+    OwnedRows<double> c(b, b), s(b, b);
+    BuildFourierTables(b, c.rows(), s.rows());
     for (int i = 0; i < b; ++i) {
       EXPECT_EQ(c[0][i], 1.0);
       EXPECT_EQ(s[0][i], 0.0);
@@ -208,13 +143,13 @@ TEST(InvertTwoByTwoBlock, InvertsTheHermitianMatrixNotItsConjugate) {
 
 TEST(InvertHermitianParts, GivesTheComplexInverseAndItsTrace) {
   for (int n : {1, 3, 6}) {
-    RowMatrix A, B;
+    OwnedRows<double> A, B;
     RandomHermitian(n, 40u + n, &A, &B);
     const CMatrix reference = ComplexInverse(AsComplex(A, B));
-    RowMatrix re(n, n), im(n, n);
+    OwnedRows<double> re(n, n), im(n, n);
     FrequencyInverseWork work(n);
     double trace = 0.0;
-    ASSERT_TRUE(InvertHermitianParts(n, A.get(), B.get(), re.get(), im.get(), &work, &trace));
+    ASSERT_TRUE(InvertHermitianParts(n, A.rows(), B.rows(), re.rows(), im.rows(), &work, &trace));
     double expected = 0.0;
     for (int i = 0; i < n; ++i) {
       expected += reference[i][i].real();
@@ -229,13 +164,13 @@ TEST(InvertHermitianParts, GivesTheComplexInverseAndItsTrace) {
 
 TEST(HermitianRankTwoUpdate, TraceAndCommitEqualTheDirectInverse) {
   const int n = 5;
-  RowMatrix A, B;
+  OwnedRows<double> A, B;
   RandomHermitian(n, 77u, &A, &B);
   CMatrix h = AsComplex(A, B);
-  RowMatrix re(n, n), im(n, n);
+  OwnedRows<double> re(n, n), im(n, n);
   FrequencyInverseWork work(n);
   double trace = 0.0;
-  ASSERT_TRUE(InvertHermitianParts(n, A.get(), B.get(), re.get(), im.get(), &work, &trace));
+  ASSERT_TRUE(InvertHermitianParts(n, A.rows(), B.rows(), re.rows(), im.rows(), &work, &trace));
 
   // Row and column p change by -a zeta (Hermitian), as in a shift move.
   const int p = 2;
@@ -260,10 +195,10 @@ TEST(HermitianRankTwoUpdate, TraceAndCommitEqualTheDirectInverse) {
 
   HermitianRankTwoUpdate update(n);
   double det = 0.0;
-  const double change = update.TraceChange(re.get(), im.get(), u0.data(), u1.data(), 2.0 * nu / a, &det);
+  const double change = update.TraceChange(re.rows(), im.rows(), u0.data(), u1.data(), 2.0 * nu / a, &det);
   EXPECT_NEAR(trace + change, expected, 1e-12);
   EXPECT_NE(det, 0.0);
-  update.Commit(re.get(), im.get());
+  update.Commit(re.rows(), im.rows());
   for (int i = 0; i < n; ++i) {
     EXPECT_EQ(im[i][i], 0.0);
     for (int j = 0; j < n; ++j) {

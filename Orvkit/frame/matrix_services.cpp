@@ -109,12 +109,12 @@ int GaussJordanInverse(int n, double** M, bool* outOfMemory) {
   return 0;
 }
 
-void SweepPivotChecked(int n, double** A, double* sign, int p, int* singular) {
+namespace {
+
+// One sweep on the pivot d = A[p][p] (checked by the caller); row p of the
+// result is divided by rowDivisor (d, or -d for the form that negates it).
+void SweepOnPivot(int n, double** A, double* sign, int p, double rowDivisor) {
   const double d = A[p][p];
-  if (d < 1e-7) {
-    *singular = 1;
-    return;
-  }
   for (int i = 0; i < n; ++i) {
     if (i == p) continue;
     const double f = (i < p ? A[i][p] : sign[p] * sign[i] * A[p][i]) / d;
@@ -125,9 +125,30 @@ void SweepPivotChecked(int n, double** A, double* sign, int p, int* singular) {
     }
   }
   for (int i = 0; i < p; ++i) A[i][p] = -A[i][p] / d;
-  for (int j = p + 1; j < n; ++j) A[p][j] = -A[p][j] / d;
+  for (int j = p + 1; j < n; ++j) A[p][j] = A[p][j] / rowDivisor;
   A[p][p] = 1.0 / d;
   sign[p] = -sign[p];
+}
+
+}  // namespace
+
+void SweepPivotChecked(int n, double** A, double* sign, int p, int* singular) {
+  const double d = A[p][p];
+  if (d < 1e-7) {
+    *singular = 1;
+    return;
+  }
+  SweepOnPivot(n, A, sign, p, -d);
+}
+
+void SweepPivot(int n, double** M, double* sign, int p, double* determinant) {
+  const double q = M[p][p];
+  if (q < 1e-7) {
+    *determinant = 0.0;
+    return;
+  }
+  *determinant *= q;
+  SweepOnPivot(n, M, sign, p, q);
 }
 
 bool SweptTrace(int n, double** A, double* trace) {

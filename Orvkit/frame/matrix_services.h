@@ -32,6 +32,19 @@ int GaussJordanInverse(int n, double** M, bool* outOfMemory = nullptr);
 // the inverse), which is all its callers use.
 void SweepPivotChecked(int n, double** A, double* sign, int p, int* singular);
 
+// One sweep of the symmetric n x n matrix M, held in its upper triangle, on
+// pivot p, with the sign vector d of +1/-1 (all 1 before the first sweep).
+// The symmetric element (s, t) is read as M[s][t] when s <= t, else as
+// d[s] d[t] M[t][s]. A pivot q = M[p][p] below 1e-7 sets *determinant := 0
+// and changes nothing else (exactly 1e-7 sweeps); otherwise
+// *determinant *= q and
+//   M[i][j] -= M(p, j) M(i, p) / q     for i != p, j >= i, j != p,
+//   M[i][p] := -M[i][p] / q (i < p),  M[p][j] := M[p][j] / q (j > p),
+//   M[p][p] := 1 / q,                 d[p] := -d[p].
+// Sweeping every pivot once leaves the whole inverse in the upper triangle
+// and the determinant in *determinant (used by the Fourier services).
+void SweepPivot(int n, double** M, double* sign, int p, double* determinant);
+
 // Sweeps the upper triangle of A on every pivot 0 .. n - 1 in turn (sign
 // vector of ones) and returns the trace of the swept matrix, the trace of
 // A^-1; false, with A partly swept, at the first singular pivot.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "frame/test_tables.h"
 #include "platform/runtime_random.h"
@@ -125,6 +126,65 @@ TEST(SweepPivotChecked, PivotThreshold) {
   EXPECT_EQ(singular, 1);
   EXPECT_EQ(refused[0][0], 9e-8);
   EXPECT_EQ(sign[0], -1.0);
+}
+
+TEST(SweepPivot, SweepsTwoByTwoToItsInverse) {
+  DoubleTable m = {{2, 1}, {1, 1}};
+  double sign[2] = {1, 1}, det = 1.0;
+  SweepPivot(2, m.get(), sign, 0, &det);
+  SweepPivot(2, m.get(), sign, 1, &det);
+  EXPECT_DOUBLE_EQ(m[0][0], 1.0);
+  EXPECT_DOUBLE_EQ(m[0][1], -1.0);
+  EXPECT_DOUBLE_EQ(m[1][1], 2.0);
+  EXPECT_DOUBLE_EQ(det, 1.0);
+}
+
+TEST(SweepPivot, SweepsSpdMatricesToTheInverseAndDeterminant) {
+  for (int n : {3, 4, 7}) {
+    DoubleTable m = RandomSpd(n, 11u + n), original(m);
+    std::vector<double> sign(n, 1.0);
+    double det = 1.0;
+    for (int p = 0; p < n; ++p) SweepPivot(n, m.get(), sign.data(), p, &det);
+    // M^-1 M = I, reading the inverse from the upper triangle.
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        double sum = 0.0;
+        for (int l = 0; l < n; ++l) sum += (i <= l ? m[i][l] : m[l][i]) * original[l][j];
+        EXPECT_NEAR(sum, i == j ? 1.0 : 0.0, 1e-12) << n << " " << i << " " << j;
+      }
+    // The determinant from an independent elimination.
+    DoubleTable lu(original);
+    double reference = 1.0;
+    for (int c = 0; c < n; ++c) {
+      reference *= lu[c][c];
+      for (int r = c + 1; r < n; ++r) {
+        const double f = lu[r][c] / lu[c][c];
+        for (int j = c; j < n; ++j) lu[r][j] -= f * lu[c][j];
+      }
+    }
+    EXPECT_NEAR(det, reference, 1e-12 * reference);
+  }
+}
+
+// A pivot of exactly 1e-7 sweeps; one below it only sets the determinant
+// to 0 and leaves matrix and signs as they were.
+TEST(SweepPivot, PivotThreshold) {
+  for (double pivot : {1e-7, 0.99e-7}) {
+    DoubleTable m = {{pivot, 0.5}, {0.0, 3.0}};
+    double sign[2] = {1, 1}, det = 2.0;
+    SweepPivot(2, m.get(), sign, 0, &det);
+    if (pivot >= 1e-7) {
+      EXPECT_DOUBLE_EQ(det, 2e-7);
+      EXPECT_DOUBLE_EQ(m[0][0], 1e7);
+      EXPECT_EQ(sign[0], -1.0);
+    } else {
+      EXPECT_EQ(det, 0.0);
+      EXPECT_EQ(m[0][0], pivot);
+      EXPECT_EQ(m[0][1], 0.5);
+      EXPECT_EQ(m[1][1], 3.0);
+      EXPECT_EQ(sign[0], 1.0);
+    }
+  }
 }
 
 TEST(MatrixServices, EfficiencyFromTrace) {

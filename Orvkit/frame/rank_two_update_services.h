@@ -38,6 +38,8 @@ using ChangeVector = std::vector<ChangeTerm>;
 struct RankTwoUpdate {
   std::vector<double> z1, z2;
   double W[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+  // The squared form's extra vectors y = A^2 w (filled by its commit).
+  std::vector<double> y1, y2;
 };
 
 // z := A w over the n columns, terms added in the order given.
@@ -74,5 +76,35 @@ int EvaluateRankOneUpdate(int n, double** A, double traceA, const ChangeVector& 
 // triangle and mirrored, so A stays symmetric and becomes M'^-1. Returns
 // the new trace of A.
 double CommitSpatialSwap(int n, const RankTwoUpdate& u, double** A);
+
+// The squared form, for searches that also keep B = A^2. The trace of M'^-1
+// needs z_a . z_b = w_a' B w_b and the capacitance w_b . z_a = w_b' A w_a,
+// so an evaluation costs O(|w1| + |w2|)^2 lookups instead of O(n) per term;
+// the commit stays O(n^2):
+//   A' = A + Z W^-1 Z',
+//   B' = B + Y W^-1 Z' + Z W^-1 Y' + Z W^-1 (Z'Z) W^-1 Z',  Y = A Z = B [w1 w2].
+
+// The capacitance step from bilinear forms alone: AW[a][b] = w_a' A w_b and
+// ZZ[a][b] = z_a . z_b = w_a' A^2 w_b. Refused (1) or 0 with *newValue and
+// u->W as in CompleteRankTwoUpdate. A search that knows the structure of its
+// w forms these in a few lookups.
+int RankTwoUpdateFromForms(int n, double traceA, const double AW[2][2], const double ZZ[2][2],
+                           double d1, double d2, double scale, RankTwoUpdate* u, double* newValue);
+
+// w' M v for sparse w and v.
+double SparseBilinear(double** M, const ChangeVector& w, const ChangeVector& v);
+
+// The evaluation from A and B alone (u->W set, the z are not formed).
+int EvaluateRankTwoUpdateSquared(int n, double** A, double** B, double traceA,
+                                 const ChangeVector& w1, const ChangeVector& w2, double d1,
+                                 double d2, double scale, RankTwoUpdate* u, double* newValue);
+
+// Commit of an evaluated update into A and B (B := A'^2); returns the new
+// trace of A.
+double CommitRankTwoUpdateSquared(int n, const ChangeVector& w1, const ChangeVector& w2,
+                                  RankTwoUpdate* u, double** A, double** B);
+
+// B := A^2 (A symmetric).
+void SquareSymmetric(int n, double** A, double** B);
 
 }  // namespace orv

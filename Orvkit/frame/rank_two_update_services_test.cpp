@@ -106,6 +106,36 @@ TEST(RankTwoUpdate, RankOneEqualsTheRebuiltInverse) {
   EXPECT_EQ(value, 42.0);
 }
 
+// The squared form: the same value from A and B = A^2 alone, and a commit
+// that leaves A the rebuilt inverse and B its square, over a run of changes.
+TEST(RankTwoUpdate, SquaredFormEqualsTheRebuiltInverseAndItsSquare) {
+  orv::Srand(29);
+  for (int n : {3, 8, 20}) {
+    SCOPED_TRACE("n " + std::to_string(n));
+    OwnedRows<double> m = RandomInformation(n);
+    OwnedRows<double> a = Inverse(n, m), b(n, n);
+    orv::SquareSymmetric(n, a.rows(), b.rows());
+    double trace = orv::MatrixTrace(n, a.rows());
+    for (int step = 0; step < 6; ++step) {
+      const ChangeVector w1 = RandomChange(n, 3), w2 = RandomChange(n, 3);
+      orv::RankTwoUpdate u;
+      double value = 0.0;
+      ASSERT_EQ(orv::EvaluateRankTwoUpdateSquared(n, a.rows(), b.rows(), trace, w1, w2, 0.5, -0.3, 2.0,
+                                                  &u, &value), 0);
+      m = Changed(m, w1, w2, 0.5, -0.3);
+      OwnedRows<double> rebuilt = Inverse(n, m), square(n, n);
+      EXPECT_NEAR(value, TraceValue(n, rebuilt, 2.0), 1e-10);
+      trace = orv::CommitRankTwoUpdateSquared(n, w1, w2, &u, a.rows(), b.rows());
+      orv::SquareSymmetric(n, rebuilt.rows(), square.rows());
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+          ASSERT_NEAR(a[i][j], rebuilt[i][j], 1e-11);
+          ASSERT_NEAR(b[i][j], square[i][j], 1e-10);
+        }
+    }
+  }
+}
+
 // Removing a direction the matrix cannot lose makes it singular: with M = I,
 // w1 = e0 and d1 = -1 the capacitance determinant is 0 and the update is
 // refused, leaving the value untouched; a change that keeps M regular with a

@@ -28,13 +28,6 @@ void RunDialogSearchWindow::AnnealingLevelExceeded() {
   FatalExit(1, text, "Size problem");
 }
 
-int GaussJordanInverse(CRunDialog& window, int n, double** M) {
-  bool outOfMemory = false;
-  const int singular = GaussJordanInverse(n, M, &outOfMemory);
-  if (outOfMemory) window.ReportOutOfMemory();
-  return singular;
-}
-
 void CountConcurrenceFrequencies(CRunDialog& window, int v, int** second,
                                  int** first) {
   const int size = std::min(g_ConcurrenceTableSize, kMaxConcurrenceClasses);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "frame/interchange_search.h"
+#include "frame/matrix_services.h"
 #include "frame/run_dialog.h"
 
 namespace orv {
@@ -37,7 +38,14 @@ class RunDialogSearchWindow : public SearchWindow {
 
 // In-place inverse; a failed work allocation is reported through the window
 // (the stage ends) and counts as singular.
-int GaussJordanInverse(CRunDialog& window, int n, double** M);
+// Any window with ReportOutOfMemory (the crossover window is no CRunDialog).
+template <typename Window>
+int GaussJordanInverse(Window& window, int n, double** M) {
+  bool outOfMemory = false;
+  const int singular = GaussJordanInverse(n, M, &outOfMemory);
+  if (outOfMemory) window.ReportOutOfMemory();
+  return singular;
+}
 
 // Concurrence frequencies of the window's design type into ConcurrenceCounts
 // of g_DesignResults, over g_ConcurrenceTableSize classes (at most the table).

@@ -3,6 +3,10 @@
 // exports and reports where the answer and the design log went.
 //
 //   orvane REQUEST ANSWER [--report-mode N] [--log-option N] [--library PATH]
+//   orvane --crossover REQUEST OUTPUT [--library PATH]
+//
+// The crossover mode (host/crossover_mode.h) evaluates the design of a
+// crossover request file or searches one.
 //
 // The first Ctrl-C asks the running search to close (it stops and keeps its
 // best design) or ends the writing of a found design; a second one, half a
@@ -27,6 +31,7 @@
 #include <time.h>
 
 #include "frame/exports.h"
+#include "host/crossover_mode.h"
 
 #ifndef ORVANE_DEFAULT_LIBRARY
 #define ORVANE_DEFAULT_LIBRARY "libOrvkit.so"
@@ -92,11 +97,15 @@ void Usage() {
   std::fprintf(stderr,
                "usage: orvane REQUEST ANSWER [--report-mode N] [--log-option N] "
                "[--library PATH]\n"
+               "       orvane --crossover REQUEST OUTPUT [--library PATH]\n"
                "  REQUEST      design request file\n"
                "  ANSWER       answer file to write\n"
                "  --report-mode N  1 = compact answer layout (default 0)\n"
                "  --log-option N   0 clear, 1 echo log to standard output, 2 reserved, 4 both\n"
-               "  --library PATH   the design library to load\n");
+               "  --library PATH   the design library to load\n"
+               "  --crossover      REQUEST is a crossover request: its design is evaluated,\n"
+               "                   or without one a design is searched; OUTPUT receives the\n"
+               "                   efficiency factors or the design\n");
 }
 
 bool ParseInt(const char* text, int& value) {
@@ -138,9 +147,13 @@ int main(int argc, char** argv) {
   const char* answer = nullptr;
   std::string libraryPath = ORVANE_DEFAULT_LIBRARY;
   int reportMode = 0, logOption = -1;
+  bool crossover = false, blockOptions = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if ((arg == "--report-mode" || arg == "--log-option") && i + 1 < argc) {
+    if (arg == "--crossover") {
+      crossover = true;
+    } else if ((arg == "--report-mode" || arg == "--log-option") && i + 1 < argc) {
+      blockOptions = true;
       if (!ParseInt(argv[++i], arg == "--report-mode" ? reportMode : logOption)) {
         Usage();
         return 2;
@@ -162,7 +175,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (!request || !answer) {
+  if (!request || !answer || (crossover && blockOptions)) {
     Usage();
     return 2;
   }
@@ -174,6 +187,14 @@ int main(int argc, char** argv) {
   if (!library) {
     std::fprintf(stderr, "orvane: cannot load %s: %s\n", libraryPath.c_str(), dlerror());
     return 2;
+  }
+  if (crossover) {
+    g_RequestClose = Lookup<SignalSafeFn>(library, "Orvane_requestClose");
+    InstallHandler(SIGINT, OnInterrupt);
+    const int status = orv::RunCrossoverMode(library, request, answer);
+    if (g_Interrupts > 0)
+      std::printf("interrupted: %s\n", status == 0 ? "the search kept its best design" : "the run ended without a design");
+    return status;
   }
   auto stavRelCall = Lookup<StavRelCallFn>(library, "Orvane_StavRelCall");
   auto setLogOption = Lookup<LogOptionFn>(library, kLogOptionSymbol);

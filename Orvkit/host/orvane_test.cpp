@@ -551,4 +551,33 @@ TEST_F(OrvaneProgram, CtrlCWhileTheDesignIsWrittenEndsTheWriting) {
   EXPECT_EQ(TemporaryAnswers(m_Dir), 0);
 }
 
+// The crossover mode as a user runs it: the shipped evaluation request, a
+// refused record, a mistyped keyword.
+TEST_F(OrvaneProgram, CrossoverRequestIsEvaluated) {
+  ASSERT_EQ(Run("--crossover " + Example("crossover_evaluate.req") + " eff.txt"), 0) << File("stderr.txt");
+  EXPECT_EQ(File("eff.txt"), "Direct 0.800000\nCarryover 0.666667\n");
+  EXPECT_EQ(File("stdout.txt"), File("eff.txt"));
+}
+
+TEST_F(OrvaneProgram, CrossoverRequestRefusalsEndWithStatusOne) {
+  struct Case {
+    const char* text;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"treatments 51\nperiods 2\nsubjects 2\ndesign\n1 2\n2 1\n",
+       "orvane: NumberOfTreatments=51 out of range, must be 1 to 50\n"},
+      {"treatments 3\nperiods 3\nsubjects 6\ntreatmnts 4\n",
+       "orvane: crossover request line 4: unknown keyword 'treatmnts'\n"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(m_Dir + "/bad.req") << c.text;
+    EXPECT_EQ(Run("--crossover bad.req out.txt"), 1);
+    EXPECT_EQ(File("stderr.txt"), c.reason);
+  }
+  EXPECT_EQ(Run("--crossover missing.req out.txt"), 1);
+  EXPECT_EQ(File("stderr.txt"), "orvane: cannot read crossover request missing.req\n");
+  EXPECT_EQ(Run("--crossover --log-option 1 a.req out.txt"), 2);
+}
+
 }  // namespace

@@ -310,47 +310,31 @@ class FanoBlockStage : public CRunDialog {
 };
 
 // The driver runs a general two-stage row-column request as the block stage
-// and then this window, which ends at the Youden square.
+// and then this window, which keeps the blocks as columns: with a stand-in
+// block stage, then with the library's own (also for a cyclic request that
+// the driver sends to the general search, one of its stored keys). Each
+// ends at its bound; a clock that ticks a second per pump keeps every stage
+// within its time limit should one not.
 TEST_F(RowColumnRunTest, DriverRunsItAfterTheBlockStage) {
-  orv::StageFactory factory = orv::StageFactory::WithLibraryStages();
-  factory.Register(orv::StageKind::kNonResBlock,
-                   [](void* parent) { return std::make_unique<FanoBlockStage>(parent); });
-  orv::SetStageFactory(&factory);
-  orv::testing::LabellingWriter writer;
-  orv::SetDesignOutputWriter(&writer);
-  DesignParameters p = orv::designtest::RowColumnRequest(7, 3, 7, 3, 2, 5);
-  p.Replicates = 3;
-  RunOptions options;
-  options.fTimeStage1 = options.fTimeStage2 = 1.0;
-  DesignResults results{};
-  std::string text;
-  const int found = orv::ComputeDesign(nullptr, options, p, nullptr, &results, text);
-  orv::SetStageFactory(nullptr);
-  orv::SetDesignOutputWriter(nullptr);
-  EXPECT_EQ(found, 1) << text;
-  EXPECT_EQ(writer.calls, 1);
-  EXPECT_NEAR(results.EfficiencyFactors[0], 7.0 / 9.0, 1e-9);
-  EXPECT_NEAR(results.EfficiencyFactors[1], 7.0 / 9.0, 1e-9);
-  EXPECT_NEAR(results.UpperBounds[0], 7.0 / 9.0, 1e-7);
-}
-
-// The library's own stages end to end: the general method (and a cyclic
-// request the driver sends to the general search, one of its stored keys)
-// runs the non-resolvable block stage, then this window keeps its blocks as
-// columns; both reach their bounds. A clock that ticks a second per pump
-// keeps every stage within its time limit should one not.
-TEST_F(RowColumnRunTest, DriverRunsTheLibraryStagesInTurn) {
   struct Case {
     Size z;
     int method;
+    bool standIn;
     double efficiency;
   };
   // The Youden square; the Steiner triple system of 13 points with every
   // treatment twice in each row (rows orthogonal, v (k - 1) / (k (v - 1))).
-  for (Case c : {Case{{7, 3, 7, 3}, 3, 7.0 / 9.0}, Case{{13, 3, 26, 6}, 1, 26.0 / 36.0}}) {
-    SCOPED_TRACE(Name(c.z));
+  for (Case c : {Case{{7, 3, 7, 3}, 3, true, 7.0 / 9.0}, Case{{7, 3, 7, 3}, 3, false, 7.0 / 9.0},
+                 Case{{13, 3, 26, 6}, 1, false, 26.0 / 36.0}}) {
+    SCOPED_TRACE(Name(c.z) + (c.standIn ? " stand-in" : ""));
     SetUp();
     Ticking ticking(hooks.clock, hooks.events);
+    orv::StageFactory factory = orv::StageFactory::WithLibraryStages();
+    if (c.standIn) {
+      factory.Register(orv::StageKind::kNonResBlock,
+                       [](void* parent) { return std::make_unique<FanoBlockStage>(parent); });
+    }
+    orv::SetStageFactory(&factory);
     orv::testing::LabellingWriter writer;
     orv::SetDesignOutputWriter(&writer);
     DesignParameters p = orv::designtest::RowColumnRequest(c.z.v, c.z.p, c.z.c, c.z.r, 2, 5);
@@ -361,6 +345,7 @@ TEST_F(RowColumnRunTest, DriverRunsTheLibraryStagesInTurn) {
     DesignResults results{};
     std::string text;
     const int found = orv::ComputeDesign(nullptr, options, p, nullptr, &results, text);
+    orv::SetStageFactory(nullptr);
     orv::SetDesignOutputWriter(nullptr);
     EXPECT_EQ(found, 1) << text;
     EXPECT_EQ(writer.calls, 1);
@@ -368,6 +353,7 @@ TEST_F(RowColumnRunTest, DriverRunsTheLibraryStagesInTurn) {
       EXPECT_LE(results.EfficiencyFactors[s], results.UpperBounds[s] + 1e-9) << s;
     }
     EXPECT_NEAR(results.EfficiencyFactors[0], c.efficiency, 1e-9);
+    EXPECT_NEAR(results.EfficiencyFactors[1], c.efficiency, 1e-9);
     EXPECT_NEAR(results.UpperBounds[0], c.efficiency, 1e-7);
     TearDown();
   }

@@ -84,8 +84,10 @@ bool ReadValue(RegistryRoot root, const std::string& path, const char* name, siz
 }
 
 // Opens the key for writing, creating the product key and the key when missing.
+// Writes one value; a value without a name is refused (5) before any key is made.
 int WriteValue(RegistryRoot root, bool pathBuilt, const std::string& path, const char* name,
                unsigned type, const std::string& data) {
+  if (name[0] == '\0') return kRegistrySetFailed;
   RegistryStore store(root);
   if (!pathBuilt) return kRegistryCreateFailed;
   if (!store.KeyExists(path)) {

@@ -237,6 +237,29 @@ TEST_F(RegistrySettingsTest, WritesRoundTripAndCreateTheKeys) {
   EXPECT_EQ(kRegistryCreateFailed, WriteRegistryInt(std::string(400, 'k').c_str(), "x", 1));
 }
 
+// An empty value name is refused before anything is written, so the store
+// stays readable; a store saved with CRLF line ends is read.
+TEST_F(RegistrySettingsTest, EmptyNamesAreRefusedAndCrLfStoresRead) {
+  InitStavrel18();
+  EXPECT_EQ(kRegistryDone, WriteRegistryInt("Options", "DataSpaceInt", 20));
+  EXPECT_EQ(kRegistrySetFailed, WriteRegistryString("Options", "", "x"));
+  EXPECT_EQ(kRegistrySetFailed, WriteRegistryInt("Options", "", 1));
+  EXPECT_EQ(kRegistrySetFailed, WriteRegistryStringIn(0, "Options", "Sub", "", "x"));
+  int value = 0;
+  EXPECT_EQ(kRegistryDone, ReadRegistryInt("Options", "DataSpaceInt", 1, &value));
+  EXPECT_EQ(20, value);
+  EXPECT_EQ(kRegistryDone, WriteRegistryInt("Options", "DataSpaceChar", 30));
+  EXPECT_EQ(kRegistryDone, RegistryValueExists("Options", "DataSpaceChar"));
+
+  WriteFile(folder_ / "user-registry",
+                           "key Software\\Pendrall\\Stavrel\\18th Edition\\Server\\Options\r\n"
+                           "value DataSpaceReal dword 200000\r\nvalue DataSpaceInt dword 5\r\n");
+  EXPECT_EQ(kRegistryDone, ReadRegistryInt("Options", "DataSpaceReal", 1, &value));
+  EXPECT_EQ(200000, value);
+  EXPECT_EQ(kRegistryDone, ReadRegistryInt("Options", "DataSpaceInt", 1, &value));
+  EXPECT_EQ(5, value);
+}
+
 TEST_F(RegistrySettingsTest, ExistenceDeletionAndEnumeration) {
   InitStavrel18();
   ASSERT_EQ(kRegistryDone, WriteRegistryInt("Options", "A", 5));

@@ -24,8 +24,12 @@ struct Key {
   std::vector<RegistryValue> values;
 };
 
-// Keys by lower-case path.
-using KeyTable = std::map<std::string, Key>;
+// Keys by lower-case path, and the lines of the file that did not parse
+// (kept as they were and written back first, before every key, so a value
+// line of a broken key line never joins another key).
+struct KeyTable : std::map<std::string, Key> {
+  std::vector<std::string> unread;
+};
 
 std::string Lower(const std::string& text) {
   std::string out = text;
@@ -117,10 +121,12 @@ bool DecodeValue(const std::string& rest, RegistryValue* value) {
   return Unescape(data, &value->data);
 }
 
-// Reads the store; a missing file is an empty store, a file that does not
-// parse is a failure.
+// Reads the store; a missing file is an empty store. A line that does not
+// parse is kept aside and skipped, with the value lines below a broken key
+// line; the rest of the store stays readable. Lines may end in CRLF.
 bool Load(RegistryRoot root, KeyTable* keys) {
   keys->clear();
+  keys->unread.clear();
   const std::string file = RegistryFile(root);
   if (file.empty()) return false;
   std::string bytes;
@@ -129,19 +135,23 @@ bool Load(RegistryRoot root, KeyTable* keys) {
   std::string line;
   Key* current = nullptr;
   while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
+    std::string path;
+    RegistryValue value;
     if (line.compare(0, 4, "key ") == 0) {
-      std::string path;
-      if (!Unescape(line.substr(4), &path) || path.empty()) return false;
-      current = &(*keys)[Lower(path)];
-      current->path = path;
-    } else if (line.compare(0, 6, "value ") == 0 && current) {
-      RegistryValue value;
-      if (!DecodeValue(line.substr(6), &value)) return false;
+      current = nullptr;
+      if (Unescape(line.substr(4), &path) && !path.empty()) {
+        current = &(*keys)[Lower(path)];
+        current->path = path;
+        continue;
+      }
+    } else if (line.compare(0, 6, "value ") == 0 && current &&
+               DecodeValue(line.substr(6), &value) && !value.name.empty()) {
       current->values.push_back(value);
-    } else {
-      return false;
+      continue;
     }
+    keys->unread.push_back(line);
   }
   return true;
 }
@@ -159,6 +169,7 @@ bool Save(RegistryRoot root, const KeyTable& keys) {
   if (file.empty() || !MakeFolders(file)) return false;
   std::ostringstream text;
   text << "# Registry store of the Stavrel batch host\n";
+  for (const std::string& line : keys.unread) text << line << "\n";
   for (const auto& entry : keys) {
     text << "key " << Escape(entry.second.path, false) << "\n";
     for (const RegistryValue& value : entry.second.values) text << EncodeValue(value) << "\n";
@@ -237,6 +248,8 @@ bool RegistryStore::QueryValue(const std::string& path, const std::string& name,
 
 bool RegistryStore::SetValue(const std::string& path, const std::string& name, unsigned type,
                              const std::string& data) {
+  // A value needs a name: the store could not read it back.
+  if (name.empty()) return false;
   KeyTable keys;
   Key* key = Load(root_, &keys) ? FindKey(keys, path) : nullptr;
   if (!key) return false;

@@ -5,8 +5,11 @@
 // deleted. The file lists "key <path>" lines, each followed by its
 // "value <name> <type> <data>" lines; a DWORD reads "dword <decimal>", other
 // types "<sz|type number> <bytes>" with "%XX" escapes for '%', blanks in
-// names and control characters. The file is rewritten whole through a
-// temporary file and a rename; a file that does not parse is never rewritten.
+// names and control characters. Lines may end in CRLF. A line that does not
+// parse (and the value lines below a key line that does not) is skipped by
+// the reads and written back unchanged, at the top of the file, when the store
+// is rewritten; the file is rewritten whole through a temporary file and a
+// rename.
 #pragma once
 
 #include <string>
@@ -33,7 +36,7 @@ class RegistryStore {
   // Creates the key and every missing key above it.
   bool CreateKey(const std::string& path);
   bool QueryValue(const std::string& path, const std::string& name, RegistryValue* value) const;
-  // The key must exist.
+  // The key must exist and the name must not be empty.
   bool SetValue(const std::string& path, const std::string& name, unsigned type,
                 const std::string& data);
   bool DeleteValue(const std::string& path, const std::string& name);

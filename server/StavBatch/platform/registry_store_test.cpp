@@ -68,7 +68,7 @@ TEST_F(RegistryStoreTest, DeletingKeysAndValues) {
   EXPECT_FALSE(store_.DeleteValue("P!", "v"));
 }
 
-TEST_F(RegistryStoreTest, HandWrittenFileIsReadAndABrokenOneIsNeverRewritten) {
+TEST_F(RegistryStoreTest, HandWrittenFileIsRead) {
   stav::testing::TempFolder other;
   SetRegistryFile(RegistryRoot::CurrentUser, other / "registry");
   WriteFile(other / "registry",
@@ -79,14 +79,66 @@ TEST_F(RegistryStoreTest, HandWrittenFileIsReadAndABrokenOneIsNeverRewritten) {
   EXPECT_EQ(std::string(4, '\xff'), value.data);
   ASSERT_TRUE(store_.QueryValue("Software\\Pendrall\\X", "Neg", &value));
   EXPECT_EQ(std::string("\xfe\xff\xff\xff", 4), value.data);
-  for (const char* broken : {"value before any key 1 x\n", "key A\nvalue n dword 4294967296\n",
-                             "key A\nvalue n sz %zz\n", "key A\nvalue n\n", "garbage\n"}) {
-    SCOPED_TRACE(broken);
-    WriteFile(other / "registry", broken);
-    EXPECT_FALSE(store_.KeyExists("A"));
-    EXPECT_FALSE(store_.CreateKey("B"));
-    EXPECT_EQ(broken, ReadFile(other / "registry"));
+}
+
+// A line that does not parse is skipped, the rest of the store stays readable
+// and writable, and the line is written back as it was.
+TEST_F(RegistryStoreTest, BrokenLinesAreSkippedAndKept) {
+  struct Case {
+    const char* broken;  // written between key A (value v) and key C (value w)
+    const char* kept;    // the lines the store keeps aside
+  };
+  const Case cases[] = {
+      {"value before any key 1 x\n", "value before any key 1 x\n"},
+      {"value n dword 4294967296\n", "value n dword 4294967296\n"},
+      {"value n sz %zz\n", "value n sz %zz\n"},
+      {"value n\n", "value n\n"},
+      {"value  sz x\n", "value  sz x\n"},  // an empty name, as an old write left it
+      {"garbage\n", "garbage\n"},
+      // A broken key line takes its values with it; they never join key A.
+      {"key B%zz\nvalue u sz y\n", "key B%zz\nvalue u sz y\n"},
+  };
+  stav::testing::TempFolder other;
+  SetRegistryFile(RegistryRoot::CurrentUser, other / "registry");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.broken);
+    WriteFile(other / "registry", std::string("key A\nvalue v sz 1\n") + c.broken +
+                                      "key C\nvalue w dword 7\n");
+    RegistryValue value;
+    ASSERT_TRUE(store_.QueryValue("A", "v", &value));
+    EXPECT_EQ("1", value.data);
+    ASSERT_TRUE(store_.QueryValue("C", "w", &value));
+    EXPECT_EQ(std::string("\x07\0\0\0", 4), value.data);
+    EXPECT_FALSE(store_.QueryValue("A", "u", &value));
+    std::vector<RegistryValue> values;
+    ASSERT_TRUE(store_.ListValues("A", &values));
+    EXPECT_EQ(1u, values.size());
+    ASSERT_TRUE(store_.CreateKey("D"));
+    const std::string text = ReadFile(other / "registry");
+    EXPECT_NE(std::string::npos, text.find(c.kept)) << text;
+    EXPECT_NE(std::string::npos, text.find("key D\n")) << text;
+    // Read again after the rewrite: still the same values.
+    ASSERT_TRUE(store_.ListValues("A", &values));
+    EXPECT_EQ(1u, values.size());
   }
+}
+
+TEST_F(RegistryStoreTest, CrLfLinesAreRead) {
+  stav::testing::TempFolder other;
+  SetRegistryFile(RegistryRoot::CurrentUser, other / "registry");
+  WriteFile(other / "registry", "# saved on Windows\r\nkey Software\\P\r\nvalue DataSpaceReal dword 200000\r\n"
+                   "value Title sz a b\r\n");
+  RegistryValue value;
+  ASSERT_TRUE(store_.QueryValue("Software\\P", "DataSpaceReal", &value));
+  EXPECT_EQ(std::string("\x40\x0d\x03\0", 4), value.data);
+  ASSERT_TRUE(store_.QueryValue("Software\\P", "Title", &value));
+  EXPECT_EQ("a b", value.data);
+}
+
+TEST_F(RegistryStoreTest, AValueNeedsAName) {
+  ASSERT_TRUE(store_.CreateKey("K"));
+  EXPECT_FALSE(store_.SetValue("K", "", REG_SZ, std::string("x\0", 2)));
+  ASSERT_TRUE(store_.SetValue("K", "n", REG_SZ, std::string("x\0", 2)));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Non-resolvable block designs searched by the general method: the
 // efficiency factor reached, its upper bound, and the seconds until the best
 // design was stored, beside what a well-known R package for block designs
-// reaches on this kind of machine where that is known. Each request runs
+// reaches on this kind of machine where that is known, and the seconds our
+// search took to reach the peer's efficiency (nan: not reached). Each request runs
 // hidden until its bound or its time limit (seconds, first argument,
 // default 10).
 //
@@ -14,6 +15,7 @@
 
 #include "blocks/nonres_block_run_dialog.h"
 #include "blocks/nonres_block_run_test_support.h"
+#include "blocks/nonres_block_search.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
@@ -22,14 +24,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Notes when each best design is stored.
+// Notes when each best design is stored, and when the first design at or
+// above the peer's efficiency was.
 class TimedBlockRun : public CNONRESBLOCKRunDialog {
  public:
   void StoreDesign(orv::NonResBlockSearch& search) override {
     CNONRESBLOCKRunDialog::StoreDesign(search);
     lastStored = Clock::now();
+    if (!reachedPeer && search.Efficiency() >= peerEfficiency) {
+      reachedPeer = true;
+      peerReached = lastStored;
+    }
   }
-  Clock::time_point lastStored{};
+  double peerEfficiency = 2.0;
+  bool reachedPeer = false;
+  Clock::time_point lastStored{}, peerReached{};
 };
 
 struct Request {
@@ -50,19 +59,21 @@ int main(int argc, char** argv) {
       {500, 5, 5, kNone, kNone},
   };
   SetPopupsEnabled(false);
-  std::printf("%5s %4s %4s  %10s %10s %9s  %10s %9s  %s\n", "v", "k", "r", "efficiency", "bound",
-              "seconds", "peer eff", "peer secs", "status");
+  std::printf("%5s %4s %4s  %10s %10s %9s  %10s %9s %9s  %s\n", "v", "k", "r", "efficiency",
+              "bound", "seconds", "peer eff", "peer secs", "ours to it", "status");
   for (const Request& q : requests) {
     TimedBlockRun run;
     orv::designtest::PrepareNonResBlockRun(run, q.v, q.k, q.r, seconds / 60.0);
+    if (!std::isnan(q.peerEfficiency)) run.peerEfficiency = q.peerEfficiency - 5e-7;
     g_DesignResults = DesignResults{};
     const Clock::time_point start = Clock::now();
     run.lastStored = start;
     run.DoModal();
     const std::chrono::duration<double> toBest = run.lastStored - start;
-    std::printf("%5d %4d %4d  %10.6f %10.6f %9.3f  %10.6f %9.1f  %s\n", q.v, q.k, q.r,
+    const std::chrono::duration<double> toPeer = run.peerReached - start;
+    std::printf("%5d %4d %4d  %10.6f %10.6f %9.3f  %10.6f %9.1f %9.3f  %s\n", q.v, q.k, q.r,
                 g_DesignResults.EfficiencyFactors[0], g_DesignResults.UpperBounds[0], toBest.count(),
-                q.peerEfficiency, q.peerSeconds,
+                q.peerEfficiency, q.peerSeconds, run.reachedPeer ? toPeer.count() : std::nan(""),
                 run.m_bOptimumFound ? "optimum" : (run.m_bDesignFound ? "time limit" : "no design"));
     ReleaseOutputDesignTables();
   }

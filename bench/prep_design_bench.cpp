@@ -3,7 +3,8 @@
 // until the best design was stored. Each request takes the admissible units
 // per block nearest to 4 and the middle admissible number of replicated
 // groups that the parameter check accepts, and runs hidden until its bound
-// or its time limit (seconds, first argument, default 10).
+// or its time limit (seconds, first argument, default 10). A second argument
+// runs only the requests with that many treatments.
 //
 //   cmake -S . -B build-bench -DORV_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target prep_design_bench && build-bench/bench/prep_design_bench 10
@@ -70,6 +71,7 @@ bool Choose(const Request& q, DesignParameters* p) {
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+  const int only = argc > 2 ? std::atoi(argv[2]) : 0;
   const Request requests[] = {{20, 2, 30},  {9, 3, 15},    {48, 3, 48},   {60, 4, 45},
                               {100, 2, 150}, {100, 4, 75},  {150, 3, 150}, {200, 2, 300},
                               {200, 4, 150}, {240, 6, 120}, {300, 3, 300}, {400, 2, 600},
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
   std::printf("%5s %3s %4s %5s %3s %5s  %10s %10s %9s %s\n", "v", "L", "UL", "u", "br", "form",
               "efficiency", "bound", "seconds", "status");
   for (const Request& q : requests) {
+    if (only != 0 && q.v != only) continue;
     TimedPrepRun run;
     if (!Choose(q, &run.m_DesignParameters)) {
       std::printf("%5d %3d %4d  no admissible sizes\n", q.v, q.L, q.UL);

@@ -18,6 +18,8 @@
 // the two vectors by the Woodbury identity in O(v^2) instead of an O(v^3)
 // inversion.
 
+#include <vector>
+
 namespace orv {
 
 // X (v x b) := 0, then X[layout[p][j]][j] += 1 for every plot.
@@ -43,5 +45,25 @@ void BuildConcurrenceMatrix(int v, int k, int b, int r, double** C, int** layout
 // *count += 1. The exchange changes C by -a[0] U0 U0' - a[1] U1 U1'.
 void InterchangeVector(int v, int k, int p1, int p2, int b1, int b2, int** layout, double a[2],
                        double** U, int* t1, int* t2, double** X, int* count);
+
+// The same change kept on the treatments of blocks b1 and b2 (the only
+// non-zero entries), for searches that evaluate many exchanges: support
+// lists those treatments once each (b1 != b2), g receives g[t] at the
+// support's positions, and column c of U is h[c] g with the entries of t1
+// and t2 replaced by end1[c] and end2[c].
+struct ExchangeChange {
+  int t1 = 0, t2 = 0;
+  double a[2] = {0.0, 0.0};
+  int count = 0;
+  double h[2] = {0.0, 0.0};
+  double end1[2] = {0.0, 0.0};
+  double end2[2] = {0.0, 0.0};
+};
+void ExchangeChangeOnSupport(int k, int p1, int p2, int b1, int b2, int** layout, double** X,
+                             const std::vector<int>& support, std::vector<double>* g,
+                             ExchangeChange* change);
+// The scales and vectors' coefficients from S = sum g^2, g1 = g[t1] and
+// g2 = g[t2] alone (t1, t2 already in change).
+void ExchangeChangeFromSums(double S, double g1, double g2, ExchangeChange* change);
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "blocks/block_design_test_support.h"
+#include "blocks/block_run_expectations.h"
 #include "blocks/cyclic_run_test_support.h"
 #include "frame/compute_driver.h"
 #include "frame/message_gate.h"
@@ -17,6 +18,8 @@
 
 namespace {
 
+using orv::designtest::ExpectSoundDesign;
+using orv::designtest::OutputReplicateZero;
 using orv::designtest::Table;
 
 struct Request {
@@ -45,27 +48,9 @@ class CyclicRunTest : public ::testing::Test {
     return *window_;
   }
 
-  // The design left in replicate 0 of the shared output design.
-  static Table Output(const DesignParameters& p) {
-    Table t(p.BlockSize, std::vector<int>(p.BlocksPerReplicate));
-    for (int j = 0; j < p.BlockSize; ++j)
-      for (int c = 0; c < p.BlocksPerReplicate; ++c) t[j][c] = g_OutputDesign[0][j][c];
-    return t;
-  }
-
   orv::TestHooks hooks;
   std::unique_ptr<COrvAnnRunDialog> window_;
 };
-
-// What a statistician checks of a stored design: every treatment replicated
-// r times and the stored efficiency factor recomputed from the design.
-void ExpectSoundDesign(const DesignParameters& p, const Table& design) {
-  for (int reps : orv::designtest::Replications(p.NumberTreatments, design))
-    EXPECT_EQ(reps, p.Replications);
-  EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0],
-              orv::designtest::DenseEfficiencyFactor(p.NumberTreatments, design), 1e-9);
-  EXPECT_LE(g_DesignResults.EfficiencyFactors[0], g_DesignResults.UpperBounds[0] + 1e-9);
-}
 
 TEST_F(CyclicRunTest, KnownDesignsEndAtTheirBound) {
   struct Case {
@@ -94,7 +79,7 @@ TEST_F(CyclicRunTest, KnownDesignsEndAtTheirBound) {
     EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], c.efficiency, 1e-9);
     EXPECT_NEAR(g_DesignResults.UpperBounds[0], c.efficiency, 1e-7);
     const DesignParameters& p = w.m_DesignParameters;
-    Table design = Output(p);
+    Table design = OutputReplicateZero(p);
     ExpectSoundDesign(p, design);
     if (!c.dual && c.q.k <= c.q.v) {
       // Balanced: every pair of treatments concurs equally often.
@@ -112,7 +97,7 @@ TEST_F(CyclicRunTest, DualDesignBlocksShareOneTreatment) {
   hooks.events.At(kPumpLimit, {orv::RunEventKind::Stop});
   COrvAnnRunDialog& w = Make({21, 6, 2});
   w.DoModal();
-  Table blocks = orv::designtest::Concurrences(7, orv::designtest::TransposeDesign(21, Output(w.m_DesignParameters)));
+  Table blocks = orv::designtest::Concurrences(7, orv::designtest::TransposeDesign(21, OutputReplicateZero(w.m_DesignParameters)));
   for (int x = 0; x < 7; ++x)
     for (int y = 0; y < 7; ++y) {
       if (x != y) {
@@ -167,7 +152,7 @@ TEST_F(CyclicRunTest, SameSeedSameDesign) {
     hooks.events.At(kPumpLimit, {orv::RunEventKind::Stop});
     COrvAnnRunDialog& w = Make({13, 4, 4}, round < 2 ? 444 : 9);
     w.DoModal();
-    Table t = Output(w.m_DesignParameters);
+    Table t = OutputReplicateZero(w.m_DesignParameters);
     (round == 0 ? first : round == 1 ? second : other) = t;
     (round == 0 ? e1 : round == 1 ? e2 : e3) = g_DesignResults.EfficiencyFactors[0];
     TearDown();
@@ -186,7 +171,7 @@ TEST_F(CyclicRunTest, CompleteBlocksAreTheOneDesign) {
     EXPECT_EQ(w.m_bDesignFound, 1);
     EXPECT_EQ(w.m_bOptimumFound, 1);
     EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], 1.0, 1e-9);
-    Table design = Output(w.m_DesignParameters);
+    Table design = OutputReplicateZero(w.m_DesignParameters);
     ExpectSoundDesign(w.m_DesignParameters, design);
     TearDown();
   }
@@ -271,7 +256,7 @@ TEST_F(CyclicRunTest, TimeLimitKeepsTheBestDesign) {
     EXPECT_GT(hooks.clock.Now() - start, 600);
     EXPECT_LE(hooks.clock.Now() - start, 602);
   }
-  ExpectSoundDesign(w.m_DesignParameters, Output(w.m_DesignParameters));
+  ExpectSoundDesign(w.m_DesignParameters, OutputReplicateZero(w.m_DesignParameters));
 }
 
 // The driver runs the cyclic stage for a cyclic request and hands back its

@@ -7,12 +7,16 @@
 // canonical efficiency factors). An interchange of two plots in different
 // blocks changes C + J by -l0 z0 z0' - l1 z1 z1' (InterchangeVector); with
 // Y = M Z the Woodbury identity gives
-//   (C + J - Z L Z')^-1 = M + Y W Y',  W = (L^-1 - Z' Y)^-1,
-// so a candidate costs O(v k) for Y (z is zero outside the two blocks) and
-// O(v) for the new trace, and an accepted one O(v^2) for the update.
+//   (C + J - Z L Z')^-1 = M + Y W Y',  W = (L^-1 - Z' M Z)^-1,
+// and the new trace is trace M + sum_ab W_ab z_a' Q z_b with Q = M M. The
+// z are zero outside the two blocks' treatments, so with the products
+// below kept beside M a candidate costs O(1), whatever v and k; an accepted one costs
+// O(v^2 + v b + b^2) for the updates of M, of Q = M' M' = Q + P W Y' + Y W P' +
+// Y (W G W) Y' (P = Q Z = M Y, G = Z' Q Z = Y' Y) and of the products.
 #include <cstdint>
 #include <vector>
 
+#include "blocks/block_services.h"
 #include "frame/row_pointer_table.h"
 
 namespace orv {
@@ -56,31 +60,62 @@ void InterchangeTreatments(int k, int b, int** design, int** groupLayout, bool s
 // so do the group layout's entries (when not null).
 void ApplyInterchange(const BlockInterchange& move, int** design, int** groupLayout, double** N);
 
+// The inverse of the current C + J with what the evaluation needs of it.
+// With g = c w + y (e_t1 - e_t2), c = 1/k, w = n_b2 - n_b1 (the two blocks'
+// incidence columns), every form g'Ag and (Ag)_t follows from A N, N' A N,
+// N' N and the entries of A at t1 and t2, so those products are kept for
+// A = M and A = Q.
+struct BlockInverse {
+  BlockInverse(int v = 0, int b = 0)
+      : M(v, v), Q(v, v), MN(v, b), QN(v, b), NMN(b, b), NQN(b, b), NN(b, b) {}
+  RowPointerTable<double> M;    // (C + J)^-1, symmetric
+  RowPointerTable<double> Q;    // M M, symmetric
+  RowPointerTable<double> MN;   // M N (v x b)
+  RowPointerTable<double> QN;   // Q N
+  RowPointerTable<double> NMN;  // N' M N (b x b)
+  RowPointerTable<double> NQN;  // N' Q N
+  RowPointerTable<double> NN;   // N' N, the blocks' concurrences
+  double trace = 0.0;           // trace M
+  // Everything from M (after M was inverted from scratch).
+  void Refresh(int v, int k, int b, int** design);
+};
+
 // What the evaluation of a move leaves for the update of an accepted one.
 struct InterchangeWork {
   explicit InterchangeWork(int v = 0);
 
-  RowPointerTable<double> Z;        // v x 2 change vectors (InterchangeVector's U)
-  double lambda[2] = {0.0, 0.0};
-  int rank = 0;              // vectors in Y and W (0, 1 or 2)
-  std::vector<double> Y[2];  // M z of the vectors used
-  double W[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
-  // The treatments of the two blocks, each once.
+  // The treatments of the two blocks, each once, and g on them (filled by
+  // the update).
   std::vector<int> support;
   std::vector<char> inSupport;
+  std::vector<double> g;
+  ExchangeChange change;
+  int rank = 0;                 // vectors used (0, 1 or 2)
+  double lambda[2] = {0.0, 0.0};  // their scales
+  // Vector a is h[a] g + d1[a] e_t1 + d2[a] e_t2; z[a] on the support.
+  double h[2] = {0.0, 0.0}, d1[2] = {0.0, 0.0}, d2[2] = {0.0, 0.0};
+  std::vector<double> z[2];
+  double G[2][2] = {{0.0, 0.0}, {0.0, 0.0}};  // z_a' Q z_b
+  double W[2][2] = {{0.0, 0.0}, {0.0, 0.0}};  // (L^-1 - Z' M Z)^-1
+  std::vector<double> Y[2], P[2];             // M z, Q z (filled by the update)
+  int pos1 = 0, pos2 = 0, block1 = 0, block2 = 0;  // the move evaluated
 };
 
 // Evaluates the move on the current design: true, with *value the T of the
 // design after it, when allowed; false when it is refused: plots of one
 // block, a null change, or an update denominator (det W^-1, or its scalar
 // for rank one) of magnitude at most 0.01, an interchange that would
-// disconnect the design. The design, N and M are not changed.
+// disconnect the design. The design, N and the inverse are not changed.
 bool EvaluateInterchange(int v, int k, int r, const BlockInterchange& move, int** design,
-                         double** N, double** M, InterchangeWork* work, double* value);
+                         double** N, const BlockInverse& inverse, InterchangeWork* work,
+                         double* value);
 
-// Applies the evaluated, accepted move to M: M_ij += sum_ab W_ab Y_a[i] Y_b[j]
-// for i <= j, mirrored, so M stays symmetric and the inverse of the new
-// C + J. Nothing for a refused move (rank 0).
-void UpdateInverse(int v, const InterchangeWork& work, double** M);
+// Applies the evaluated, accepted move to the inverse, before the design
+// and N follow it: M_ij += sum_ab W_ab Y_a[i] Y_b[j] and Q likewise, for
+// i <= j, mirrored, so both stay symmetric and M the inverse of the new
+// C + J; M N and Q N follow the new matrices and the move. Nothing for a
+// refused move (rank 0).
+void UpdateInverse(int v, int k, int b, int** design, double** N, InterchangeWork* work,
+                   BlockInverse* inverse);
 
 }  // namespace orv

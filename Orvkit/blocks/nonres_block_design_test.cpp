@@ -56,8 +56,10 @@ TEST(NonResBlockDesign, UpdatesEqualARebuiltInverseAndRefusalsDisconnect) {
   int rankOne = 0, rankTwo = 0, refused = 0;
   for (const Sizes& s : cases) {
     SCOPED_TRACE(::testing::Message() << s.v << "," << s.k << "," << s.b << "," << s.r);
-    DoubleTable M(s.v, s.v), rebuilt(s.v, s.v), N(s.v, s.b);
-    IntTable layout = ConnectedLayout(s, 31 + s.v * 7 + s.k, &M);
+    BlockInverse inverse(s.v, s.b);
+    DoubleTable rebuilt(s.v, s.v), N(s.v, s.b);
+    IntTable layout = ConnectedLayout(s, 31 + s.v * 7 + s.k, &inverse.M);
+    inverse.Refresh(s.v, s.k, s.b, layout.get());
     BuildIncidenceMatrix(s.v, s.k, s.b, layout.get(), N.get());
     InterchangeWork work(s.v);
     for (int step = 0; step < 150; ++step) {
@@ -65,7 +67,7 @@ TEST(NonResBlockDesign, UpdatesEqualARebuiltInverseAndRefusalsDisconnect) {
       InterchangeTreatments(s.k, s.b, layout.get(), nullptr, false, &m);
       double value = 0.0;
       const bool allowed =
-          EvaluateInterchange(s.v, s.k, s.r, m, layout.get(), N.get(), M.get(), &work, &value);
+          EvaluateInterchange(s.v, s.k, s.r, m, layout.get(), N.get(), inverse, &work, &value);
       IntTable moved(layout);
       DoubleTable movedN(N);
       ApplyInterchange(m, moved.get(), nullptr, movedN.get());
@@ -73,8 +75,7 @@ TEST(NonResBlockDesign, UpdatesEqualARebuiltInverseAndRefusalsDisconnect) {
       if (!allowed) {
         // A refused move whose exchange leaves C unchanged is harmless;
         // every other refusal disconnects.
-        const bool nullChange =
-            std::fabs(work.lambda[0]) <= 1e-7 && std::fabs(work.lambda[1]) <= 1e-7;
+        const bool nullChange = work.change.count == 0;
         EXPECT_FALSE(connected && !nullChange) << "step " << step;
         refused += nullChange ? 0 : 1;
         continue;
@@ -82,12 +83,45 @@ TEST(NonResBlockDesign, UpdatesEqualARebuiltInverseAndRefusalsDisconnect) {
       ASSERT_TRUE(connected) << "step " << step;
       EXPECT_NEAR(value, EfficiencyFromTrace(0, s.v, s.r, rebuilt.get()), 1e-10);
       (work.rank == 2 ? rankTwo : rankOne) += 1;
-      UpdateInverse(s.v, work, M.get());
+      UpdateInverse(s.v, s.k, s.b, layout.get(), N.get(), &work, &inverse);
       ApplyInterchange(m, layout.get(), nullptr, N.get());
-      for (int i = 0; i < s.v; ++i)
+      // M is the rebuilt inverse, Q = M M and the trace that of M.
+      DoubleTable squared(s.v, s.v);
+      IndexedProduct(rebuilt.get(), rebuilt.get(), squared.get(), s.v, s.v, s.v);
+      double trace = 0.0;
+      for (int i = 0; i < s.v; ++i) {
+        trace += rebuilt[i][i];
         for (int j = 0; j < s.v; ++j) {
-          ASSERT_NEAR(M[i][j], rebuilt[i][j], 1e-10) << "step " << step;
-          ASSERT_EQ(M[i][j], M[j][i]);
+          ASSERT_NEAR(inverse.M[i][j], rebuilt[i][j], 1e-10) << "step " << step;
+          ASSERT_NEAR(inverse.Q[i][j], squared[i][j], 1e-9) << "step " << step;
+          ASSERT_EQ(inverse.M[i][j], inverse.M[j][i]);
+          ASSERT_EQ(inverse.Q[i][j], inverse.Q[j][i]);
+        }
+      }
+      ASSERT_NEAR(inverse.trace, trace, 1e-10);
+      // M N and Q N follow the move too.
+      for (int t = 0; t < s.v; ++t)
+        for (int j = 0; j < s.b; ++j) {
+          double mn = 0.0, qn = 0.0;
+          for (int u = 0; u < s.v; ++u) {
+            mn += rebuilt[t][u] * N[u][j];
+            qn += squared[t][u] * N[u][j];
+          }
+          ASSERT_NEAR(inverse.MN[t][j], mn, 1e-9) << "step " << step;
+          ASSERT_NEAR(inverse.QN[t][j], qn, 1e-8) << "step " << step;
+        }
+      // So do N' M N, N' Q N and N' N.
+      for (int i = 0; i < s.b; ++i)
+        for (int j = 0; j < s.b; ++j) {
+          double nmn = 0.0, nqn = 0.0, nn = 0.0;
+          for (int t = 0; t < s.v; ++t) {
+            nmn += N[t][i] * inverse.MN[t][j];
+            nqn += N[t][i] * inverse.QN[t][j];
+            nn += N[t][i] * N[t][j];
+          }
+          ASSERT_NEAR(inverse.NMN[i][j], nmn, 1e-9) << "step " << step;
+          ASSERT_NEAR(inverse.NQN[i][j], nqn, 1e-8) << "step " << step;
+          ASSERT_EQ(inverse.NN[i][j], nn) << "step " << step;
         }
     }
   }

@@ -22,20 +22,6 @@ constexpr double kTolerance = 1e-7;
 // Seconds of the connected-start loop between two "Continue? " questions.
 constexpr int kConnectQuestionSeconds = 20;
 
-// At the bound this window ends at once, without "Optimum design found".
-class BlockSearchWindow : public orv::RunDialogSearchWindow {
- public:
-  explicit BlockSearchWindow(CRunDialog& dialog) : RunDialogSearchWindow(dialog), dialog_(dialog) {}
-  void StopAtOptimum() override {
-    dialog_.m_bOptimumFound = 1;
-    dialog_.OnCancel();
-    dialog_.m_bRunning = 0;
-  }
-
- private:
-  CRunDialog& dialog_;
-};
-
 orv::NonResBlockSizes SizesOf(const DesignParameters& p) {
   orv::NonResBlockSizes sizes;
   sizes.v = p.NumberTreatments;
@@ -54,7 +40,8 @@ orv::NonResBlockSizes SizesOf(const DesignParameters& p) {
 
 struct CNONRESBLOCKRunDialog::Run {
   Run(CRunDialog& dialog, orv::NonResBlockSearch& s) : window(dialog), search(s) {}
-  BlockSearchWindow window;
+  // At the bound this window ends at once, without "Optimum design found".
+  orv::SilentOptimumSearchWindow window;
   orv::NonResBlockSearch& search;
   double bound = 0.0;
   double bestEfficiency = 0.0;

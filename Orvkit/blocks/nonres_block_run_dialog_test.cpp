@@ -6,6 +6,7 @@
 #include <string>
 
 #include "blocks/block_design_test_support.h"
+#include "blocks/block_run_expectations.h"
 #include "blocks/nonres_block_run_test_support.h"
 #include "frame/compute_driver.h"
 #include "frame/driver_test_doubles.h"
@@ -20,6 +21,8 @@
 
 namespace {
 
+using orv::designtest::ExpectSoundDesign;
+using orv::designtest::OutputReplicateZero;
 using orv::designtest::Table;
 
 struct Request {
@@ -51,28 +54,9 @@ class NonResBlockRunTest : public ::testing::Test {
     return *window_;
   }
 
-  // The design left in replicate 0 of the shared output design.
-  static Table Output(const DesignParameters& p) {
-    Table t(p.BlockSize, std::vector<int>(p.BlocksPerReplicate));
-    for (int j = 0; j < p.BlockSize; ++j)
-      for (int c = 0; c < p.BlocksPerReplicate; ++c) t[j][c] = g_OutputDesign[0][j][c];
-    return t;
-  }
-
   orv::TestHooks hooks;
   std::unique_ptr<CNONRESBLOCKRunDialog> window_;
 };
-
-// What a statistician checks of a stored design: every treatment replicated
-// r times, the efficiency factor recomputed from the design, never above
-// its bound.
-void ExpectSoundDesign(const DesignParameters& p, const Table& design) {
-  for (int reps : orv::designtest::Replications(p.NumberTreatments, design))
-    EXPECT_EQ(reps, p.Replications);
-  EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0],
-              orv::designtest::DenseEfficiencyFactor(p.NumberTreatments, design), 1e-9);
-  EXPECT_LE(g_DesignResults.EfficiencyFactors[0], g_DesignResults.UpperBounds[0] + 1e-9);
-}
 
 // Every catalogue key, primal and dual, starts from its stored design, which
 // is at the bound: "Optimum" at once, no message, and no random draw after
@@ -122,7 +106,7 @@ TEST_F(NonResBlockRunTest, EveryCatalogueKeyStartsAtItsBound) {
     EXPECT_TRUE(hooks.boxes.empty());
     EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], c.efficiency, 5e-8);
     EXPECT_NEAR(g_DesignResults.UpperBounds[0], g_DesignResults.EfficiencyFactors[0], 1e-7);
-    ExpectSoundDesign(w.m_DesignParameters, Output(w.m_DesignParameters));
+    ExpectSoundDesign(w.m_DesignParameters, OutputReplicateZero(w.m_DesignParameters));
     TearDown();
   }
 }
@@ -130,7 +114,7 @@ TEST_F(NonResBlockRunTest, EveryCatalogueKeyStartsAtItsBound) {
 TEST_F(NonResBlockRunTest, DualStartsFromTheTransposedDesign) {
   CNONRESBLOCKRunDialog& w = Make({30, 9, 3});
   w.DoModal();
-  const Table design = Output(w.m_DesignParameters);
+  const Table design = OutputReplicateZero(w.m_DesignParameters);
   ASSERT_EQ(design.size(), 9u);
   ASSERT_EQ(design[0].size(), 10u);
   // Any two of the 10 blocks share exactly 2 treatments.
@@ -161,7 +145,7 @@ TEST_F(NonResBlockRunTest, RandomStartsReachKnownOptima) {
     EXPECT_EQ(w.m_bOptimumFound, 1);
     EXPECT_EQ(w.GetDlgItemText(orv::IDC_STATUS), "Optimum");
     EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], c.efficiency, 1e-7);
-    ExpectSoundDesign(w.m_DesignParameters, Output(w.m_DesignParameters));
+    ExpectSoundDesign(w.m_DesignParameters, OutputReplicateZero(w.m_DesignParameters));
     TearDown();
   }
 }
@@ -177,7 +161,7 @@ TEST_F(NonResBlockRunTest, SameSeedSameDesign) {
     w.DoModal();
     EXPECT_EQ(w.m_bOptimumFound, 0);
     EXPECT_EQ(w.m_bDesignFound, 1);
-    *out = Output(w.m_DesignParameters);
+    *out = OutputReplicateZero(w.m_DesignParameters);
     ExpectSoundDesign(w.m_DesignParameters, *out);
     TearDown();
   }
@@ -198,7 +182,7 @@ TEST_F(NonResBlockRunTest, NestedDesignsNeverReportOptimum) {
   EXPECT_EQ(w.m_bOptimumFound, 0);
   EXPECT_EQ(w.m_bDesignFound, 1);
   EXPECT_NE(w.GetDlgItemText(orv::IDC_STATUS), "Optimum");
-  const Table design = Output(p);
+  const Table design = OutputReplicateZero(p);
   ExpectSoundDesign(p, design);
 }
 

@@ -10,7 +10,7 @@ NonResBlockSearch::NonResBlockSearch(const NonResBlockSizes& sizes)
     : sizes_(sizes),
       design_(sizes.k, sizes.b),
       N_(sizes.v, sizes.b),
-      M_(sizes.v, sizes.v),
+      inverse_(sizes.v, sizes.b),
       work_(sizes.v) {
   if (Nested()) {
     groupLayout_ = RowPointerTable<int>(sizes.k, sizes.b);
@@ -24,7 +24,7 @@ void NonResBlockSearch::BuildInformationMatrix() {
 }
 
 void NonResBlockSearch::RebuildInformationMatrix() {
-  BuildConcurrenceMatrix(sizes_.v, sizes_.k, sizes_.b, sizes_.r, M_.get(), design_.get());
+  BuildConcurrenceMatrix(sizes_.v, sizes_.k, sizes_.b, sizes_.r, inverse_.M.get(), design_.get());
 }
 
 void NonResBlockSearch::RandomInterchange() {
@@ -34,6 +34,7 @@ void NonResBlockSearch::RandomInterchange() {
 }
 
 double NonResBlockSearch::Start() {
+  inverse_.Refresh(sizes_.v, sizes_.k, sizes_.b, design_.get());
   W_ = 0.0;
   if (Nested()) {
     const int groups = static_cast<int>(sizes_.groupSizes.size());
@@ -41,7 +42,7 @@ double NonResBlockSearch::Start() {
                          groupLayout_.get());
     W_ = ColumnRepeatCount(groups, sizes_.k, sizes_.b, groupLayout_.get(), groupCounts_.get());
   }
-  T_ = EfficiencyFromTrace(0, sizes_.v, sizes_.r, M_.get());
+  T_ = EfficiencyFromTrace(0, sizes_.v, sizes_.r, inverse_.M.get());
   objective_ = T_ + sizes_.nestedWeight * W_;
   return objective_;
 }
@@ -49,7 +50,7 @@ double NonResBlockSearch::Start() {
 bool NonResBlockSearch::Propose(bool systematic, double* objective) {
   InterchangeTreatments(sizes_.k, sizes_.b, design_.get(), GroupLayout(), systematic, &move_);
   if (!EvaluateInterchange(sizes_.v, sizes_.k, sizes_.r, move_, design_.get(), N_.get(),
-                           M_.get(), &work_, &proposedT_)) {
+                           inverse_, &work_, &proposedT_)) {
     return false;
   }
   proposedDeltaW_ = 0.0;
@@ -63,7 +64,7 @@ bool NonResBlockSearch::Propose(bool systematic, double* objective) {
 }
 
 void NonResBlockSearch::Accept(double objective) {
-  UpdateInverse(sizes_.v, work_, M_.get());
+  UpdateInverse(sizes_.v, sizes_.k, sizes_.b, design_.get(), N_.get(), &work_, &inverse_);
   T_ = proposedT_;
   W_ += proposedDeltaW_;
   objective_ = objective;

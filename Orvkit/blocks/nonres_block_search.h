@@ -33,7 +33,8 @@ class NonResBlockSearch {
   const NonResBlockSizes& Sizes() const { return sizes_; }
   bool Nested() const { return !sizes_.groupSizes.empty(); }
   int** Design() { return design_.get(); }
-  double** Inverse() { return M_.get(); }
+  double** Inverse() { return inverse_.M.get(); }
+  const BlockInverse& InverseState() const { return inverse_; }
 
   // Pairs of plots, k b (k b - 1) / 2: the move count N of the annealing.
   int64_t PlotPairs() const { return BlockPlotPairs(sizes_.k, sizes_.b); }
@@ -47,8 +48,8 @@ class NonResBlockSearch {
   // One random interchange carried out without evaluation.
   void RandomInterchange();
 
-  // With M the inverse of the current C + J: the groups of the plots, their
-  // counts and W; T from M. Returns the objective.
+  // With M the inverse of the current C + J: Q = M M, the groups of the
+  // plots, their counts and W; T from M. Returns the objective.
   double Start();
 
   // The next move (systematic walk or random), evaluated; false when refused.
@@ -73,7 +74,8 @@ class NonResBlockSearch {
 
   NonResBlockSizes sizes_;
   RowPointerTable<int> design_, groupLayout_, groupCounts_;
-  RowPointerTable<double> N_, M_;
+  RowPointerTable<double> N_;
+  BlockInverse inverse_;
   InterchangeWork work_;
   BlockInterchange move_;
   double T_ = 0.0, W_ = 0.0, objective_ = 0.0;

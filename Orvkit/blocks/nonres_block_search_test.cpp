@@ -96,8 +96,8 @@ class NonResBlockSubject {
           for (m.pos2 = m.pos1; m.pos2 < z.k; ++m.pos2) {
             if (copy.Design()[m.pos1][m.block1] == copy.Design()[m.pos2][m.block2]) continue;
             double value = 0.0;
-            n += EvaluateInterchange(z.v, z.k, z.r, m, copy.Design(), N.get(), copy.Inverse(),
-                                     &work, &value) ? 1 : 0;
+            n += EvaluateInterchange(z.v, z.k, z.r, m, copy.Design(), N.get(),
+                                     copy.InverseState(), &work, &value) ? 1 : 0;
           }
     return n;
   }

@@ -135,6 +135,25 @@ TEST(FourierEfficiency, DisconnectedRowsHaveNoZeroFrequencyTrace) {
   EXPECT_EQ(ZeroFrequencySum(Sizes(4, 4, 3, 2, 2, true), array), 0.0);
 }
 
+TEST(FourierEfficiency, ManyRowsAreNotSingularByTheProductOfTheirPivots) {
+  // 64 rows (a dual of 32 locations): the real part of H_1 has pivots of
+  // about 0.7, whose product is far below 1e-7; only a pivot below 1e-7
+  // makes a frequency singular.
+  const FourierDesignSizes sizes = Sizes(64, 64, 3, 3, 3, false);
+  const IntRows array = CyclicPresenceArray(64, 64, 3, 3, 21u);
+  FourierTables tables(64, 3);
+  const Full full = Evaluate(sizes, array, &tables);
+  ASSERT_GT(full.E, 0.0);
+  OwnedRows<double> real(64, 64);
+  for (int i = 0; i < 64; ++i)
+    for (int j = 0; j < 64; ++j) real[i][j] = tables.inverseRe[1][i][j];
+  std::vector<double> sign(64);
+  double det = 0.0;
+  ASSERT_TRUE(SweepInverse(64, real.rows(), sign.data(), &det));
+  EXPECT_GT(det, 1e7);  // the inverse's: the matrix's own is below 1e-7
+  EXPECT_NEAR(full.E, designtest::DenseEfficiencyFactor(64 * 3, DevelopRepresented(array, 3)), 1e-12);
+}
+
 TEST(FourierEfficiency, IncrementalSumEqualsFullEvaluationAfterAcceptedMoves) {
   for (const Case& c : kCases) {
     const FourierDesignSizes sizes = Sizes(c.n, c.m, c.b, c.y, c.x, c.inexact);

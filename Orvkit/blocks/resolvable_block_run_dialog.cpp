@@ -20,20 +20,6 @@ namespace {
 // Seconds without a connected design before the user is asked.
 constexpr int kConnectQuestionSeconds = 20;
 
-// At the bound this window ends without the "Optimum design found" message.
-class SilentOptimumWindow : public orv::RunDialogSearchWindow {
- public:
-  explicit SilentOptimumWindow(CRunDialog& dialog) : RunDialogSearchWindow(dialog), dialog_(dialog) {}
-  void StopAtOptimum() override {
-    dialog_.m_bOptimumFound = 1;
-    dialog_.OnCancel();
-    dialog_.m_bRunning = 0;
-  }
-
- private:
-  CRunDialog& dialog_;
-};
-
 }  // namespace
 
 
@@ -66,19 +52,14 @@ void CRESBLOCKdlg::RunDesign() {
     return;
   }
   orv::ResolvableGroups groups;
-  std::string reason;
-  if (!orv::ResolvableGroupsOf(p, &groups, &reason)) {
-    GatedMessageBox(reason.c_str(), "Error", MB_ICONHAND);
-    StopSearch();
-    return;
-  }
+  if (!orv::ResolvableGroupsOrStop(*this, &groups)) return;
 
   orv::Srand(static_cast<uint32_t>(p.Seed_annealing));
-  const int64_t N = orv::InterchangeCount(sizes);
   orv::ResolvableSearch search(sizes, groups);
   orv::ResolvableRecord record;
   record.tiesRecorded = true;
-  SilentOptimumWindow window(*this);
+  // At the bound this window ends without the "Optimum design found" message.
+  orv::SilentOptimumSearchWindow window(*this);
   if (groups.contiguous) record.minimum = orv::ContiguityMinimum(sizes.v, sizes.k, sizes.b, groups.c, groups.longSizes);
 
   orv::BoundRequest q;
@@ -103,12 +84,7 @@ void CRESBLOCKdlg::RunDesign() {
     return;
   }
 
-  search.RandomStart();
-  if (!search.BuildGroups()) {
-    GatedMessageBox("The long column groups do not fit the replicates", "Error", MB_ICONHAND);
-    StopSearch();
-    return;
-  }
+  if (!orv::StartLayoutOrStop(*this, search)) return;
   // The pre-search ends at the contiguity minimum, or with the window
   // (Stop, close, time limit): then no design.
   if (groups.contiguous && !orv::RunLatinizePreSearch(window, search, record.minimum)) {
@@ -116,40 +92,22 @@ void CRESBLOCKdlg::RunDesign() {
     return;
   }
   if (!MakeConnected(search)) return;
-  if (groups.nested) record.bestN = search.Nesting();
 
-  if (orv::AtContiguityMinimum(search, record)) orv::AcceptBestDesign(window, search, record);
-  if (m_bOptimumFound) return;
-  if (sizes.b < 2) {
-    // One block per replicate: no interchange, the start is the design.
-    StopSearch();
-    return;
-  }
-
-  orv::ResolvableMoves moves(window, search, record);
-  const orv::DescentOptions descent = orv::DescentOptionsFor(orv::SearchKind::kResolvableBlock, N);
-  const orv::DescentResult descended = orv::RunInterchangeDescent(window, moves, descent, search.Total());
-  if (!m_bRunning || m_bOptimumFound) return;
-
-  // The reference for records moves to every design handed to the
-  // record-best step.
-  orv::AnnealingOptions annealing = orv::AnnealingOptionsFor(orv::SearchKind::kResolvableBlock, descended, N);
-  annealing.record = orv::RecordRule::kBelowBest;
-  orv::RunInterchangeAnnealing(window, moves, annealing, descended.value);
+  // The reference for the annealing's records moves to every design handed
+  // to the record-best step.
+  orv::RunResolvableInterchanges(window, search, record, orv::SearchKind::kResolvableBlock, orv::RecordRule::kBelowBest, true);
+  if (m_bRunning) StopSearch();
 }
 
 bool CRESBLOCKdlg::MakeConnected(orv::ResolvableSearch& search) {
-  const orv::ResolvableSizes& s = search.sizes();
   int32_t t0 = orv::NowSeconds();
   m_bCloseRequested = 0;
   for (;;) {
-    if (orv::DesignConnected(s.v, s.k, s.b, s.r, search.Design())) {
-      bool outOfMemory = false;
-      if (search.Invert(&outOfMemory)) return true;
-      if (outOfMemory) {
-        ReportOutOfMemory();
-        return false;
-      }
+    bool outOfMemory = false;
+    if (search.InvertIfConnected(&outOfMemory)) return true;
+    if (outOfMemory) {
+      ReportOutOfMemory();
+      return false;
     }
     if (m_bCloseRequested || !m_bRunning) break;
     search.RandomInterchange();

@@ -16,43 +16,15 @@ namespace {
 
 using orv::designtest::Table;
 
-class ResolvableBlockRunTest : public ::testing::Test {
+class ResolvableBlockRunTest : public orv::designtest::ResolvableRunFixture<CRESBLOCKdlg> {
  protected:
-  void SetUp() override {
-    SetPopupsEnabled(false);
-    g_DesignResults = DesignResults{};
-    orv::SetEventSource(&events_);
-  }
-  void TearDown() override {
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
-  }
-
   // A run ends at its bound or after its time limit (fake seconds).
   CRESBLOCKdlg& Run(int v, int k, int r, double minutes = 60.0, int seed = 444) {
-    window_ = std::make_unique<CRESBLOCKdlg>();
-    orv::designtest::PrepareResolvableRun(*window_, v, k, r, minutes, seed);
-    configure_(window_->m_DesignParameters);
-    window_->DoModal();
-    return *window_;
+    return ResolvableRunFixture::Run(v, k, r, minutes, seed);
   }
-
-  // The stored design: complete replicates, the efficiency factor
-  // recomputed from its blocks and never above the bound.
   std::vector<Table> ExpectSoundDesign(int v, int k, int r) {
-    std::vector<Table> reps = orv::designtest::OutputReplicates(r, k, v / k);
-    std::string fault;
-    Table blocks = orv::designtest::ExpectCompleteReplicates(v, reps, &fault);
-    EXPECT_EQ(fault, "");
-    EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], orv::designtest::BlocksEfficiencyFactor(v, blocks), 1e-9);
-    EXPECT_LE(g_DesignResults.EfficiencyFactors[0], g_DesignResults.UpperBounds[0] + 1e-9);
-    return reps;
+    return ResolvableRunFixture::ExpectSoundDesign(v, k, r, v / k);
   }
-
-  orv::TestHooks hooks;
-  orv::designtest::TickingEvents events_{hooks.clock};
-  std::function<void(DesignParameters&)> configure_ = [](DesignParameters&) {};
-  std::unique_ptr<CRESBLOCKdlg> window_;
 };
 
 std::string Name(int v, int k, int r) {

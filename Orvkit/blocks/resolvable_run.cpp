@@ -5,6 +5,7 @@
 
 #include "frame/output_design.h"
 #include "frame/search_values.h"
+#include "platform/message_box.h"
 #include "frame/shared_globals.h"
 
 namespace orv {
@@ -54,6 +55,39 @@ bool ResolvableMoves::RecordBest(double) {
   if (!AtContiguityMinimum(search_, record_)) return false;
   AcceptBestDesign(window_, search_, record_);
   return true;
+}
+
+bool ResolvableGroupsOrStop(CRunDialog& dialog, ResolvableGroups* groups) {
+  std::string reason;
+  if (ResolvableGroupsOf(dialog.m_DesignParameters, groups, &reason)) return true;
+  dialog.GatedMessageBox(reason.c_str(), "Error", MB_ICONHAND);
+  dialog.StopSearch();
+  return false;
+}
+
+bool StartLayoutOrStop(CRunDialog& dialog, ResolvableSearch& search) {
+  search.RandomStart();
+  if (search.BuildGroups()) return true;
+  dialog.GatedMessageBox("The long column groups do not fit the replicates", "Error", MB_ICONHAND);
+  dialog.StopSearch();
+  return false;
+}
+
+void RunResolvableInterchanges(SearchWindow& window, ResolvableSearch& search,
+                               ResolvableRecord& record, SearchKind kind, RecordRule rule,
+                               bool referenceFollowsRecord) {
+  if (search.groups().nested) record.bestN = search.Nesting();
+  if (AtContiguityMinimum(search, record)) AcceptBestDesign(window, search, record);
+  if (window.OptimumFound() || search.sizes().b < 2) return;
+  const int64_t N = InterchangeCount(search.sizes());
+  ResolvableMoves moves(window, search, record);
+  const DescentResult descended =
+      RunInterchangeDescent(window, moves, DescentOptionsFor(kind, N), search.Total());
+  if (!window.Running() || window.OptimumFound()) return;
+  AnnealingOptions annealing = AnnealingOptionsFor(kind, descended, N);
+  annealing.record = rule;
+  annealing.referenceFollowsRecord = referenceFollowsRecord;
+  RunInterchangeAnnealing(window, moves, annealing, descended.value);
 }
 
 Proposal ResolvableMoves::Propose(bool systematic, double* total) {

@@ -8,7 +8,9 @@
 
 #include "blocks/resolvable_search.h"
 #include "frame/design_parameters.h"
+#include "frame/run_dialog.h"
 #include "frame/interchange_search.h"
+#include "frame/search_values.h"
 
 namespace orv {
 
@@ -23,6 +25,11 @@ constexpr double kValueGuard = 999998.9999999;
 // parameters), or the reason they cannot be used: long groups whose sizes
 // are not 1 to r each, r in all, or group counts beyond their tables.
 bool ResolvableGroupsOf(const DesignParameters& p, ResolvableGroups* groups, std::string* reason);
+// The same in a window: the reason is shown and the window stopped.
+bool ResolvableGroupsOrStop(CRunDialog& dialog, ResolvableGroups* groups);
+// The random start layout with its group layout and counts; false (the
+// window stopped) when the groups do not fit it.
+bool StartLayoutOrStop(CRunDialog& dialog, ResolvableSearch& search);
 
 // What the record-best step compares against.
 struct ResolvableRecord {
@@ -54,6 +61,16 @@ void AcceptBestDesign(SearchWindow& window, ResolvableSearch& search, Resolvable
 inline bool LatinizedDesignsDisconnected(int b, int c, const std::vector<int>& longSizes) {
   return longSizes.size() == 1 && longSizes[0] == 2 && b == 2 * c;
 }
+
+// The start recorded when at the contiguity minimum (its nested criterion
+// the first best), then the descent and,
+// while the window runs short of the optimum, the annealing, whose records
+// follow the given rule (referenceFollowsRecord: the reference moves to
+// every recorded total, else it stays the descent's final total). Nothing
+// runs when the design has a single block per replicate (no interchange).
+void RunResolvableInterchanges(SearchWindow& window, ResolvableSearch& search,
+                               ResolvableRecord& record, SearchKind kind, RecordRule rule,
+                               bool referenceFollowsRecord);
 
 // Efficiency moves: an interchange is drawn and evaluated by the rank-two
 // update (refused ones are skipped); the objective is value + group terms.

@@ -2,16 +2,22 @@
 // Stage-1 resolvable block runs as the driver prepares them, and what a
 // statistician checks of the design they leave; for the tests and the
 // benchmark.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "blocks/block_design_test_support.h"
+#include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/run_dialog.h"
 #include "frame/shared_globals.h"
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "platform/test_hooks.h"
 
 namespace orv {
 namespace designtest {
@@ -77,6 +83,48 @@ inline Table ExpectCompleteReplicates(int v, const std::vector<Table>& reps, std
   }
   return blocks;
 }
+
+// A hidden stage-1 run of a resolvable window per test, with a fake clock
+// that ticks with the pumps (so every run meets its time limit), pop-ups off
+// and the shared results cleared; configure adjusts the request.
+template <typename Dialog>
+class ResolvableRunFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPopupsEnabled(false);
+    g_DesignResults = DesignResults{};
+    SetEventSource(&events_);
+  }
+  void TearDown() override {
+    SetPopupsEnabled(true);
+    ReleaseOutputDesignTables();
+  }
+
+  Dialog& Run(int v, int k, int r, double minutes, int seed = 444) {
+    window_ = std::make_unique<Dialog>();
+    PrepareResolvableRun(*window_, v, k, r, minutes, seed);
+    configure_(window_->m_DesignParameters);
+    window_->DoModal();
+    return *window_;
+  }
+
+  // Complete replicates, the efficiency factor recomputed from the blocks
+  // and never above the bound; returns the replicates.
+  std::vector<Table> ExpectSoundDesign(int v, int k, int r, int b) {
+    std::vector<Table> reps = OutputReplicates(r, k, b);
+    std::string fault;
+    Table blocks = ExpectCompleteReplicates(v, reps, &fault);
+    EXPECT_EQ(fault, "");
+    EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], BlocksEfficiencyFactor(v, blocks), 1e-9);
+    EXPECT_LE(g_DesignResults.EfficiencyFactors[0], g_DesignResults.UpperBounds[0] + 1e-9);
+    return reps;
+  }
+
+  TestHooks hooks;
+  TickingEvents events_{hooks.clock};
+  std::function<void(DesignParameters&)> configure_ = [](DesignParameters&) {};
+  std::unique_ptr<Dialog> window_;
+};
 
 }  // namespace designtest
 }  // namespace orv

@@ -67,6 +67,11 @@ bool ResolvableSearch::Invert(bool* outOfMemory) {
   return true;
 }
 
+bool ResolvableSearch::InvertIfConnected(bool* outOfMemory) {
+  if (outOfMemory) *outOfMemory = false;
+  return DesignConnected(s_.v, s_.k, s_.b, s_.r, design_.planes()) && Invert(outOfMemory);
+}
+
 void ResolvableSearch::Draw(bool systematic) {
   if (s_.unequal) {
     if (systematic)

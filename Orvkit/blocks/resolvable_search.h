@@ -47,6 +47,9 @@ class ResolvableSearch {
   // Rebuilds M + J and inverts it into A; false when singular (the design
   // is disconnected) or a work array cannot be had (*outOfMemory set).
   bool Invert(bool* outOfMemory = nullptr);
+  // The same, tried only once the treatments are connected through the
+  // blocks (a cheap test; the inverse costs O(n^3)).
+  bool InvertIfConnected(bool* outOfMemory = nullptr);
 
   // The next interchange: the systematic walk or a random draw; its codes,
   // nested groups and group deltas are worked out.

@@ -47,15 +47,9 @@ void CRESUNEQUALBLOCKRunDialog::RunDesign() {
   g_ConcurrenceTableSize = std::min(p.Replicates + 1, kMaxConcurrenceClasses);
 
   orv::ResolvableGroups groups;
-  std::string reason;
-  if (!orv::ResolvableGroupsOf(p, &groups, &reason)) {
-    GatedMessageBox(reason.c_str(), "Error", MB_ICONHAND);
-    StopSearch();
-    return;
-  }
+  if (!orv::ResolvableGroupsOrStop(*this, &groups)) return;
 
   orv::Srand(static_cast<uint32_t>(p.Seed_annealing));
-  const int64_t N = orv::InterchangeCount(sizes);
   orv::ResolvableSearch search(sizes, groups);
   orv::ResolvableRecord record;
   orv::RunDialogSearchWindow window(*this);
@@ -66,43 +60,25 @@ void CRESUNEQUALBLOCKRunDialog::RunDesign() {
   m_nProgressLines = 0;
   ShowUpperBound(record.bound);
 
-  search.RandomStart();
-  if (!search.BuildGroups()) {
-    GatedMessageBox("The long column groups do not fit the replicates", "Error", MB_ICONHAND);
-    StopSearch();
-    return;
-  }
+  if (!orv::StartLayoutOrStop(*this, search)) return;
   if (!MakeConnected(search)) return;
-  if (groups.nested) record.bestN = search.Nesting();
 
   // The connected start is recorded even when poor (bestE starts at 0).
-  if (orv::AtContiguityMinimum(search, record)) orv::AcceptBestDesign(window, search, record);
-  if (m_bOptimumFound) return;
-
-  orv::ResolvableMoves moves(window, search, record);
-  const orv::DescentOptions descent = orv::DescentOptionsFor(orv::SearchKind::kUnequalBlock, N);
-  const orv::DescentResult descended = orv::RunInterchangeDescent(window, moves, descent, search.Total());
-  if (!m_bRunning || m_bOptimumFound) return;
-
   // Records are offered against the descent's final total, which stays the
   // reference: the record-best step itself decides by E (and N).
-  orv::AnnealingOptions annealing = orv::AnnealingOptionsFor(orv::SearchKind::kUnequalBlock, descended, N);
-  annealing.record = orv::RecordRule::kTieWithBest;
-  annealing.referenceFollowsRecord = false;
-  orv::RunInterchangeAnnealing(window, moves, annealing, descended.value);
+  orv::RunResolvableInterchanges(window, search, record, orv::SearchKind::kUnequalBlock, orv::RecordRule::kTieWithBest, false);
+  if (m_bRunning) StopSearch();
 }
 
 bool CRESUNEQUALBLOCKRunDialog::MakeConnected(orv::ResolvableSearch& search) {
   const orv::ResolvableSizes& s = search.sizes();
   for (;;) {
     for (int i = 0; i < s.v; ++i) search.RandomInterchange();
-    if (orv::DesignConnected(s.v, s.k, s.b, s.r, search.Design())) {
-      bool outOfMemory = false;
-      if (search.Invert(&outOfMemory)) return true;
-      if (outOfMemory) {
-        ReportOutOfMemory();
-        return false;
-      }
+    bool outOfMemory = false;
+    if (search.InvertIfConnected(&outOfMemory)) return true;
+    if (outOfMemory) {
+      ReportOutOfMemory();
+      return false;
     }
     // A start that connects only slowly must still let Stop, closing and
     // the time limit through.

@@ -14,45 +14,20 @@ namespace {
 
 using orv::designtest::Table;
 
-class UnequalBlockRunTest : public ::testing::Test {
+class UnequalBlockRunTest : public orv::designtest::ResolvableRunFixture<CRESUNEQUALBLOCKRunDialog> {
  protected:
-  void SetUp() override {
-    SetPopupsEnabled(false);
-    g_DesignResults = DesignResults{};
-    orv::SetEventSource(&events_);
-  }
-  void TearDown() override {
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
-  }
-
   CRESUNEQUALBLOCKRunDialog& Run(int v, int k, int r, double minutes = 0.5, int seed = 444) {
-    window_ = std::make_unique<CRESUNEQUALBLOCKRunDialog>();
-    orv::designtest::PrepareResolvableRun(*window_, v, k, r, minutes, seed);
-    configure_(window_->m_DesignParameters);
-    window_->DoModal();
-    return *window_;
+    return ResolvableRunFixture::Run(v, k, r, minutes, seed);
   }
 
-  // The stored design: complete replicates among the real plots, fillers
-  // v, v + 1, ... fixed at the last position of blocks (i + j) mod b', and
-  // the efficiency factor recomputed from the blocks.
+  // Also the fillers v, v + 1, ... fixed at the last position of blocks
+  // (i + j) mod b'.
   void ExpectSoundDesign(int v, int k, int r) {
     const int b = v / k + 1, nshort = b * k - v;
-    std::vector<Table> reps = orv::designtest::OutputReplicates(r, k, b);
-    std::string fault;
-    Table blocks = orv::designtest::ExpectCompleteReplicates(v, reps, &fault);
-    EXPECT_EQ(fault, "");
+    std::vector<Table> reps = ResolvableRunFixture::ExpectSoundDesign(v, k, r, b);
     for (int i = 0; i < r; ++i)
       for (int j = 0; j < nshort; ++j) EXPECT_EQ(reps[i][(i + j) % b][k - 1], v + j);
-    EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], orv::designtest::BlocksEfficiencyFactor(v, blocks), 1e-9);
-    EXPECT_LE(g_DesignResults.EfficiencyFactors[0], g_DesignResults.UpperBounds[0] + 1e-9);
   }
-
-  orv::TestHooks hooks;
-  orv::designtest::TickingEvents events_{hooks.clock};
-  std::function<void(DesignParameters&)> configure_ = [](DesignParameters&) {};
-  std::unique_ptr<CRESUNEQUALBLOCKRunDialog> window_;
 };
 
 // Exhaustive optima for the fixed short-block positions: (5,3,2) and

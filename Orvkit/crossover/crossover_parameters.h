@@ -21,6 +21,7 @@
 //   p.CarryoverModel = 1;
 //   if (!CheckCrossoverParameters(p)) puts(g_MessageBuffer);
 #include <cstddef>
+#include <cstdio>
 
 constexpr int kCrossoverMaxTreatments = 50;     // ContrastWeights covers 50 treatments
 constexpr int kCrossoverReplicationSlots = 200;
@@ -43,6 +44,15 @@ enum CrossoverModelIndex {
   kSecondOrder = 8,
 };
 enum CrossoverCorrelation { kUncorrelated = 0, kLinearVariance = 1, kExponentialVariance = 2, kModSecondDifference = 3 };
+
+// The caller's table of treatment labels, one buffer of capacity bytes per
+// design cell, period after period (cells[(period * subjects + subject) *
+// capacity]). The report copies each cell's label into it, cut to fit and
+// always zero-terminated.
+struct DesignLabels {
+  char* cells;
+  size_t capacity;
+};
 
 struct CrossoverParameters {
   char ReportFile[kCrossoverPathSize];   // report file name, zero-terminated
@@ -85,6 +95,26 @@ struct CrossoverParameters {
                                double proportion, int placebos, double* efficiency,
                                int correlationModel, double correlationParameter, int factors,
                                const int* levels, double** main, double*** pairs) const;
+
+  // The report of a run (crossover_report.cpp): the model, the sizes, the
+  // seed, the replications and contrast weights when they matter, the
+  // efficiencies of g_CrossoverResults, the design of g_OutputDesign[0] as a
+  // period x subject table (which also fills labels, when cells is not null)
+  // and the pairwise variances of g_CrossoverVariances. Written to
+  // ReportFile, replacing it. When the file cannot be created the labels are
+  // still filled, "Cannot open file ..." is shown as a warning, and 0 is
+  // returned; 1 when the report was written.
+  int WriteCrossoverReport(DesignLabels labels) const;
+  void WriteText(std::FILE* f, const char* text) const;
+  void WriteRule(std::FILE* f, int n) const;
+  void WriteRightAligned(std::FILE* f, int value, int width) const;
+  void WriteLabel(std::FILE* f, const char* label, int width) const;
+  void WriteEffectSummary(std::FILE* f, int model, const double values[3]) const;
+  void WriteEffectTables(std::FILE* f, int model, int factors, double** main, double*** pairs,
+                         double placeboVersusDirect) const;
+  void WriteCrossoverDesignTable(std::FILE* f, DesignLabels labels) const;
+  void WritePairwiseVariances(std::FILE* f, int model, int t, int periods, int parameters,
+                              double** variances) const;
 };
 
 static_assert(offsetof(CrossoverParameters, NumberOfTreatments) == 200, "record layout");

@@ -1,8 +1,10 @@
 #include "crossover/crossover_run_dialog.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "frame/run_window_services.h"
+#include "platform/fatal_exit.h"
 
 CXRunDialog::CXRunDialog(void* parent)
     : CGhostDialog(orv::IDD_CROSSOVER_RUN_WINDOW, parent),
@@ -31,6 +33,16 @@ void CXRunDialog::ReportOutOfMemory() {
   GatedMessageBox("Not enough memory to run this design", " ", MB_ICONHAND);
   m_bRunning = 0;
   OnCancel();
+}
+
+void CXRunDialog::ReportFileOpenFailure(int fatal, const char* fileName) {
+  char text[kCrossoverPathSize + 40];
+  std::snprintf(text, sizeof text, "Cannot open file %s", fileName ? fileName : "");
+  if (fatal) {
+    GatedMessageBox(text, "Fatal:Contact supplier", MB_OK);
+    orv::FatalExit(1, text, "Fatal:Contact supplier");
+  }
+  GatedMessageBox(text, "Warning", MB_OK);
 }
 
 int CXRunDialog::GaussJordanInverse(int n, double** M) { return orv::GaussJordanInverse(*this, n, M); }

@@ -32,6 +32,10 @@ class CXRunDialog : public CGhostDialog {
   // the search stops and the window ends. The caller must not use the
   // failed allocation.
   void ReportOutOfMemory();
+  // "Cannot open file <name>": fatal non-zero shows it with the caption
+  // "Fatal:Contact supplier" and ends the process (FatalExit, status 1);
+  // otherwise it is a warning (caption "Warning") and the caller goes on.
+  void ReportFileOpenFailure(int fatal, const char* fileName);
   // The frame's in-place inverse (1 = singular); a failed work allocation
   // is reported through the window and counts as singular.
   int GaussJordanInverse(int n, double** M);

@@ -139,7 +139,12 @@ bool MetropolisAccept(double diff, double T, bool systematic,
   if (diff < 0.0) return true;
   if (systematic && !drawInSystematic) return false;
   const double uniform = Rand() / 32767.0;
-  return !systematic && std::exp(-diff / T) > uniform;
+  if (systematic) return false;
+  // A non-zero uniform number is at least 1/32767 > exp(-11): a larger
+  // exponent never passes, and skipping exp spares its underflow path.
+  const double exponent = -diff / T;
+  if (uniform > 0.0 && exponent < -20.0) return false;
+  return std::exp(exponent) > uniform;
 }
 
 void AnnealingSchedule::Restart(double Tstart) {

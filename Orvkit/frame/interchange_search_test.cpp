@@ -274,6 +274,27 @@ TEST(AnnealingSchedule, MetropolisAcceptsHalfAtLnTwo) {
   EXPECT_NE(Rand(), next);
 }
 
+// A draw of 0 accepts every worsening whose exp(-diff / T) is still above 0;
+// any other draw none beyond exp(-11).
+TEST(AnnealingSchedule, MetropolisFarWorseningsFollowExp) {
+  uint32_t zeroSeed = 0;
+  for (uint32_t seed = 1; zeroSeed == 0 && seed < (1u << 24); ++seed) {
+    Srand(seed);
+    if (Rand() == 0) zeroSeed = seed;
+  }
+  ASSERT_NE(zeroSeed, 0u);
+  for (double diff : {30.0, 700.0, 740.0}) {
+    Srand(zeroSeed);
+    EXPECT_TRUE(MetropolisAccept(diff, 1.0, false, false)) << diff;
+  }
+  Srand(zeroSeed);
+  EXPECT_FALSE(MetropolisAccept(800.0, 1.0, false, false));
+  Srand(zeroSeed + 1);
+  ASSERT_NE(Rand(), 0);
+  Srand(zeroSeed + 1);
+  EXPECT_FALSE(MetropolisAccept(30.0, 1.0, false, false));
+}
+
 // A descent that keeps no move leaves the search's fallback gains.
 class NothingImproves : public InterchangeMoves {
  public:

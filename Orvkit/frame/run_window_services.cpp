@@ -21,6 +21,12 @@ void RunDialogSearchWindow::StopAtOptimum() {
   dialog_.StopAtOptimum();
 }
 
+void SilentOptimumSearchWindow::StopAtOptimum() {
+  dialog_.m_bOptimumFound = 1;
+  dialog_.OnCancel();
+  dialog_.m_bRunning = 0;
+}
+
 void RunDialogSearchWindow::AnnealingLevelExceeded() {
   const char* text = "Simulated annealing level exceeded. Contact supplier";
   dialog_.GatedMessageBox(text, "Size problem", MB_ICONHAND);

@@ -34,6 +34,18 @@ class RunDialogSearchWindow : public SearchWindow {
   CRunDialog& dialog_;
 };
 
+// A window that ends at once at the bound, without "Optimum design found":
+// m_bOptimumFound := 1, the window ended, m_bRunning := 0.
+class SilentOptimumSearchWindow : public RunDialogSearchWindow {
+ public:
+  explicit SilentOptimumSearchWindow(CRunDialog& dialog)
+      : RunDialogSearchWindow(dialog), dialog_(dialog) {}
+  void StopAtOptimum() override;
+
+ private:
+  CRunDialog& dialog_;
+};
+
 // In-place inverse; a failed work allocation is reported through the window
 // (the stage ends) and counts as singular.
 // Any window with ReportOutOfMemory (the crossover window is no CRunDialog).

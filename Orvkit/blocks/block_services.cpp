@@ -109,4 +109,23 @@ void InterchangeVector(int v, int k, int p1, int p2, int b1, int b2, int** layou
   }
 }
 
+void InterchangeUpdateVectors(int v, int t1, int t2, double a[2], double** U, int* count) {
+  double S = 0.0;
+  for (int t = 0; t < v; ++t) S += U[t][0] * U[t][0];
+  ExchangeChange c;
+  c.t1 = t1;
+  c.t2 = t2;
+  ExchangeChangeFromSums(S, U[t1][0], U[t2][0], &c);
+  a[0] = c.a[0];
+  a[1] = c.a[1];
+  *count = c.count;
+  // Column 1 from g first, then column 0 in place of g.
+  for (int e = 1; e >= 0; --e) {
+    if (c.h[e] == 0.0) continue;
+    for (int t = 0; t < v; ++t) U[t][e] = c.h[e] * U[t][0];
+    U[t1][e] = c.end1[e];
+    U[t2][e] = c.end2[e];
+  }
+}
+
 }  // namespace orv

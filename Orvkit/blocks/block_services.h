@@ -66,4 +66,35 @@ void ExchangeChangeOnSupport(int k, int p1, int p2, int b1, int b2, int** layout
 // g2 = g[t2] alone (t1, t2 already in change).
 void ExchangeChangeFromSums(double S, double g1, double g2, ExchangeChange* change);
 
+// The change vector of exchanging t1 (in line a) with t2 (in line b), two
+// lines of n plots each (blocks of a block design; rows or columns of a
+// row-column design); cell(line, i) is the treatment of plot i of a line
+// and X[t][line] the plots of t in it. For every treatment t met in the two
+// lines store(t, g[t]) with the g of InterchangeVector:
+// (X[t][b] - X[t][a]) / n, 2 ((X[t1][b] - X[t1][a]) / n + 1 / n) for t1,
+// (X[t2][b] - X[t2][a]) / n + (X[t1][a] - X[t1][b] - 2) / n for t2.
+template <typename Cell, typename Store>
+void ExchangeChangeVector(int n, Cell cell, int a, int b, int t1, int t2, double** X,
+                          Store store) {
+  for (int line : {a, b}) {
+    for (int i = 0; i < n; ++i) {
+      const int t = cell(line, i);
+      const double* x = X[t];
+      double g = (x[b] - x[a]) / n;
+      if (t == t1) {
+        g = 2.0 * (g + 1.0 / n);
+      } else if (t == t2) {
+        g += (X[t1][a] - X[t1][b] - 2.0) / n;
+      }
+      store(t, g);
+    }
+  }
+}
+
+// The update vectors of a change vector g held in column 0 of U (t1, t2 the
+// exchanged treatments), as InterchangeVector forms them from S, R, G: a[0],
+// a[1], the columns formed and *count. Callable on its own for a g built
+// otherwise (the row and column parts of a row-column exchange).
+void InterchangeUpdateVectors(int v, int t1, int t2, double a[2], double** U, int* count);
+
 }  // namespace orv

@@ -17,25 +17,6 @@ bool Qualifies(int** design, const BlockInterchange& m) {
   return m.block1 != m.block2 && design[m.pos1][m.block1] != design[m.pos2][m.block2];
 }
 
-void AdvanceWalk(int k, int b, BlockInterchange* m) {
-  if (m->pos2 < k - 1) {
-    m->pos2 += 1;
-  } else if (m->pos1 < k - 1) {
-    m->pos1 += 1;
-    m->pos2 = m->pos1;
-  } else if (m->block2 < b - 1) {
-    m->block2 += 1;
-    m->pos1 = m->pos2 = 0;
-  } else if (m->block1 < b - 1) {
-    m->block1 += 1;
-    m->block2 = m->block1;
-    m->pos1 = m->pos2 = 0;
-  } else {
-    m->pos1 = m->block1 = m->block2 = 0;
-    m->pos2 = 1;
-  }
-}
-
 // The treatments of blocks b1 and b2, each once.
 void CollectSupport(int k, int b1, int b2, int** design, InterchangeWork* w) {
   for (int t : w->support) w->inSupport[t] = 0;
@@ -250,12 +231,31 @@ void Forms(const InterchangeWork& w, const SupportProducts& p, double F[2][2]) {
 
 }  // namespace
 
+void AdvanceBlockWalk(int k, int b, BlockInterchange* m) {
+  if (m->pos2 < k - 1) {
+    m->pos2 += 1;
+  } else if (m->pos1 < k - 1) {
+    m->pos1 += 1;
+    m->pos2 = m->pos1;
+  } else if (m->block2 < b - 1) {
+    m->block2 += 1;
+    m->pos1 = m->pos2 = 0;
+  } else if (m->block1 < b - 1) {
+    m->block1 += 1;
+    m->block2 = m->block1;
+    m->pos1 = m->pos2 = 0;
+  } else {
+    m->pos1 = m->block1 = m->block2 = 0;
+    m->pos2 = 1;
+  }
+}
+
 void InterchangeTreatments(int k, int b, int** design, int** groupLayout, bool systematic,
                            BlockInterchange* move) {
   BlockInterchange& m = *move;
   if (systematic) {
     do {
-      AdvanceWalk(k, b, &m);
+      AdvanceBlockWalk(k, b, &m);
     } while (!Qualifies(design, m));
   } else {
     m.pos1 = RandomIndex(k);

@@ -42,6 +42,13 @@ inline BlockInterchange DescentWalkStart() {
   return move;
 }
 
+// One step of the systematic walk over pairs of plots (positions of k,
+// blocks of b): pos2 up to k - 1, then pos1 (pos2 := pos1), then block2,
+// then block1 (block2 := block1), positions from 0; after the last pair
+// back to the start (pos2 = 1, the rest 0). The walk visits, for every pair
+// of blocks block1 <= block2, the position pairs pos1 <= pos2.
+void AdvanceBlockWalk(int k, int b, BlockInterchange* move);
+
 // The next move: two plots in different blocks holding different treatments
 // (the design needs two blocks and two treatments).
 // Random: pos1 := Rand() % k, block1 := random block, then pos2, block2

@@ -11,7 +11,6 @@
 #include "frame/search_values.h"
 #include "frame/shared_globals.h"
 #include "frame/upper_bounds.h"
-#include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
@@ -20,7 +19,6 @@ namespace {
 
 constexpr double kTolerance = 1e-7;
 // Seconds of the connected-start loop between two "Continue? " questions.
-constexpr int kConnectQuestionSeconds = 20;
 
 orv::NonResBlockSizes SizesOf(const DesignParameters& p) {
   orv::NonResBlockSizes sizes;
@@ -126,27 +124,17 @@ void CNONRESBLOCKRunDialog::GenerateDesign() {
 
 bool CNONRESBLOCKRunDialog::ConnectStartDesign(orv::NonResBlockSearch& search) {
   const int v = search.Sizes().v;
-  int32_t asked = orv::NowSeconds();
-  m_bCloseRequested = 0;
-  bool singular = true;
-  while (singular && m_bRunning && !m_bCloseRequested) {
-    search.RandomInterchange();
-    search.RebuildInformationMatrix();
-    singular = orv::GaussJordanInverse(*this, v, search.Inverse()) != 0;
-    PumpMessages();
-    StopAtTimeLimit();
-    const int32_t now = orv::NowSeconds();
-    if (singular && m_bRunning && !m_bCloseRequested &&
-        orv::ElapsedSeconds(asked, now) > kConnectQuestionSeconds) {
-      if (GatedMessageBox("Continue? ", "Cannot find a connected design", MB_YESNO) == IDYES) {
-        asked = now;
-      } else {
-        StopSearch();
-        m_bCloseRequested = 1;
-      }
-    }
-  }
-  return !singular && m_bRunning;
+  return orv::ConnectByRandomMoves(
+      *this,
+      [&search] {
+        search.RandomInterchange();
+        return true;
+      },
+      [this, &search, v] {
+        search.RebuildInformationMatrix();
+        return orv::GaussJordanInverse(*this, v, search.Inverse()) == 0;
+      },
+      true);
 }
 
 void CNONRESBLOCKRunDialog::AcceptBestDesign(Run& run) {

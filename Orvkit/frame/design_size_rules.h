@@ -29,4 +29,10 @@ int CyclicReplicationFeasible(int v, int k, int r);
 // (r = 1, b >= 2 blocks) always falls here: its blocks share no treatment.
 bool BlockDesignNeverConnected(int v, int k, int b);
 
+// True when no row-column design of v treatments in rows x cols cells can
+// be connected: its information matrix after eliminating rows and columns
+// has rank at most (rows - 1)(cols - 1), which must reach v - 1. A single
+// replicate (rows cols = v) always falls here.
+bool RowColumnDesignNeverConnected(int v, int rows, int cols);
+
 }  // namespace orv

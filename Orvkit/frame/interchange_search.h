@@ -64,19 +64,20 @@ class SearchWindow {
 };
 
 // The shared record-best step, after the search has computed the efficiency
-// factor and put it into the results: progress line; while running, store
-// the design (storeDesign) and mark it found; at a positive bound (within 1e-7),
-// status "Optimum" and the optimum stop. A search whose bound does not
-// cover its whole objective (nested groups) passes optimumReportable =
-// false and never stops there. Returns true when it stopped at the optimum.
+// factor: progress line; while running, store the design (storeDesign) and
+// mark it found; for a stored design at a positive bound (within 1e-7),
+// status "Optimum" and the optimum stop. A stop taken in the progress line's
+// pump keeps the design out, and a design not stored is never the optimum.
+// A search whose bound does not cover its whole objective (nested groups)
+// passes optimumReportable = false and never stops there. Returns true when
+// it stopped at the optimum.
 template <typename StoreDesign>
 bool RecordBestDesign(SearchWindow& window, double efficiency, double bound,
                       StoreDesign&& storeDesign, bool optimumReportable = true) {
   window.ShowProgressLine(efficiency, bound);
-  if (window.Running()) {
-    storeDesign();
-    window.MarkDesignFound();
-  }
+  if (!window.Running()) return false;
+  storeDesign();
+  window.MarkDesignFound();
   // A bound of 0 belongs to sizes without a connected design: nothing reaches it.
   if (optimumReportable && bound > 1e-7 && bound - efficiency < 1e-7) {
     window.SetStatus("Optimum");

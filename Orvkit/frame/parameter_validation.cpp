@@ -484,6 +484,19 @@ int CheckBlockStageConnectable(const DesignParameters& p) {
       v, b, k);
 }
 
+// The non-resolvable factorial row-column search (one stage, or the second
+// after a block stage) starts from a design made connected by random
+// interchanges; it is refused when no connected design of its sizes exists.
+int CheckFactorialRowColumnConnectable(const DesignParameters& p) {
+  if (!p.Factorial || p.Resolvable != 0 || p.SolutionMethod != 3 || p.DesignType != 1) return 1;
+  const int v = p.NumberTreatments, rows = p.BlockSize, cols = p.BlocksPerReplicate;
+  if (!RowColumnDesignNeverConnected(v, rows, cols)) return 1;
+  return RefuseCheck(
+      "A non-resolvable row-column design of %d treatments in %d rows and %d columns can never "
+      "be connected ((rows - 1) x (columns - 1) < treatments - 1): it needs more replicates",
+      v, rows, cols);
+}
+
 }  // namespace
 
 int CheckDesignParameters(DesignParameters& p) {
@@ -574,7 +587,8 @@ int CheckDesignParameters(DesignParameters& p) {
     return RefuseCheck("Rows cannot be latinized with latinized columns in one group");
   }
   if (p.SolutionMethod == 1 && p.Nested == 1) return RefuseCheck("Cyclic designs cannot be nested");
-  return CheckBlockStageConnectable(p);
+  if (!CheckBlockStageConnectable(p)) return 0;
+  return CheckFactorialRowColumnConnectable(p);
 }
 
 }  // namespace orv

@@ -496,6 +496,32 @@ TEST(CheckDesignParameters, SingleReplicateRefusedForBlockStages) {
   EXPECT_EQ(1, CheckDesignParameters(rowColumn));
 }
 
+// The factorial row-column search needs (rows - 1)(columns - 1) >= v - 1.
+TEST(CheckDesignParameters, FactorialRowColumnNeedsEnoughCells) {
+  auto rowColumn = [](int rows, int cols, int r) {
+    return Checked([&](DesignParameters& p) {
+      p.Resolvable = 0;
+      p.DesignType = 1;
+      p.Factorial = 1;
+      p.NumberOfFactors = 2;
+      p.FactorLevels[0] = 2;
+      p.FactorLevels[1] = 3;
+      p.NumberTreatments = 6;
+      p.BlockSize = rows;
+      p.BlocksPerReplicate = cols;
+      p.Replicates = r;
+      p.Replications = r;
+      p.LongColumnGroupSizes[0] = r;
+    });
+  };
+  DesignParameters single = rowColumn(2, 3, 1), twoRows = rowColumn(2, 6, 2);
+  DesignParameters square = rowColumn(3, 4, 2);
+  EXPECT_EQ(0, CheckDesignParameters(single));
+  EXPECT_NE(Message().find("can never be connected"), std::string::npos);
+  EXPECT_EQ(1, CheckDesignParameters(twoRows));  // (2 - 1)(6 - 1) = 5 = v - 1
+  EXPECT_EQ(1, CheckDesignParameters(square));
+}
+
 TEST(CheckDesignParameters, UnequalBlocksAndNormalisation) {
   DesignParameters p = Checked([](DesignParameters& p) {
     p.NumberTreatments = 10;
@@ -588,6 +614,9 @@ TEST(CheckDesignParameters, UnsupportedCombinations) {
       {[](DesignParameters& p) { p.Resolvable = 0; p.Replicates = 1; p.Replications = 1; p.LongColumnGroupSizes[0] = 1; p.SolutionMethod = 3; p.Factorial = 1; p.NumberOfFactors = 2; p.FactorLevels[0] = 3; p.FactorLevels[1] = 4; },
        "A non-resolvable block design of 12 treatments in 3 blocks of 4 can never be connected "
        "(blocks x (plots per block - 1) < treatments - 1): it needs at least 2 replicates"},
+      {[](DesignParameters& p) { p.Resolvable = 0; p.Replicates = 1; p.Replications = 1; p.LongColumnGroupSizes[0] = 1; p.SolutionMethod = 3; p.DesignType = 1; p.Factorial = 1; p.NumberOfFactors = 2; p.FactorLevels[0] = 3; p.FactorLevels[1] = 4; },
+       "A non-resolvable row-column design of 12 treatments in 4 rows and 3 columns can never be "
+       "connected ((rows - 1) x (columns - 1) < treatments - 1): it needs more replicates"},
       {[](DesignParameters& p) { p.SolutionMethod = 2; p.NumberOfContiguousColumns = 2; },
        "This number of contiguous columns is invalid for ALPHA designs"},
       {[](DesignParameters& p) { p.DesignType = 1; p.Contiguous_by_columns = 1; p.Contiguous_by_rows = 1; },

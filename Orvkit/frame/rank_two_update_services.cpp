@@ -89,6 +89,20 @@ int EvaluateRankTwoUpdate(int n, double** A, double traceA, const ChangeVector& 
   return CompleteRankTwoUpdate(n, traceA, w1, w2, d1, d2, scale, u, newValue);
 }
 
+int EvaluateRankOneUpdate(int n, double** A, double traceA, const ChangeVector& w, double d,
+                          double scale, RankTwoUpdate* u, double* newValue) {
+  ApplyChangeVector(n, A, w, &u->z1);
+  const double q = -1.0 / d - Dot(w, u->z1);
+  if (std::fabs(q) <= kSingularCapacitance) return 1;
+  u->z2.assign(static_cast<size_t>(n), 0.0);
+  u->W[0][0] = 1.0 / q;
+  u->W[0][1] = u->W[1][0] = u->W[1][1] = 0.0;
+  double s11 = 0.0;
+  for (double z : u->z1) s11 += z * z;
+  *newValue = scale * (traceA + u->W[0][0] * s11 - 1.0 / n);
+  return 0;
+}
+
 double CommitSpatialSwap(int n, const RankTwoUpdate& u, double** A) {
   const double* z1 = u.z1.data();
   const double* z2 = u.z2.data();

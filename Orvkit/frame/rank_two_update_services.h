@@ -65,6 +65,13 @@ int EvaluateRankTwoUpdate(int n, double** A, double traceA, const ChangeVector& 
                           const ChangeVector& w2, double d1, double d2, double scale,
                           RankTwoUpdate* u, double* newValue);
 
+// The rank-one form, for an interchange that changes M by d w w' only:
+// z1 = A w, q = -1/d - w . z1, refused (1) when |q| <= kSingularCapacitance;
+// otherwise W[0][0] = 1/q (the other entries and z2 are 0, so the commit
+// below applies it) and *newValue as above; returns 0.
+int EvaluateRankOneUpdate(int n, double** A, double traceA, const ChangeVector& w, double d,
+                          double scale, RankTwoUpdate* u, double* newValue);
+
 // Commit of an accepted interchange: A := A + Z W^-1 Z', over the upper
 // triangle and mirrored, so A stays symmetric and becomes M'^-1. Returns
 // the new trace of A.

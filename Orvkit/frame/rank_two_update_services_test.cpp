@@ -81,6 +81,31 @@ TEST(RankTwoUpdate, EqualsTheRebuiltInverse) {
   }
 }
 
+// The rank-one form equals the rebuilt inverse of M + d w w' and refuses a
+// change that makes M singular (M = I, w = e0, d = -1).
+TEST(RankTwoUpdate, RankOneEqualsTheRebuiltInverse) {
+  orv::Srand(23);
+  for (int n : {2, 7, 20}) {
+    OwnedRows<double> m = RandomInformation(n);
+    OwnedRows<double> a = Inverse(n, m);
+    const ChangeVector w = RandomChange(n, 3);
+    orv::RankTwoUpdate u;
+    double value = -1.0;
+    ASSERT_EQ(orv::EvaluateRankOneUpdate(n, a.rows(), orv::MatrixTrace(n, a.rows()), w, -0.3, 2.0, &u, &value), 0);
+    OwnedRows<double> rebuilt = Inverse(n, Changed(m, w, {}, -0.3, 0.0));
+    EXPECT_NEAR(value, TraceValue(n, rebuilt, 2.0), 1e-11);
+    orv::CommitSpatialSwap(n, u, a.rows());
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) ASSERT_NEAR(a[i][j], rebuilt[i][j], 1e-12) << n;
+  }
+  OwnedRows<double> identity(3, 3);
+  for (int i = 0; i < 3; ++i) identity[i][i] = 1.0;
+  orv::RankTwoUpdate u;
+  double value = 42.0;
+  EXPECT_EQ(orv::EvaluateRankOneUpdate(3, identity.rows(), 3.0, {{0, 1.0}}, -1.0, 1.0, &u, &value), 1);
+  EXPECT_EQ(value, 42.0);
+}
+
 // The squared form: the same value from A and B = A^2 alone, and a commit
 // that leaves A the rebuilt inverse and B its square, over a run of changes.
 TEST(RankTwoUpdate, SquaredFormEqualsTheRebuiltInverseAndItsSquare) {

@@ -6,6 +6,7 @@
 #include "frame/matrix_services.h"
 #include "frame/shared_globals.h"
 #include "frame/upper_bounds.h"
+#include "platform/clock.h"
 #include "platform/fatal_exit.h"
 #include "platform/message_box.h"
 #include "platform/run_window_ids.h"
@@ -49,6 +50,30 @@ void RandomInitialLayout(CRunDialog& window, int v, int rows, int cols, int reps
 void RandomPermutationLayout(CRunDialog& window, int v, int rows, int cols,
                              int** layout) {
   if (!RandomPermutationLayout(v, rows, cols, layout)) window.ReportOutOfMemory();
+}
+
+bool ConnectByRandomMoves(CRunDialog& window, const std::function<bool()>& randomMove,
+                          const std::function<bool()>& rebuildRegular, bool askToContinue) {
+  constexpr int kQuestionSeconds = 20;
+  int32_t asked = NowSeconds();
+  window.m_bCloseRequested = 0;
+  bool regular = false;
+  while (!regular && window.m_bRunning) {
+    if (randomMove()) regular = rebuildRegular();
+    window.PumpMessages();
+    window.StopAtTimeLimit();
+    if (regular || !askToContinue || !window.m_bRunning) continue;
+    const int32_t now = NowSeconds();
+    if (ElapsedSeconds(asked, now) <= kQuestionSeconds) continue;
+    if (window.GatedMessageBox("Continue? ", "Cannot find a connected design", MB_YESNO) ==
+        IDYES) {
+      asked = now;
+    } else {
+      window.StopSearch();
+      window.m_bCloseRequested = 1;
+    }
+  }
+  return regular && window.m_bRunning;
 }
 
 void InteractionUpperBounds(int block, int v, int k, int c, int r, int nFactors,

@@ -3,6 +3,8 @@
 // search's window hooks over CRunDialog, and the window forms of the services
 // that report a failed allocation through the window or fill the shared
 // results.
+#include <functional>
+
 #include "frame/interchange_search.h"
 #include "frame/matrix_services.h"
 #include "frame/run_dialog.h"
@@ -68,6 +70,18 @@ void RandomInitialLayout(CRunDialog& window, int v, int rows, int cols, int reps
                          int*** design);
 void RandomPermutationLayout(CRunDialog& window, int v, int rows, int cols,
                              int** layout);
+
+// Makes a disconnected start design connected by random moves: each round
+// carries out one random move (randomMove; false when none could be drawn,
+// and nothing is rebuilt), rebuilds and inverts the information matrix
+// (rebuildRegular: true once it is regular), pumps the window's messages and
+// tests the time limit. With askToContinue, "Continue? " (caption "Cannot
+// find a connected design") is asked once more than 20 seconds have passed
+// since the start or the last question: No stops the search and marks the
+// window closed. Returns true when the design is connected and the window
+// still runs; false after a Stop, a close, the time limit or No.
+bool ConnectByRandomMoves(CRunDialog& window, const std::function<bool()>& randomMove,
+                          const std::function<bool()>& rebuildRegular, bool askToContinue);
 
 // Interaction bounds into FactorialUpperBounds of g_DesignResults (entries
 // 0 .. nFactors - 1 hold the main-effect bounds); *out := 1.0.

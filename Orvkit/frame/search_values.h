@@ -23,6 +23,7 @@ enum class SearchKind {
   kSpatialBlock,          // CRESSPATIALBLOCKRunDialog
   kSpatialRowColumn,      // CRESSPATIALROWCOLRunDialog
   kSpatialAlpha,          // CRESALPHASPATIALBLOCKRunDialog
+  kFactorial,             // the five factorial windows (CNONRESFACTBLOCKRunDialog, ...)
   kPreSearch,             // contiguity pre-search and start allocation (keep last)
 };
 

@@ -7,6 +7,7 @@
 #include "blocks/prep_run_dialog.h"
 #include "blocks/resolvable_block_run_dialog.h"
 #include "blocks/unequal_block_run_dialog.h"
+#include "factorial/factorial_run_dialogs.h"
 #include "frame/run_dialog.h"
 #include "rowcol/rowcol_run_dialog.h"
 
@@ -56,6 +57,12 @@ StageFactory StageFactory::WithLibraryStages() {
                    [](void* parent) { return std::make_unique<CRESBLOCKdlg>(parent); });
   factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
     return std::make_unique<CRESUNEQUALBLOCKRunDialog>(parent);
+  });
+  factory.Register(StageKind::kNonResFactBlock, [](void* parent) {
+    return std::make_unique<CNONRESFACTBLOCKRunDialog>(parent);
+  });
+  factory.Register(StageKind::kNonResFactRowCol, [](void* parent) {
+    return std::make_unique<CNONRESFACTROWCOLRunDialog>(parent);
   });
   // Stages not registered here end their request with "No design generated".
   return factory;

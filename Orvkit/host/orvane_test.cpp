@@ -163,6 +163,97 @@ TEST_F(OrvaneProgram, BlockRequestsGiveBalancedDesignsAtTheirBounds) {
   }
 }
 
+// Efficiency factors of the main effects and the interaction of two factors
+// (l1 x l2 treatments, t = a1 l2 + a2) in a design whose lines (blocks, or
+// rows and columns) are given: Eff = df / (r tr(P M)), M = (C + J)^-1 and P
+// the Kronecker projectors (I - J/l1) x J/l2, J/l1 x (I - J/l2) and
+// (I - J/l1) x (I - J/l2).
+std::vector<double> TwoFactorEfficiencies(int l1, int l2, int r, const orv::designtest::Lines& rows,
+                                          const orv::designtest::Lines& columns) {
+  const int v = l1 * l2;
+  std::vector<std::vector<double>> c(v, std::vector<double>(v, 0.0));
+  for (int t = 0; t < v; ++t) c[t][t] = r;
+  for (const auto* set : {&rows, &columns})
+    for (const auto& line : *set)
+      for (int x : line)
+        for (int y : line) c[x][y] -= 1.0 / line.size();
+  const double both = (!rows.empty() && !columns.empty()) ? static_cast<double>(r) / v : 0.0;
+  for (auto& row : c)
+    for (double& x : row) x += both + 1.0;
+  EXPECT_TRUE(orv::designtest::InvertDense(&c));
+  auto centre = [](int l, int i, int j) { return (i == j ? 1.0 : 0.0) - 1.0 / l; };
+  auto mean = [](int l, int, int) { return 1.0 / l; };
+  std::vector<double> eff;
+  for (int e = 0; e < 3; ++e) {
+    double trace = 0.0;
+    for (int s = 0; s < v; ++s)
+      for (int t = 0; t < v; ++t) {
+        const int a1 = s / l2, a2 = s % l2, b1 = t / l2, b2 = t % l2;
+        const double p = (e == 1 ? mean(l1, a1, b1) : centre(l1, a1, b1)) *
+                         (e == 0 ? mean(l2, a2, b2) : centre(l2, a2, b2));
+        trace += p * c[t][s];
+      }
+    const int df = e == 0 ? l1 - 1 : e == 1 ? l2 - 1 : (l1 - 1) * (l2 - 1);
+    eff.push_back(df / (r * trace));
+  }
+  return eff;
+}
+
+// Factorial requests with the weights 1 and 0.25 given: the design rebuilt
+// from the answer's factor columns reaches the best weighted efficiency of
+// its sizes, with the efficiency factors and weights the design log prints;
+// without a weights line the log shows the defaults 0.5 and 0.1.
+TEST_F(OrvaneProgram, FactorialRequestsReachTheirOptimum) {
+  struct Case {
+    const char* file;
+    bool block;
+    int l1, l2, rows, cols, r;
+    double eps;
+  };
+  for (const Case& c : {Case{"factorial_block.req", true, 2, 3, 3, 4, 2, 0.830769},
+                        Case{"factorial_rowcol.req", false, 2, 2, 2, 4, 2, 9.0 / 14}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+    ASSERT_EQ(Run(Example(c.file) + " answer.txt"), 0) << File("stderr.txt");
+    std::vector<int> header;
+    std::vector<int> values = AnswerValues(File("answer.txt"), header);
+    ASSERT_EQ(header, (std::vector<int>{0, c.block ? 1 : 0, 0, 2}));
+    const int n = c.rows * c.cols;
+    ASSERT_EQ(values.size(), 4u * n);  // two factor columns, then block and plot (row and column)
+    orv::designtest::Lines first(c.block ? c.cols : c.rows), second(c.block ? 0 : c.cols);
+    for (int q = 0; q < n; ++q) {
+      const int a1 = values[q], a2 = values[n + q], line1 = values[2 * n + q], line2 = values[3 * n + q];
+      ASSERT_TRUE(a1 >= 1 && a1 <= c.l1 && a2 >= 1 && a2 <= c.l2);
+      const int t = (a1 - 1) * c.l2 + (a2 - 1);
+      first[line1 - 1].push_back(t);
+      if (!c.block) second[line2 - 1].push_back(t);
+    }
+    const std::vector<double> eff = TwoFactorEfficiencies(c.l1, c.l2, c.r, first, second);
+    const double eps = 1.0 / ((1.0 / eff[0] + 1.0 / eff[1] + 0.25 / eff[2]) / 2.25);
+    EXPECT_NEAR(eps, c.eps, 1e-6);
+
+    const std::string log = File("Design.log");
+    const char* labels[] = {"E1", "E2", "E12"};
+    const char* weights[] = {"1.000", "1.000", "0.250"};
+    for (int e = 0; e < 3; ++e) {
+      std::smatch m;
+      const std::regex line(std::string(R"(\s)") + labels[e] + R"(\s+([0-9.]+)[^\n]*\(\s*)" +
+                            weights[e] + R"(\))");
+      ASSERT_TRUE(std::regex_search(log, m, line)) << labels[e] << "\n" << log;
+      EXPECT_NEAR(std::stod(m[1]), eff[e], 5e-7) << labels[e];
+    }
+  }
+
+  std::string request = ReadFile(ORVANE_EXAMPLES "/factorial_block.req");
+  request = request.substr(0, request.find("weights"));
+  std::ofstream(m_Dir + "/defaults.req") << request;
+  ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+  ASSERT_EQ(Run("defaults.req answer.txt"), 0) << File("stderr.txt");
+  const std::string log = File("Design.log");
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\sE1\s[^\n]*\(\s*0\.500\))"))) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex(R"(\sE12\s[^\n]*\(\s*0\.100\))"))) << log;
+}
+
 // Row-column requests, in one stage and after the cyclic stage: 7
 // treatments 3 times in 3 rows by 7 columns. The Youden square is optimal:
 // every row a complete replicate, the columns a balanced incomplete block

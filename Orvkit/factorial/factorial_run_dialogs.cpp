@@ -1,0 +1,210 @@
+#include "factorial/factorial_run_dialogs.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+#include "factorial/factorial_effects.h"
+#include "factorial/factorial_search.h"
+#include "factorial/nonres_factorial_block.h"
+#include "factorial/nonres_factorial_rowcol.h"
+#include "frame/output_design.h"
+#include "frame/row_pointer_table.h"
+#include "frame/run_window_services.h"
+#include "frame/shared_globals.h"
+#include "platform/message_box.h"
+#include "platform/run_window_ids.h"
+#include "platform/runtime_random.h"
+#include "rowcol/rowcol_design.h"
+
+namespace {
+
+const FactorialWindowKind kNonResBlock = {"Factorial block design [%d,%d,%d]",
+                                          "Block factorial design [%d,%d,%d]", true, false, false};
+const FactorialWindowKind kNonResRowCol = {"Factorial row column design [%d,%d,%d %d]",
+                                           "Row column factorial design [%d,%d,%d %d]", false,
+                                           false, false};
+const FactorialWindowKind kResBlock = {"Factorial block design [%d,%d,%d]",
+                                       "Factorial Block design [%d,%d,%d]", true, true, false};
+const FactorialWindowKind kResRowCol = {"Factorial row column design [%d,%d,%d %d]",
+                                        "Factorial Row column design [%d,%d,%d %d]", false, true,
+                                        false};
+const FactorialWindowKind kResAlphaBlock = {"Factorial alpha design [%d,%d,%d]",
+                                            "Alpha design [%d,%d,%d]", true, true, true};
+
+// Concurrence classes the design log counts: r^2 + 1 (non-resolvable) or
+// replicates + 1, at most the table.
+int ConcurrenceTableSize(const DesignParameters& p, bool resolvable) {
+  const int64_t r = resolvable ? p.Replicates : p.Replications;
+  const int64_t size = resolvable ? r + 1 : r * r + 1;
+  return size > 199 ? kMaxConcurrenceClasses : static_cast<int>(std::max<int64_t>(size, 0));
+}
+
+// The tables of a non-resolvable search: the v x v inverse and its
+// candidate, the v x (lines) incidences.
+bool NonResolvableTablesFit(int v, int lines) {
+  return AllocationFits(2 * uint64_t(v) * uint64_t(v), sizeof(double)) &&
+         AllocationFits(uint64_t(v) * uint64_t(lines), sizeof(double));
+}
+
+}  // namespace
+
+CFactorialRunDialog::CFactorialRunDialog(const FactorialWindowKind& kind, void* parent)
+    : CRunDialog(parent), m_Kind(kind) {}
+
+int CFactorialRunDialog::OnInitDialog() {
+  CRunDialog::OnInitDialog();
+  SetTitle(m_Kind.finalTitle, m_DesignParameters.Replicates);
+  return 1;
+}
+
+void CFactorialRunDialog::SetTitle(const char* format, int replicates) {
+  const DesignParameters& p = m_DesignParameters;
+  char title[128];
+  if (m_Kind.block) {
+    std::snprintf(title, sizeof title, format, p.NumberTreatments, p.BlockSize, replicates);
+  } else {
+    std::snprintf(title, sizeof title, format, p.NumberTreatments, p.BlockSize,
+                  p.BlocksPerReplicate, replicates);
+  }
+  SetWindowText(title);
+}
+
+int CFactorialRunDialog::LayoutReplicates() const {
+  return m_Kind.resolvable ? m_DesignParameters.Replicates : 1;
+}
+
+void CFactorialRunDialog::RunDesign() {
+  DesignParameters& p = m_DesignParameters;
+  if (m_Kind.block) {
+    p.DesignType = 0;
+    // Ends this first stage; the second starts from its best design.
+    if (p.TwoStage) SetDlgItemText(orv::IDC_STOP, "Stage 2");
+  } else {
+    p.SolutionMethod = 3;
+  }
+  SetTitle(m_Kind.searchTitle, m_Kind.resolvable ? p.Replicates : p.Replications);
+  g_ConcurrenceTableSize = ConcurrenceTableSize(p, m_Kind.resolvable);
+
+  if (m_Kind.ownArrays) {
+    GenerateDesign(nullptr, false);
+    return;
+  }
+  const int reps = LayoutReplicates(), k = p.BlockSize, c = p.BlocksPerReplicate;
+  if (reps < 1 || k < 1 || c < 1 ||
+      !AllocationFits(uint64_t(reps) * uint64_t(k) * uint64_t(c), sizeof(int))) {
+    ReportOutOfMemory();
+    return;
+  }
+  orv::RowPointerTable3<int> layout(reps, k, c);
+  // A second (row-column) stage starts from the first stage's design: its
+  // blocks become columns, their positions rows.
+  const bool stageTwo = !m_Kind.block && p.TwoStage != 0;
+  if (stageTwo) {
+    const OutputDesignLayout held = HeldOutputDesignShape();
+    if (g_OutputDesign == nullptr || held.replicates < reps || held.rows < k ||
+        held.columns < c) {
+      StopSearch();
+      return;
+    }
+    for (int rep = 0; rep < reps; ++rep)
+      for (int i = 0; i < k; ++i)
+        for (int j = 0; j < c; ++j) layout[rep][i][j] = g_OutputDesign[rep][i][j];
+  }
+  GenerateDesign(layout.get(), stageTwo);
+}
+
+bool CFactorialRunDialog::SetUpEffects(orv::FactorialEffects& effects,
+                                       const orv::FactorialShape& shape) {
+  if (!effects.SetUp(m_DesignParameters, shape)) {
+    ReportOutOfMemory();
+    return false;
+  }
+  return true;
+}
+
+void CFactorialRunDialog::SearchNonResolvable(orv::NonResolvableFactorialMoves& moves,
+                                              orv::FactorialEffects& effects, int64_t N,
+                                              bool askToContinue) {
+  const int v = effects.Shape().v;
+  orv::RowPointerTable<double> M(v, v);
+  moves.BuildInformation(M.get());
+  const bool singular = orv::GaussJordanInverse(*this, v, M.get()) != 0;
+  if (!m_bRunning) return;
+  if (singular && !orv::ConnectByRandomMoves(
+                      *this, [&moves] { return moves.RandomInterchange(); },
+                      [&] {
+                        moves.BuildInformation(M.get());
+                        return orv::GaussJordanInverse(*this, v, M.get()) == 0;
+                      },
+                      askToContinue)) {
+    return;
+  }
+
+  orv::RunDialogSearchWindow window(*this);
+  orv::FactorialRecorder recorder(*this, window, effects);
+  orv::FactorialMoves loop(effects, effects.Shape().r, M.get(), moves, recorder);
+  orv::FactorialSearchOptions options;
+  options.moves = N;
+  m_pEffectProjectors = effects.Projectors();
+  orv::RunFactorialSearch(window, loop, options, loop.ScoreCurrent());
+  m_pEffectProjectors = nullptr;
+  m_RecordedScores = recorder.Recorded();
+}
+
+CNONRESFACTBLOCKRunDialog::CNONRESFACTBLOCKRunDialog(void* parent)
+    : CFactorialRunDialog(kNonResBlock, parent) {}
+
+void CNONRESFACTBLOCKRunDialog::GenerateDesign(int*** layout, bool) {
+  const DesignParameters& p = m_DesignParameters;
+  const int v = p.NumberTreatments, k = p.BlockSize, b = p.BlocksPerReplicate;
+  const int r = p.Replications;
+  if (!NonResolvableTablesFit(v, b)) {
+    ReportOutOfMemory();
+    return;
+  }
+  orv::FactorialBlockMoves moves(v, k, b, r, layout[0]);
+  orv::Srand(static_cast<uint32_t>(p.Seed_annealing));
+  orv::FactorialEffects effects;
+  if (!SetUpEffects(effects, {v, k, b, r, true})) return;
+  m_nProgressLines = 0;
+  orv::RandomPermutationLayout(*this, v, k, b, layout[0]);
+  if (!m_bRunning) return;
+  SearchNonResolvable(moves, effects, orv::PlotPairCount(k, b), true);
+}
+
+CNONRESFACTROWCOLRunDialog::CNONRESFACTROWCOLRunDialog(void* parent)
+    : CFactorialRunDialog(kNonResRowCol, parent) {}
+
+void CNONRESFACTROWCOLRunDialog::GenerateDesign(int*** layout, bool stageTwo) {
+  const DesignParameters& p = m_DesignParameters;
+  const int v = p.NumberTreatments, rows = p.BlockSize, cols = p.BlocksPerReplicate;
+  const int r = p.Replications;
+  if (!NonResolvableTablesFit(v, std::max(rows, cols))) {
+    ReportOutOfMemory();
+    return;
+  }
+  orv::FactorialRowColumnMoves moves(v, rows, cols, r, layout[0], stageTwo);
+  orv::Srand(static_cast<uint32_t>(p.Seed_annealing));
+  orv::FactorialEffects effects;
+  if (!SetUpEffects(effects, {v, rows, cols, r, false})) return;
+  m_nProgressLines = 0;
+  if (!stageTwo) orv::RandomPermutationLayout(*this, v, rows, cols, layout[0]);
+  if (!m_bRunning) return;
+  SearchNonResolvable(moves, effects, orv::PlotPairCount(rows, cols), false);
+}
+
+CRESFACTBLOCKRunDialog::CRESFACTBLOCKRunDialog(void* parent)
+    : CFactorialRunDialog(kResBlock, parent) {}
+
+void CRESFACTBLOCKRunDialog::GenerateDesign(int***, bool) { StopSearch(); }
+
+CRESFACTROWCOLRunDialog::CRESFACTROWCOLRunDialog(void* parent)
+    : CFactorialRunDialog(kResRowCol, parent) {}
+
+void CRESFACTROWCOLRunDialog::GenerateDesign(int***, bool) { StopSearch(); }
+
+CRESALPHAFACTBLOCKRunDialog::CRESALPHAFACTBLOCKRunDialog(void* parent)
+    : CFactorialRunDialog(kResAlphaBlock, parent) {}
+
+void CRESALPHAFACTBLOCKRunDialog::GenerateDesign(int***, bool) { StopSearch(); }

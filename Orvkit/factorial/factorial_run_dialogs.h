@@ -1,0 +1,112 @@
+#pragma once
+// The five factorial run windows. Each searches one kind of factorial
+// design; the driver runs it alone or as the first or second stage of a
+// two-stage request. They share one RunDesign (parameters of the stage,
+// titles, concurrence classes, the layout and, in a second stage, its start
+// from g_OutputDesign); each class adds only its GenerateDesign, which runs
+// the shared loop of factorial/factorial_search.h over its moves.
+//
+//   class                        design                       layout
+//   CNONRESFACTBLOCKRunDialog    non-resolvable block         1 x k x c
+//   CNONRESFACTROWCOLRunDialog   non-resolvable row-column    1 x k x c
+//   CRESFACTBLOCKRunDialog       resolvable block             reps x k x c
+//   CRESFACTROWCOLRunDialog      resolvable row-column        reps x k x c
+//   CRESALPHAFACTBLOCKRunDialog  resolvable alpha             none (own arrays)
+#include <cstdint>
+#include <vector>
+
+#include "frame/run_dialog.h"
+
+namespace orv {
+class FactorialEffects;
+struct FactorialShape;
+class NonResolvableFactorialMoves;
+}  // namespace orv
+
+// What distinguishes the five windows in the shared steps.
+struct FactorialWindowKind {
+  const char* searchTitle;  // shown during the search
+  const char* finalTitle;   // set once the search has returned
+  bool block;               // a block class (else row-column)
+  bool resolvable;          // searched in Replicates replicates
+  bool ownArrays;           // keeps its own arrays: RunDesign allocates no layout
+};
+
+class CFactorialRunDialog : public CRunDialog {
+ public:
+  CFactorialRunDialog(const FactorialWindowKind& kind, void* parent);
+
+  // The search, then the final title.
+  int OnInitDialog() override;
+  void RunDesign() override;
+
+  // The scores of the designs recorded by the last search, in order.
+  std::vector<double> m_RecordedScores;
+
+ protected:
+  // The search of the class on the layout [replicate][row][column]
+  // (null for a class with its own arrays); stageTwo: the layout holds the
+  // first stage's design.
+  virtual void GenerateDesign(int*** layout, bool stageTwo) = 0;
+  // Replicates of the layout: 1 for the non-resolvable classes.
+  int LayoutReplicates() const;
+
+  // The effect set-up of the stage's shape, the projectors behind
+  // m_pEffectProjectors; false (the window reported out of memory) when
+  // they do not fit.
+  bool SetUpEffects(orv::FactorialEffects& effects, const orv::FactorialShape& shape);
+  // The non-resolvable classes after their start layout: the inverse of
+  // C + J, made regular by random moves when the start is not connected,
+  // then the start record, the descent and the annealing over N possible
+  // interchanges. askToContinue: the block class's "Continue? " question
+  // every 20 seconds while no connected design turns up.
+  void SearchNonResolvable(orv::NonResolvableFactorialMoves& moves,
+                           orv::FactorialEffects& effects, int64_t N, bool askToContinue);
+
+  const FactorialWindowKind& m_Kind;
+
+ private:
+  void SetTitle(const char* format, int replicates);
+};
+
+class CNONRESFACTBLOCKRunDialog : public CFactorialRunDialog {
+ public:
+  explicit CNONRESFACTBLOCKRunDialog(void* parent = nullptr);
+
+ protected:
+  void GenerateDesign(int*** layout, bool stageTwo) override;
+};
+
+class CNONRESFACTROWCOLRunDialog : public CFactorialRunDialog {
+ public:
+  explicit CNONRESFACTROWCOLRunDialog(void* parent = nullptr);
+
+ protected:
+  void GenerateDesign(int*** layout, bool stageTwo) override;
+};
+
+// The resolvable classes' searches are not built yet: their windows end
+// without a design (and are not registered).
+class CRESFACTBLOCKRunDialog : public CFactorialRunDialog {
+ public:
+  explicit CRESFACTBLOCKRunDialog(void* parent = nullptr);
+
+ protected:
+  void GenerateDesign(int*** layout, bool stageTwo) override;
+};
+
+class CRESFACTROWCOLRunDialog : public CFactorialRunDialog {
+ public:
+  explicit CRESFACTROWCOLRunDialog(void* parent = nullptr);
+
+ protected:
+  void GenerateDesign(int*** layout, bool stageTwo) override;
+};
+
+class CRESALPHAFACTBLOCKRunDialog : public CFactorialRunDialog {
+ public:
+  explicit CRESALPHAFACTBLOCKRunDialog(void* parent = nullptr);
+
+ protected:
+  void GenerateDesign(int*** layout, bool stageTwo) override;
+};

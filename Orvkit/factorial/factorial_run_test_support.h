@@ -1,0 +1,46 @@
+#pragma once
+// A hidden non-resolvable factorial run (block, row-column, or a stage of the
+// two-stage block then row-column run) as the driver prepares it, weights 1
+// and 0.25; for the tests and the benchmark.
+#include <vector>
+
+#include "frame/run_dialog.h"
+
+namespace orv {
+namespace designtest {
+
+struct FactorialRun {
+  std::vector<int> levels;
+  int rows = 0;  // plots per block, or rows
+  int cols = 0;  // blocks, or columns
+  int r = 0;
+  bool rowColumn = false;
+  bool twoStage = false;
+};
+
+inline void PrepareFactorialRun(CRunDialog& w, const FactorialRun& q, int stage, int seed,
+                                double minutes) {
+  DesignParameters& p = w.m_DesignParameters;
+  p.Factorial = 1;
+  p.NumberOfFactors = static_cast<int>(q.levels.size());
+  int v = 1;
+  for (size_t i = 0; i < q.levels.size(); ++i) v *= (p.FactorLevels[i] = q.levels[i]);
+  p.NumberTreatments = v;
+  p.WeightsMainFactorial = 1.0;
+  p.WeightsIntFactorial = 0.25;
+  p.DesignType = q.rowColumn || q.twoStage ? 1 : 0;
+  p.TwoStage = q.twoStage ? 1 : 0;
+  p.Resolvable = 0;
+  p.SolutionMethod = 3;
+  p.BlockSize = q.rows;
+  p.BlocksPerReplicate = q.cols;
+  p.Replications = q.r;
+  p.Replicates = q.r;
+  p.Seed_annealing = seed;
+  w.m_nStage = stage;
+  w.m_fTimeLimit = minutes;
+  w.m_RunOptions.bShowProgress = 0;
+}
+
+}  // namespace designtest
+}  // namespace orv

@@ -1,0 +1,130 @@
+#include "factorial/factorial_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "frame/matrix_services.h"
+#include "frame/output_design.h"
+#include "frame/shared_globals.h"
+#include "frame/run_dialog.h"
+#include "frame/search_values.h"
+
+namespace orv {
+
+bool FactorialClassMoves::ScoreMove(FactorialMoves& loop, double* s, double* eff) {
+  if (!EvaluateInterchange(loop.Inverse(), loop.Candidate())) return false;
+  *s = loop.Effects().Score(loop.Candidate(), loop.Replication(), eff) + GroupTerms();
+  return true;
+}
+
+bool CandidateInverse::Evaluate(int v, double** M, const double a[2], double** U, int count,
+                                const std::vector<int>& support, double** Mc) {
+  if (count == 0) return false;
+  int formed[2];
+  int n = 0;
+  for (int c = 0; c < 2; ++c) {
+    if (std::fabs(a[c]) > 1e-7) formed[n++] = c;
+  }
+  for (int i = 0; i < n; ++i) {
+    w_[i].clear();
+    for (int t : support) w_[i].push_back({t, U[t][formed[i]]});
+  }
+  // Only the capacitance test and the update are used here, not the trace.
+  double unused = 0.0;
+  const int refused =
+      n == 2 ? EvaluateRankTwoUpdate(v, M, 0.0, w_[0], w_[1], -a[0], -a[1], 1.0, &update_, &unused)
+             : EvaluateRankOneUpdate(v, M, 0.0, w_[0], -a[formed[0]], 1.0, &update_, &unused);
+  if (refused) return false;
+  CopySquareMatrix(v, M, Mc);
+  CommitSpatialSwap(v, update_, Mc);
+  return true;
+}
+
+void FactorialRecorder::Record(double s, const double* eff, const std::function<void()>& store) {
+  const double eps = effects_.WeightedEfficiency(eff);
+  dialog_.ShowUpperBound(FactorialEffects::kBound);
+  // The results describe the stored design only: a Stop taken in the pumps
+  // of the bound or the progress line keeps both out.
+  RecordBestDesign(window_, eps, FactorialEffects::kBound, [&] {
+    store();
+    effects_.WriteResults(eff);
+  });
+  recorded_.push_back(s);
+}
+
+FactorialMoves::FactorialMoves(FactorialEffects& effects, int r, double** M,
+                               FactorialClassMoves& ops, FactorialRecorder& recorder)
+    : effects_(effects),
+      r_(r),
+      M_(M),
+      ops_(ops),
+      recorder_(recorder),
+      candidate_(effects.Shape().v, effects.Shape().v),
+      proposed_(effects.Count()),
+      current_(effects.Count()) {}
+
+double FactorialMoves::ScoreCurrent() {
+  currentScore_ = effects_.Score(M_, r_, current_.data());
+  return currentScore_;
+}
+
+void FactorialMoves::RecordCurrent() {
+  recorder_.Record(currentScore_, current_.data(), [this] { ops_.StoreDesign(); });
+}
+
+Proposal FactorialMoves::Propose(bool systematic, double* value) {
+  ops_.InterchangeTreatments(systematic);
+  return ops_.ScoreMove(*this, value, proposed_.data()) ? Proposal::kValid : Proposal::kInvalid;
+}
+
+bool FactorialMoves::Accept(double value) {
+  CopySquareMatrix(effects_.Shape().v, candidate_.get(), M_);
+  ops_.ApplyInterchange();
+  current_.swap(proposed_);
+  currentScore_ = value;
+  return true;
+}
+
+bool FactorialMoves::RecordBest(double value) {
+  if (!ops_.OffersRecord()) return false;
+  recorder_.Record(value, current_.data(), [this] { ops_.StoreDesign(); });
+  return true;
+}
+
+void StoreOutputReplicate(int rep, int rows, int cols, int** layout) {
+  const OutputDesignLayout held = HeldOutputDesignShape();
+  if (g_OutputDesign == nullptr || held.replicates <= rep || held.rows < rows ||
+      held.columns < cols)
+    return;
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) g_OutputDesign[rep][i][j] = layout[i][j];
+}
+
+DescentOptions FactorialDescentOptions(const FactorialSearchOptions& options) {
+  return DescentOptionsFor(SearchKind::kFactorial, options.moves);
+}
+
+AnnealingOptions FactorialAnnealingOptions(const FactorialSearchOptions& options,
+                                           const DescentResult& descent) {
+  AnnealingOptions a = AnnealingOptionsFor(SearchKind::kFactorial, descent, options.moves);
+  a.Tstart = a.T0;
+  a.p = options.p;
+  a.levelEndCap = options.levelEndCap;
+  // The acceptance number is drawn during the systematic walk too.
+  a.drawInSystematic = true;
+  return a;
+}
+
+void RunFactorialSearch(SearchWindow& window, FactorialMoves& moves,
+                        const FactorialSearchOptions& options, double s0) {
+  moves.RecordCurrent();
+  if (window.OptimumFound()) return;
+  moves.StartDescentWalk();
+  const DescentResult descent =
+      RunInterchangeDescent(window, moves, FactorialDescentOptions(options), s0);
+  if (!window.Running() || window.OptimumFound()) return;
+  RunInterchangeAnnealing(window, moves, FactorialAnnealingOptions(options, descent), descent.value);
+}
+
+}  // namespace orv

@@ -1,0 +1,155 @@
+#pragma once
+// Test support of the non-resolvable factorial searches: a small factorial
+// layout searched by the shared loop, with the score recounted densely from
+// the layout alone (information matrix by its formula, inverted here).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "blocks/block_design_test_support.h"
+#include "factorial/factorial_effects.h"
+#include "factorial/factorial_search.h"
+#include "frame/count_services.h"
+#include "frame/matrix_services.h"
+#include "frame/row_pointer_table.h"
+#include "frame/run_dialog.h"
+#include "frame/run_window_services.h"
+
+namespace orv {
+
+using DenseMatrix = std::vector<std::vector<double>>;
+
+// C + J of a layout by its formula: a block design (positions x blocks) or a
+// row-column design (rows x columns), every treatment replicated r times.
+inline DenseMatrix AugmentedInformation(int v, int rows, int cols, int r, bool block,
+                                        int** layout) {
+  DenseMatrix xr(v, std::vector<double>(rows, 0.0)), xc(v, std::vector<double>(cols, 0.0));
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) {
+      xr[layout[i][j]][i] += 1;
+      xc[layout[i][j]][j] += 1;
+    }
+  DenseMatrix C(v, std::vector<double>(v, 1.0));
+  for (int s = 0; s < v; ++s)
+    for (int t = 0; t < v; ++t) {
+      double cc = 0.0, rr = 0.0;
+      for (int j = 0; j < cols; ++j) cc += xc[s][j] * xc[t][j];
+      for (int i = 0; i < rows; ++i) rr += xr[s][i] * xr[t][i];
+      C[s][t] += (s == t ? r : 0.0) - cc / rows;
+      if (!block) C[s][t] += -rr / cols + static_cast<double>(r) / v;
+    }
+  return C;
+}
+
+// The effects' efficiency factors of a layout; false when it is not connected.
+inline bool RecountEfficiencies(FactorialEffects& effects, int rows, int cols, bool block,
+                                int** layout, std::vector<double>* eff) {
+  const FactorialShape& shape = effects.Shape();
+  DenseMatrix C = AugmentedInformation(shape.v, rows, cols, shape.r, block, layout);
+  if (!designtest::InvertDense(&C)) return false;
+  RowPointerTable<double> M(shape.v, shape.v);
+  for (int s = 0; s < shape.v; ++s)
+    for (int t = 0; t < shape.v; ++t) M[s][t] = C[s][t];
+  eff->assign(effects.Count(), 0.0);
+  effects.Score(M.get(), shape.r, eff->data());
+  return true;
+}
+
+inline DesignParameters FactorialRequest(const std::vector<int>& levels, double main = 1.0,
+                                         double interaction = 0.25) {
+  DesignParameters p;
+  p.Factorial = 1;
+  p.NumberOfFactors = static_cast<int>(levels.size());
+  int v = 1;
+  for (size_t i = 0; i < levels.size(); ++i) {
+    p.FactorLevels[i] = levels[i];
+    v *= levels[i];
+  }
+  p.NumberTreatments = v;
+  p.WeightsMainFactorial = main;
+  p.WeightsIntFactorial = interaction;
+  return p;
+}
+
+// The shared part of the conformance subjects: the effects, a layout drawn
+// with Rand() and made connected by random moves, and the loop over the
+// class's moves.
+struct FactorialSubjectBase {
+  static constexpr double kTolerance = 1e-9;
+
+  FactorialSubjectBase(const std::vector<int>& levels, int rows, int cols, bool block)
+      : request(FactorialRequest(levels)),
+        v(request.NumberTreatments),
+        rows_(rows),
+        cols_(cols),
+        r(rows * cols / request.NumberTreatments),
+        block_(block),
+        layout(1, rows, cols),
+        M(v, v),
+        window(dialog) {
+    effects.SetUp(request, {v, rows, cols, r, block});
+  }
+
+  void Start(NonResolvableFactorialMoves& ops, bool stageTwo) {
+    RandomPermutationLayout(v, rows_, cols_, layout[0].get());
+    (void)stageTwo;
+    ops.BuildInformation(M.get());
+    while (GaussJordanInverse(v, M.get()) != 0) {
+      ops.RandomInterchange();
+      ops.BuildInformation(M.get());
+    }
+    recorder = std::make_unique<FactorialRecorder>(dialog, window, effects);
+    loop = std::make_unique<FactorialMoves>(effects, r, M.get(), ops, *recorder);
+    loop->ScoreCurrent();
+  }
+
+  InterchangeMoves& Moves() { return *loop; }
+  const RowPointerTable<int>& Layout() const { return layout[0]; }
+  double KeptCriterion() const { return loop->CurrentScore(); }
+  double RecomputedCriterion() const {
+    std::vector<double> eff;
+    auto& self = const_cast<FactorialSubjectBase&>(*this);
+    if (!RecountEfficiencies(self.effects, rows_, cols_, block_, self.layout[0].get(), &eff))
+      return NAN;
+    return effects.ScoreOf(eff.data());
+  }
+
+  // Moves of a systematic walk over the pairs (first, second) the walk
+  // visits that change the design and keep it connected, counted densely.
+  template <typename Pairs>
+  int64_t CountValid(Pairs pairs) const {
+    auto& self = const_cast<FactorialSubjectBase&>(*this);
+    int** L = self.layout[0].get();
+    const DenseMatrix before = AugmentedInformation(v, rows_, cols_, r, block_, L);
+    int64_t n = 0;
+    pairs([&](int ra, int ca, int rb, int cb) {
+      if (L[ra][ca] == L[rb][cb]) return;
+      std::swap(L[ra][ca], L[rb][cb]);
+      DenseMatrix after = AugmentedInformation(v, rows_, cols_, r, block_, L);
+      std::swap(L[ra][ca], L[rb][cb]);
+      bool changed = false;
+      for (int s = 0; s < v; ++s)
+        for (int t = 0; t < v; ++t) changed = changed || std::fabs(after[s][t] - before[s][t]) > 1e-9;
+      if (changed && designtest::InvertDense(&after)) ++n;
+    });
+    return n;
+  }
+
+  DesignParameters request;
+  int v;
+  int rows_, cols_;
+  int r;
+  bool block_;
+  FactorialEffects effects;
+  RowPointerTable3<int> layout;
+  RowPointerTable<double> M;
+  CRunDialog dialog;
+  RunDialogSearchWindow window;
+  std::unique_ptr<FactorialRecorder> recorder;
+  std::unique_ptr<FactorialMoves> loop;
+};
+
+}  // namespace orv

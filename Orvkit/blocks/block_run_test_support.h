@@ -1,7 +1,15 @@
 #pragma once
 // Hidden stage-1 runs of non-resolvable block designs as the driver prepares
 // them, and the design they leave; for the tests and the benchmarks.
+#include <gtest/gtest.h>
+
+#include <memory>
+
 #include "blocks/block_design_test_support.h"
+#include "frame/design_results.h"
+#include "frame/message_gate.h"
+#include "frame/output_design.h"
+#include "platform/test_hooks.h"
 #include "frame/run_dialog.h"
 #include "frame/shared_globals.h"
 
@@ -27,6 +35,37 @@ inline void PrepareBlockRun(CRunDialog& w, int solutionMethod, int v, int k, int
   w.m_fTimeLimit = minutes;
   w.m_RunOptions.bShowProgress = 0;
 }
+
+// v treatments in blocks of k, r replications.
+struct BlockSizes {
+  int v, k, r;
+};
+
+// A test fixture that runs hidden stage-1 windows of one block-design class by
+// one solution method: message boxes off, fresh results, the shared output
+// design freed after each test.
+template <typename Window, int kSolutionMethod>
+class BlockRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPopupsEnabled(false);
+    g_DesignResults = DesignResults{};
+  }
+  void TearDown() override {
+    SetPopupsEnabled(true);
+    ReleaseOutputDesignTables();
+  }
+  // q.v treatments in blocks of q.k, q.r replications, a two-minute limit.
+  Window& Make(BlockSizes q, int seed = 444) {
+    window_ = std::make_unique<Window>();
+    PrepareBlockRun(*window_, kSolutionMethod, q.v, q.k, q.r, 2.0);
+    window_->m_DesignParameters.Seed_annealing = seed;
+    return *window_;
+  }
+
+  TestHooks hooks;
+  std::unique_ptr<Window> window_;
+};
 
 // The design left in replicate 0 of the shared output design.
 inline Table OutputReplicateZero(const DesignParameters& p) {

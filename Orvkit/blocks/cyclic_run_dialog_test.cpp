@@ -7,6 +7,7 @@
 
 #include "blocks/block_design_test_support.h"
 #include "blocks/block_run_expectations.h"
+#include "blocks/block_run_test_support.h"
 #include "blocks/cyclic_run_test_support.h"
 #include "frame/compute_driver.h"
 #include "frame/message_gate.h"
@@ -22,34 +23,17 @@ using orv::designtest::ExpectSoundDesign;
 using orv::designtest::OutputReplicateZero;
 using orv::designtest::Table;
 
-struct Request {
-  int v, k, r;
-};
+using Request = orv::designtest::BlockSizes;
 
 // Stops the window at a given pump so no test can run on without end.
 constexpr long kPumpLimit = 2000000;
 
-class CyclicRunTest : public ::testing::Test {
+class CyclicRunTest : public orv::designtest::BlockRunTest<COrvAnnRunDialog, 1> {
  protected:
   void SetUp() override {
-    SetPopupsEnabled(false);
-    g_DesignResults = DesignResults{};
+    BlockRunTest::SetUp();
     g_DualDesign = 0;
   }
-  void TearDown() override {
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
-  }
-
-  COrvAnnRunDialog& Make(Request q, int seed = 444) {
-    window_ = std::make_unique<COrvAnnRunDialog>();
-    orv::designtest::PrepareCyclicRun(*window_, q.v, q.k, q.r, 2.0);
-    window_->m_DesignParameters.Seed_annealing = seed;
-    return *window_;
-  }
-
-  orv::TestHooks hooks;
-  std::unique_ptr<COrvAnnRunDialog> window_;
 };
 
 TEST_F(CyclicRunTest, KnownDesignsEndAtTheirBound) {

@@ -7,6 +7,7 @@
 
 #include "blocks/block_design_test_support.h"
 #include "blocks/block_run_expectations.h"
+#include "blocks/block_run_test_support.h"
 #include "blocks/nonres_block_run_test_support.h"
 #include "frame/compute_driver.h"
 #include "frame/driver_test_doubles.h"
@@ -25,9 +26,7 @@ using orv::designtest::ExpectSoundDesign;
 using orv::designtest::OutputReplicateZero;
 using orv::designtest::Table;
 
-struct Request {
-  int v, k, r;
-};
+using Request = orv::designtest::BlockSizes;
 
 std::string Key(Request q) {
   return "(" + std::to_string(q.v) + "," + std::to_string(q.k) + "," + std::to_string(q.r) + ")";
@@ -36,26 +35,7 @@ std::string Key(Request q) {
 // Stops the window at a given pump so no test can run on without end.
 constexpr long kPumpLimit = 400000;
 
-class NonResBlockRunTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetPopupsEnabled(false);
-    g_DesignResults = DesignResults{};
-  }
-  void TearDown() override {
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
-  }
-
-  CNONRESBLOCKRunDialog& Make(Request q, int seed = 444) {
-    window_ = std::make_unique<CNONRESBLOCKRunDialog>();
-    orv::designtest::PrepareNonResBlockRun(*window_, q.v, q.k, q.r, 2.0);
-    window_->m_DesignParameters.Seed_annealing = seed;
-    return *window_;
-  }
-
-  orv::TestHooks hooks;
-  std::unique_ptr<CNONRESBLOCKRunDialog> window_;
+class NonResBlockRunTest : public orv::designtest::BlockRunTest<CNONRESBLOCKRunDialog, 3> {
 };
 
 // Every catalogue key, primal and dual, starts from its stored design, which

@@ -1,7 +1,8 @@
 #pragma once
-// A hidden non-resolvable factorial run (block, row-column, or a stage of the
-// two-stage block then row-column run) as the driver prepares it, weights 1
-// and 0.25; for the tests and the benchmark.
+// A hidden factorial run (block, row-column, or a stage of the two-stage
+// block then row-column run; non-resolvable, or resolvable with its
+// contiguous groups) as the driver prepares it, weights 1 and 0.25; for the
+// tests and the benchmark.
 #include <vector>
 
 #include "frame/run_dialog.h"
@@ -16,6 +17,15 @@ struct FactorialRun {
   int r = 0;
   bool rowColumn = false;
   bool twoStage = false;
+  // Resolvable: r replicates, each a complete set, with contiguous column
+  // groups of ncc and row groups of ncr over the long column groups
+  // (empty: one of r).
+  bool resolvable = false;
+  bool byColumns = false;
+  bool byRows = false;
+  int ncc = 1;
+  int ncr = 1;
+  std::vector<int> longSizes;
 };
 
 inline void PrepareFactorialRun(CRunDialog& w, const FactorialRun& q, int stage, int seed,
@@ -30,8 +40,15 @@ inline void PrepareFactorialRun(CRunDialog& w, const FactorialRun& q, int stage,
   p.WeightsIntFactorial = 0.25;
   p.DesignType = q.rowColumn || q.twoStage ? 1 : 0;
   p.TwoStage = q.twoStage ? 1 : 0;
-  p.Resolvable = 0;
+  p.Resolvable = q.resolvable ? 1 : 0;
   p.SolutionMethod = 3;
+  p.Contiguous_by_columns = q.byColumns ? 1 : 0;
+  p.Contiguous_by_rows = q.byRows ? 1 : 0;
+  p.NumberOfContiguousColumns = q.ncc;
+  p.NumberOfContiguousRows = q.ncr;
+  const std::vector<int> longSizes = q.longSizes.empty() ? std::vector<int>{q.r} : q.longSizes;
+  p.NumberOfLongColumnGroups = static_cast<int>(longSizes.size());
+  for (size_t g = 0; g < longSizes.size(); ++g) p.LongColumnGroupSizes[g] = longSizes[g];
   p.BlockSize = q.rows;
   p.BlocksPerReplicate = q.cols;
   p.Replications = q.r;

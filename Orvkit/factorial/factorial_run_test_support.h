@@ -17,10 +17,11 @@ struct FactorialRun {
   int r = 0;
   bool rowColumn = false;
   bool twoStage = false;
-  // Resolvable: r replicates, each a complete set, with contiguous column
-  // groups of ncc and row groups of ncr over the long column groups
-  // (empty: one of r).
-  bool resolvable = false;
+};
+
+// The groups of a resolvable run: contiguous column groups of ncc and row
+// groups of ncr over the long column groups (empty: one of r replicates).
+struct ResolvableGroups {
   bool byColumns = false;
   bool byRows = false;
   int ncc = 1;
@@ -40,15 +41,8 @@ inline void PrepareFactorialRun(CRunDialog& w, const FactorialRun& q, int stage,
   p.WeightsIntFactorial = 0.25;
   p.DesignType = q.rowColumn || q.twoStage ? 1 : 0;
   p.TwoStage = q.twoStage ? 1 : 0;
-  p.Resolvable = q.resolvable ? 1 : 0;
+  p.Resolvable = 0;
   p.SolutionMethod = 3;
-  p.Contiguous_by_columns = q.byColumns ? 1 : 0;
-  p.Contiguous_by_rows = q.byRows ? 1 : 0;
-  p.NumberOfContiguousColumns = q.ncc;
-  p.NumberOfContiguousRows = q.ncr;
-  const std::vector<int> longSizes = q.longSizes.empty() ? std::vector<int>{q.r} : q.longSizes;
-  p.NumberOfLongColumnGroups = static_cast<int>(longSizes.size());
-  for (size_t g = 0; g < longSizes.size(); ++g) p.LongColumnGroupSizes[g] = longSizes[g];
   p.BlockSize = q.rows;
   p.BlocksPerReplicate = q.cols;
   p.Replications = q.r;
@@ -57,6 +51,22 @@ inline void PrepareFactorialRun(CRunDialog& w, const FactorialRun& q, int stage,
   w.m_nStage = stage;
   w.m_fTimeLimit = minutes;
   w.m_RunOptions.bShowProgress = 0;
+}
+
+// The same run, resolvable: r replicates, each a complete set.
+inline void PrepareResolvableFactorialRun(CRunDialog& w, const FactorialRun& q,
+                                          const ResolvableGroups& g, int stage, int seed,
+                                          double minutes) {
+  PrepareFactorialRun(w, q, stage, seed, minutes);
+  DesignParameters& p = w.m_DesignParameters;
+  p.Resolvable = 1;
+  p.Contiguous_by_columns = g.byColumns ? 1 : 0;
+  p.Contiguous_by_rows = g.byRows ? 1 : 0;
+  p.NumberOfContiguousColumns = g.ncc;
+  p.NumberOfContiguousRows = g.ncr;
+  const std::vector<int> longSizes = g.longSizes.empty() ? std::vector<int>{q.r} : g.longSizes;
+  p.NumberOfLongColumnGroups = static_cast<int>(longSizes.size());
+  for (size_t i = 0; i < longSizes.size(); ++i) p.LongColumnGroupSizes[i] = longSizes[i];
 }
 
 }  // namespace designtest

@@ -1,7 +1,6 @@
 #include "blocks/alpha_run_dialog.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -80,10 +79,7 @@ int CRESALPHABLOCKRunDialog::OnInitDialog() {
 }
 
 void CRESALPHABLOCKRunDialog::SetAlphaTitle(int v) {
-  char title[96];
-  std::snprintf(title, sizeof title, "Alpha design [%d,%d,%d]", v, m_DesignParameters.BlockSize,
-                m_DesignParameters.Replicates);
-  SetWindowText(title);
+  SetDesignTitle("Alpha", v, m_DesignParameters.BlockSize, m_DesignParameters.Replicates);
 }
 
 void CRESALPHABLOCKRunDialog::RunDesign() {

@@ -85,8 +85,8 @@ class CNONRESFACTROWCOLRunDialog : public CFactorialRunDialog {
   void GenerateDesign(int*** layout, bool stageTwo) override;
 };
 
-// The resolvable classes' searches are not built yet: their windows end
-// without a design (and are not registered).
+// The resolvable block and row-column searches are not built yet: their
+// windows end without a design (and are not registered).
 class CRESFACTBLOCKRunDialog : public CFactorialRunDialog {
  public:
   explicit CRESFACTBLOCKRunDialog(void* parent = nullptr);
@@ -103,6 +103,8 @@ class CRESFACTROWCOLRunDialog : public CFactorialRunDialog {
   void GenerateDesign(int*** layout, bool stageTwo) override;
 };
 
+// The factorial alpha search (factorial/factorial_alpha_search.h): its own
+// generating array, no layout from RunDesign.
 class CRESALPHAFACTBLOCKRunDialog : public CFactorialRunDialog {
  public:
   explicit CRESALPHAFACTBLOCKRunDialog(void* parent = nullptr);

@@ -18,6 +18,10 @@ bool FactorialClassMoves::ScoreMove(FactorialMoves& loop, double* s, double* eff
   return true;
 }
 
+double FactorialClassMoves::ScoreCurrent(FactorialMoves& loop, double* eff) {
+  return loop.Effects().Score(loop.Inverse(), loop.Replication(), eff);
+}
+
 bool CandidateInverse::Evaluate(int v, double** M, const double a[2], double** U, int count,
                                 const std::vector<int>& support, double** Mc) {
   if (count == 0) return false;
@@ -60,12 +64,12 @@ FactorialMoves::FactorialMoves(FactorialEffects& effects, int r, double** M,
       M_(M),
       ops_(ops),
       recorder_(recorder),
-      candidate_(effects.Shape().v, effects.Shape().v),
+      candidate_(M ? effects.Shape().v : 0, M ? effects.Shape().v : 0),
       proposed_(effects.Count()),
       current_(effects.Count()) {}
 
 double FactorialMoves::ScoreCurrent() {
-  currentScore_ = effects_.Score(M_, r_, current_.data());
+  currentScore_ = ops_.ScoreCurrent(*this, current_.data());
   return currentScore_;
 }
 
@@ -79,7 +83,7 @@ Proposal FactorialMoves::Propose(bool systematic, double* value) {
 }
 
 bool FactorialMoves::Accept(double value) {
-  CopySquareMatrix(effects_.Shape().v, candidate_.get(), M_);
+  if (M_) CopySquareMatrix(effects_.Shape().v, candidate_.get(), M_);
   ops_.ApplyInterchange();
   current_.swap(proposed_);
   currentScore_ = value;
@@ -102,12 +106,12 @@ void StoreOutputReplicate(int rep, int rows, int cols, int** layout) {
 }
 
 DescentOptions FactorialDescentOptions(const FactorialSearchOptions& options) {
-  return DescentOptionsFor(SearchKind::kFactorial, options.moves);
+  return DescentOptionsFor(options.kind, options.moves);
 }
 
 AnnealingOptions FactorialAnnealingOptions(const FactorialSearchOptions& options,
                                            const DescentResult& descent) {
-  AnnealingOptions a = AnnealingOptionsFor(SearchKind::kFactorial, descent, options.moves);
+  AnnealingOptions a = AnnealingOptionsFor(options.kind, descent, options.moves);
   a.Tstart = a.T0;
   a.p = options.p;
   a.levelEndCap = options.levelEndCap;

@@ -23,7 +23,8 @@ enum class SearchKind {
   kSpatialBlock,          // CRESSPATIALBLOCKRunDialog
   kSpatialRowColumn,      // CRESSPATIALROWCOLRunDialog
   kSpatialAlpha,          // CRESALPHASPATIALBLOCKRunDialog
-  kFactorial,             // the five factorial windows (CNONRESFACTBLOCKRunDialog, ...)
+  kFactorial,             // the factorial windows (CNONRESFACTBLOCKRunDialog, ...)
+  kFactorialAlpha,        // CRESALPHAFACTBLOCKRunDialog
   kPreSearch,             // contiguity pre-search and start allocation (keep last)
 };
 
@@ -48,6 +49,7 @@ struct SearchValues {
   bool extraTrial;            // a chain runs L + 1 trials (else L)
   int trialCap;               // L at most this
   int coldestCap;             // L6 = N, at most this
+  bool ratioForm = false;     // L from ln((N - 1) / N) (AnnealingTrialCount)
 };
 
 const SearchValues& ValuesOf(SearchKind kind);

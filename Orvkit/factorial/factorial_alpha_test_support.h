@@ -11,8 +11,8 @@
 namespace orv {
 
 // The r replicates of design[j][p][b] side by side: k x (r s).
-inline RowPointerTable<int> JoinedReplicates(int k, int s, int r, int*** design) {
-  RowPointerTable<int> joined(k, r * s);
+inline OwnedRows<int> JoinedReplicates(int k, int s, int r, int*** design) {
+  OwnedRows<int> joined(k, r * s);
   for (int j = 0; j < r; ++j)
     for (int p = 0; p < k; ++p)
       for (int b = 0; b < s; ++b) joined[p][j * s + b] = design[j][p][b];
@@ -25,8 +25,8 @@ inline bool ProjectorEfficiencies(const DesignParameters& request, int k, int s,
                                   int*** design, std::vector<double>* eff) {
   FactorialEffects effects;
   effects.SetUp(request, {request.NumberTreatments, k, s, r, true});
-  RowPointerTable<int> joined = JoinedReplicates(k, s, r, design);
-  return RecountEfficiencies(effects, k, r * s, true, joined.get(), eff);
+  OwnedRows<int> joined = JoinedReplicates(k, s, r, design);
+  return RecountEfficiencies(effects, k, r * s, true, joined.rows(), eff);
 }
 
 // The arithmetic weighted efficiency of eff (effect order).

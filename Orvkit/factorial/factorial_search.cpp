@@ -83,7 +83,7 @@ Proposal FactorialMoves::Propose(bool systematic, double* value) {
 }
 
 bool FactorialMoves::Accept(double value) {
-  if (M_) CopySquareMatrix(effects_.Shape().v, candidate_.get(), M_);
+  if (M_) CopySquareMatrix(effects_.Shape().v, candidate_.rows(), M_);
   ops_.ApplyInterchange();
   current_.swap(proposed_);
   currentScore_ = value;

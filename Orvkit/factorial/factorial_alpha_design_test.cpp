@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "factorial/factorial_alpha_test_support.h"
+#include "factorial/factorial_search.h"
 #include "frame/interchange_search.h"
 #include "frame/search_values.h"
 #include "platform/runtime_random.h"
@@ -82,9 +83,15 @@ TEST(FactorialAlphaDesign, LatinizedFactorOrder) {
 TEST(FactorialAlphaDesign, SizesAndSchedule) {
   FactorialAlphaModel plain = Model({2, 2, 6}, 4, 6, 3);
   EXPECT_EQ(int64_t{plain.rPrime} * plain.k * plain.s, 72);
-  const SearchValues& values = ValuesOf(SearchKind::kFactorialAlpha);
-  EXPECT_EQ(AnnealingTrialCount(values.P, 72, values.trialCap, values.ratioForm), 164);
-  EXPECT_EQ(values.p, 1e-9);
+  FactorialSearchOptions options;
+  options.kind = SearchKind::kFactorialAlpha;
+  options.moves = 72;
+  options.ratioTrialCount = true;
+  options.p = ValuesOf(options.kind).p;
+  const AnnealingOptions annealing = FactorialAnnealingOptions(options, DescentResult());
+  EXPECT_EQ(annealing.trials, 164);
+  EXPECT_EQ(annealing.p, 1e-9);
+  EXPECT_EQ(annealing.levelEndCap, 500);
   const double c = AnnealingCoolingFactor(7, 10.0, 1e-4, 1e-9);
   EXPECT_NEAR(c, 11.2912763, 5e-8);
   EXPECT_NEAR(10.0 / std::pow(c, 6), 1e-4 / -std::log(1e-9), 1e-15);

@@ -124,33 +124,42 @@ bool CFactorialRunDialog::SetUpEffects(orv::FactorialEffects& effects,
   return true;
 }
 
-void CFactorialRunDialog::SearchNonResolvable(orv::NonResolvableFactorialMoves& moves,
+bool CFactorialRunDialog::InvertConnectedStart(orv::ConnectableFactorialMoves& moves, int v,
+                                               double** M, bool askToContinue) {
+  moves.BuildInformation(M);
+  const bool singular = orv::GaussJordanInverse(*this, v, M) != 0;
+  if (!m_bRunning) return false;
+  return !singular || orv::ConnectByRandomMoves(
+                          *this, [&moves] { return moves.RandomInterchange(); },
+                          [&] {
+                            moves.BuildInformation(M);
+                            return orv::GaussJordanInverse(*this, v, M) == 0;
+                          },
+                          askToContinue);
+}
+
+void CFactorialRunDialog::SearchFactorial(orv::FactorialClassMoves& moves,
+                                          orv::FactorialEffects& effects, double** M,
+                                          const orv::FactorialSearchOptions& options,
+                                          double groupTerms) {
+  orv::RunDialogSearchWindow window(*this);
+  orv::FactorialRecorder recorder(*this, window, effects);
+  orv::FactorialMoves loop(effects, effects.Shape().r, M, moves, recorder);
+  HoldProjectors(effects.Projectors());
+  orv::RunFactorialSearch(window, loop, options, loop.ScoreCurrent(groupTerms));
+  HoldProjectors(nullptr);
+  m_RecordedScores = recorder.Recorded();
+}
+
+void CFactorialRunDialog::SearchNonResolvable(orv::ConnectableFactorialMoves& moves,
                                               orv::FactorialEffects& effects, int64_t N,
                                               bool askToContinue) {
   const int v = effects.Shape().v;
   orv::OwnedRows<double> M(v, v);
-  moves.BuildInformation(M.rows());
-  const bool singular = orv::GaussJordanInverse(*this, v, M.rows()) != 0;
-  if (!m_bRunning) return;
-  if (singular && !orv::ConnectByRandomMoves(
-                      *this, [&moves] { return moves.RandomInterchange(); },
-                      [&] {
-                        moves.BuildInformation(M.rows());
-                        return orv::GaussJordanInverse(*this, v, M.rows()) == 0;
-                      },
-                      askToContinue)) {
-    return;
-  }
-
-  orv::RunDialogSearchWindow window(*this);
-  orv::FactorialRecorder recorder(*this, window, effects);
-  orv::FactorialMoves loop(effects, effects.Shape().r, M.rows(), moves, recorder);
+  if (!InvertConnectedStart(moves, v, M.rows(), askToContinue)) return;
   orv::FactorialSearchOptions options;
   options.moves = N;
-  m_pEffectProjectors = effects.Projectors();
-  orv::RunFactorialSearch(window, loop, options, loop.ScoreCurrent());
-  m_pEffectProjectors = nullptr;
-  m_RecordedScores = recorder.Recorded();
+  SearchFactorial(moves, effects, M.rows(), options, 0.0);
 }
 
 CNONRESFACTBLOCKRunDialog::CNONRESFACTBLOCKRunDialog(void* parent)
@@ -197,8 +206,6 @@ void CNONRESFACTROWCOLRunDialog::GenerateDesign(int*** layout, bool stageTwo) {
 
 CRESFACTBLOCKRunDialog::CRESFACTBLOCKRunDialog(void* parent)
     : CFactorialRunDialog(kResBlock, parent) {}
-
-void CRESFACTBLOCKRunDialog::GenerateDesign(int***, bool) { StopSearch(); }
 
 CRESFACTROWCOLRunDialog::CRESFACTROWCOLRunDialog(void* parent)
     : CFactorialRunDialog(kResRowCol, parent) {}
@@ -270,6 +277,7 @@ void CRESALPHAFACTBLOCKRunDialog::GenerateDesign(int***, bool) {
   options.moves = orv::FactorialAlphaMoveCount(model);
   options.p = orv::ValuesOf(options.kind).p;
   options.levelEndCap = 500;
+  options.ratioTrialCount = true;
   orv::RunFactorialSearch(window, loop, options, loop.ScoreCurrent());
   m_RecordedScores = recorder.Recorded();
 }

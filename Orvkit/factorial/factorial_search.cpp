@@ -68,13 +68,19 @@ FactorialMoves::FactorialMoves(FactorialEffects& effects, int r, double** M,
       proposed_(effects.Count()),
       current_(effects.Count()) {}
 
-double FactorialMoves::ScoreCurrent() {
-  currentScore_ = ops_.ScoreCurrent(*this, current_.data());
+double FactorialMoves::ScoreCurrent(double groupTerms) {
+  currentScore_ = ops_.ScoreCurrent(*this, current_.data()) + groupTerms;
   return currentScore_;
 }
 
 void FactorialMoves::RecordCurrent() {
+  if (!ops_.OffersRecord()) return;
   recorder_.Record(currentScore_, current_.data(), [this] { ops_.StoreDesign(); });
+}
+
+double FactorialMoves::LastRecorded() const {
+  const std::vector<double>& recorded = recorder_.Recorded();
+  return recorded.empty() ? kNoLevelRecord : recorded.back();
 }
 
 Proposal FactorialMoves::Propose(bool systematic, double* value) {
@@ -110,8 +116,13 @@ DescentOptions FactorialDescentOptions(const FactorialSearchOptions& options) {
 }
 
 AnnealingOptions FactorialAnnealingOptions(const FactorialSearchOptions& options,
-                                           const DescentResult& descent) {
+                                           const DescentResult& descent, double lastRecorded) {
   AnnealingOptions a = AnnealingOptionsFor(options.kind, descent, options.moves);
+  if (options.ratioTrialCount) {
+    const SearchValues& values = ValuesOf(options.kind);
+    a.trials = AnnealingTrialCount(values.P, options.moves, values.trialCap, true);
+  }
+  a.startReference = lastRecorded;
   a.Tstart = a.T0;
   a.p = options.p;
   a.levelEndCap = options.levelEndCap;
@@ -128,7 +139,9 @@ void RunFactorialSearch(SearchWindow& window, FactorialMoves& moves,
   const DescentResult descent =
       RunInterchangeDescent(window, moves, FactorialDescentOptions(options), s0);
   if (!window.Running() || window.OptimumFound()) return;
-  RunInterchangeAnnealing(window, moves, FactorialAnnealingOptions(options, descent), descent.value);
+  RunInterchangeAnnealing(window, moves,
+                          FactorialAnnealingOptions(options, descent, moves.LastRecorded()),
+                          descent.value);
 }
 
 }  // namespace orv

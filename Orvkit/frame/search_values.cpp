@@ -25,7 +25,9 @@ const SearchValues kValues[] = {
     {0.8, DescentLength::kCappedMoves, true,  kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
     {0.8, DescentLength::kPasses,      false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-9, false, kUncapped, kUncapped},
     {0.8, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
-    {0.9, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-9, true, kUncapped, kUncapped, true},
+    {0.8, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
+    {0.8, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
+    {0.9, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-9, true, kUncapped, kUncapped},
     {0.8, DescentLength::kAllMoves,    true,  kEach, 0.0001, 2.0,  1.0,  0.0, 1e-7, true, 100000, 10000},
 };
 // One row per SearchKind, in its order.
@@ -63,7 +65,7 @@ AnnealingOptions AnnealingOptionsFor(SearchKind kind, const DescentResult& desce
   options.T0 = std::max(values.T0Factor * descent.largest, values.T0Floor);
   options.dmin = descent.smallest;
   options.p = values.p;
-  options.trials = AnnealingTrialCount(values.P, N, values.trialCap, values.ratioForm);
+  options.trials = AnnealingTrialCount(values.P, N, values.trialCap);
   options.coldestTrials = static_cast<int>(std::clamp<int64_t>(N, 1, values.coldestCap));
   options.extraTrial = values.extraTrial;
   return options;

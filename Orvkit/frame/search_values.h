@@ -23,8 +23,10 @@ enum class SearchKind {
   kSpatialBlock,          // CRESSPATIALBLOCKRunDialog
   kSpatialRowColumn,      // CRESSPATIALROWCOLRunDialog
   kSpatialAlpha,          // CRESALPHASPATIALBLOCKRunDialog
-  kFactorial,             // the factorial windows (CNONRESFACTBLOCKRunDialog, ...)
-  kFactorialAlpha,        // CRESALPHAFACTBLOCKRunDialog
+  kFactorial,             // the five factorial windows (CNONRESFACTBLOCKRunDialog, ...)
+  kResolvableFactorialBlock,      // CRESFACTBLOCKRunDialog (trials in the ratio form)
+  kResolvableFactorialRowColumn,  // CRESFACTROWCOLRunDialog (trials in the ratio form)
+  kFactorialAlpha,        // CRESALPHAFACTBLOCKRunDialog (trials in the ratio form)
   kPreSearch,             // contiguity pre-search and start allocation (keep last)
 };
 
@@ -49,7 +51,6 @@ struct SearchValues {
   bool extraTrial;            // a chain runs L + 1 trials (else L)
   int trialCap;               // L at most this
   int coldestCap;             // L6 = N, at most this
-  bool ratioForm = false;     // L from ln((N - 1) / N) (AnnealingTrialCount)
 };
 
 const SearchValues& ValuesOf(SearchKind kind);

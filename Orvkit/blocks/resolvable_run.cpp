@@ -17,24 +17,10 @@ bool ResolvableGroupsOf(const DesignParameters& p, ResolvableGroups* groups, std
   g.contiguousWeight = g_ContiguousColumnsWeight;
   g.nestedWeight = g_NestedWeight;
   if (g.contiguous) {
-    const int NL = std::max(p.NumberOfLongColumnGroups, 1);
-    if (NL > MAXL) {
-      *reason = "Too many long column groups";
-      return false;
-    }
     g.c = std::max(p.NumberOfContiguousColumns, 1);
-    g.longSizes.assign(p.LongColumnGroupSizes, p.LongColumnGroupSizes + NL);
-    *reason = CheckLongGroupSizes(p.Replicates, g.longSizes);
-    if (!reason->empty()) return false;
+    if (!LongGroupSizesOf(p, &g.longSizes, reason)) return false;
   }
-  if (g.nested) {
-    const int NG = std::max(p.NumberOfNestedGroups, 1);
-    if (NG > MAXG) {
-      *reason = "Too many nested groups";
-      return false;
-    }
-    g.nestedSizes.assign(p.NestedGroupSizes, p.NestedGroupSizes + NG);
-  }
+  if (g.nested && !NestedGroupSizesOf(p, &g.nestedSizes, reason)) return false;
   *groups = g;
   return true;
 }

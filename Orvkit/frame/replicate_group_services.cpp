@@ -18,6 +18,28 @@ std::string CheckLongGroupSizes(int r, const std::vector<int>& longSizes) {
   return std::string();
 }
 
+bool LongGroupSizesOf(const DesignParameters& p, std::vector<int>* sizes, std::string* reason) {
+  const int NL = std::max(p.NumberOfLongColumnGroups, 1);
+  if (NL > MAXL) {
+    *reason = "Too many long column groups";
+    return false;
+  }
+  sizes->assign(p.LongColumnGroupSizes, p.LongColumnGroupSizes + NL);
+  if (NL == 1) (*sizes)[0] = p.Replicates;
+  *reason = CheckLongGroupSizes(p.Replicates, *sizes);
+  return reason->empty();
+}
+
+bool NestedGroupSizesOf(const DesignParameters& p, std::vector<int>* sizes, std::string* reason) {
+  const int NG = std::max(p.NumberOfNestedGroups, 1);
+  if (NG > MAXG) {
+    *reason = "Too many nested groups";
+    return false;
+  }
+  sizes->assign(p.NestedGroupSizes, p.NestedGroupSizes + NG);
+  return true;
+}
+
 int NestedGroupOf(int t, const std::vector<int>& nestedSizes) {
   int64_t end = 0;
   for (size_t g = 0; g < nestedSizes.size(); ++g) {

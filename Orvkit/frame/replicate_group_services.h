@@ -16,9 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "frame/design_parameters.h"
 #include "frame/row_tables.h"
 
 namespace orv {
+
+// A request's long column groups (stacks), read only below their count (at
+// least 1; one group holds all Replicates), or false with the reason: more
+// than the table holds, or sizes that are not 1 to r each, r in all.
+bool LongGroupSizesOf(const DesignParameters& p, std::vector<int>* sizes, std::string* reason);
+// A request's nested group sizes, read only below their count (at least 1),
+// or false with the reason when the count exceeds the table.
+bool NestedGroupSizesOf(const DesignParameters& p, std::vector<int>* sizes, std::string* reason);
 
 // Empty when the long groups are usable for r replicates: at least one, each
 // of 1 to r replicates, r in all. Otherwise the reason.

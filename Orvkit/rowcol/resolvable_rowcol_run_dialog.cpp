@@ -24,25 +24,10 @@ bool ResolvableRowColumnGroupsOf(const DesignParameters& p, ResolvableRowColumnG
   g.columnWeight = g_ContiguousColumnsWeight;
   g.rowWeight = g_ContiguousRowsWeight;
   g.nestedWeight = g_NestedWeight;
-  const int NL = std::max(p.NumberOfLongColumnGroups, 1);
-  if (NL > MAXL) {
-    *reason = "Too many long column groups";
-    return false;
-  }
   // The stacks place the replicates for the long rows too, latinized
   // columns or not.
-  g.stacks.assign(p.LongColumnGroupSizes, p.LongColumnGroupSizes + NL);
-  if (NL == 1) g.stacks[0] = p.Replicates;
-  *reason = CheckLongGroupSizes(p.Replicates, g.stacks);
-  if (!reason->empty()) return false;
-  if (g.nested) {
-    const int NG = std::max(p.NumberOfNestedGroups, 1);
-    if (NG > MAXG) {
-      *reason = "Too many nested groups";
-      return false;
-    }
-    g.nestedSizes.assign(p.NestedGroupSizes, p.NestedGroupSizes + NG);
-  }
+  if (!LongGroupSizesOf(p, &g.stacks, reason)) return false;
+  if (g.nested && !NestedGroupSizesOf(p, &g.nestedSizes, reason)) return false;
   *groups = g;
   return true;
 }

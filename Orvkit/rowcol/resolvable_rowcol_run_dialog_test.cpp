@@ -100,6 +100,44 @@ void ExpectSoundDesign(const DesignParameters& d, const Design& design) {
   }
 }
 
+// The group tables are read only below their counts; counts beyond the
+// tables and stacks that do not fit the replicates are refused.
+TEST(ResolvableRowColumnGroups, AreReadBelowTheirCountsOnly) {
+  struct Case {
+    const char* name;
+    void (*change)(DesignParameters&);
+    bool usable;
+  };
+  const Case cases[] = {
+      {"one stack of all replicates", [](DesignParameters&) {}, true},
+      {"stacks (2, 1)", [](DesignParameters& d) {
+         d.NumberOfLongColumnGroups = 2;
+         d.LongColumnGroupSizes[0] = 2;
+         d.LongColumnGroupSizes[1] = 1;
+       }, true},
+      {"101 long column groups", [](DesignParameters& d) { d.NumberOfLongColumnGroups = 101; }, false},
+      {"stacks holding 4 of 3 replicates", [](DesignParameters& d) {
+         d.NumberOfLongColumnGroups = 2;
+         d.LongColumnGroupSizes[0] = d.LongColumnGroupSizes[1] = 2;
+       }, false},
+      {"101 nested groups", [](DesignParameters& d) {
+         d.Nested = 1;
+         d.NumberOfNestedGroups = 101;
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesignParameters d = orv::designtest::ResolvableRowColumnRequest(12, 3, 4, 3);
+    c.change(d);
+    orv::ResolvableRowColumnGroups groups;
+    std::string reason;
+    EXPECT_EQ(orv::ResolvableRowColumnGroupsOf(d, &groups, &reason), c.usable) << reason;
+    if (c.usable) {
+      EXPECT_EQ(std::accumulate(groups.stacks.begin(), groups.stacks.end(), 0), 3);
+    }
+  }
+}
+
 // Counts the window's pumps and notes the first that saw a recorded design.
 class PumpProbe : public CRESCONTROWCOLRunDialog {
  public:

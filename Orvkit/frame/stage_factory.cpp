@@ -64,6 +64,10 @@ StageFactory StageFactory::WithLibraryStages() {
   factory.Register(StageKind::kNonResFactRowCol, [](void* parent) {
     return std::make_unique<CNONRESFACTROWCOLRunDialog>(parent);
   });
+  factory.Register(StageKind::kResFactBlock,
+                   [](void* parent) { return std::make_unique<CRESFACTBLOCKRunDialog>(parent); });
+  factory.Register(StageKind::kResFactRowCol,
+                   [](void* parent) { return std::make_unique<CRESFACTROWCOLRunDialog>(parent); });
   // Stages not registered here end their request with "No design generated".
   return factory;
 }

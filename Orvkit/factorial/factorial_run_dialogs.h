@@ -126,6 +126,8 @@ class CRESFACTROWCOLRunDialog : public CFactorialRunDialog {
   void HoldProjectors(double*** projectors) override { m_pFactorialProjectors = projectors; }
 };
 
+// The factorial alpha search (factorial/factorial_alpha_search.h): its own
+// generating array, no layout from RunDesign.
 class CRESALPHAFACTBLOCKRunDialog : public CFactorialRunDialog {
  public:
   explicit CRESALPHAFACTBLOCKRunDialog(void* parent = nullptr);

@@ -340,6 +340,50 @@ TEST_F(ResolvableFactorialRunTest, TwoStageKeepsTheColumns) {
   EXPECT_EQ(StoredColumnCriterion(12, 3, 4, 2, {3}), bound);
 }
 
+// The factorial alpha design, then the row-column design from it: the
+// second stage keeps every column's contents and records designs whether or
+// not the alpha stage's latinization left the columns at their bound.
+TEST_F(ResolvableFactorialRunTest, TwoStageAfterTheAlphaStage) {
+  Request q{{3, 4}, 3, 4, 2, {}};
+  q.groups.byColumns = true;
+  q.groups.ncc = 2;
+  for (int seed : {444, 445, 446}) {
+    SetUp();
+    events_.At(2000, {RunEventKind::Stop});
+    auto first = std::make_unique<CRESALPHAFACTBLOCKRunDialog>();
+    designtest::PrepareResolvableFactorialRun(*first, {q.levels, 3, 4, 2, false, true}, q.groups,
+                                              1, seed, 2.0);
+    first->m_DesignParameters.SolutionMethod = 2;
+    first->DoModal();
+    ASSERT_EQ(first->m_bDesignFound, 1);
+    std::vector<std::vector<int>> blocks;
+    for (int i = 0; i < 2; ++i)
+      for (int d = 0; d < 4; ++d) {
+        std::vector<int> col;
+        for (int a = 0; a < 3; ++a) col.push_back(g_OutputDesign[i][a][d]);
+        std::sort(col.begin(), col.end());
+        blocks.push_back(col);
+      }
+    events_.At(events_.Pumps() + 2000, {RunEventKind::Stop});
+    auto second = std::make_unique<CRESFACTROWCOLRunDialog>();
+    designtest::PrepareResolvableFactorialRun(*second, {q.levels, 3, 4, 2, false, true}, q.groups,
+                                              2, seed, 2.0);
+    second->m_DesignParameters.SolutionMethod = 2;
+    second->DoModal();
+    ExpectSoundRun(*second, true);
+    std::vector<std::vector<int>> columns;
+    for (int i = 0; i < 2; ++i)
+      for (int d = 0; d < 4; ++d) {
+        std::vector<int> col;
+        for (int a = 0; a < 3; ++a) col.push_back(g_OutputDesign[i][a][d]);
+        std::sort(col.begin(), col.end());
+        columns.push_back(col);
+      }
+    EXPECT_EQ(columns, blocks);
+    TearDown();
+  }
+}
+
 // A second stage from a first-stage design off the column bound (as an
 // alpha first stage may leave it): the columns are fixed, their bound test
 // passes, and the stage records designs.

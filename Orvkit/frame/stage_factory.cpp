@@ -72,6 +72,9 @@ StageFactory StageFactory::WithLibraryStages() {
                    [](void* parent) { return std::make_unique<CRESFACTBLOCKRunDialog>(parent); });
   factory.Register(StageKind::kResFactRowCol,
                    [](void* parent) { return std::make_unique<CRESFACTROWCOLRunDialog>(parent); });
+  factory.Register(StageKind::kResAlphaFactBlock, [](void* parent) {
+    return std::make_unique<CRESALPHAFACTBLOCKRunDialog>(parent);
+  });
   // Stages not registered here end their request with "No design generated".
   return factory;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // What the search benchmarks measure beside the wall clock: the CPU seconds
 // of the process (the wall clock of a shared machine also counts other
-// people's work) and the number of search steps, counted as message pumps
-// (the searches pump once per descent step and per annealing trial), which
-// depends on the seed alone.
+// people's work) and the message pumps (one per descent step and one per
+// pollInterval annealing trials), which depend on the seed alone and so
+// compare searches on a busy machine.
 #include <time.h>
 
 #include "platform/events.h"

@@ -3,8 +3,8 @@
 // design was stored, beside what a well-known R package for block designs
 // reaches on this kind of machine where that is known, and what our search
 // took to reach the peer's efficiency (nan: not reached): wall seconds, CPU
-// seconds and search steps (descent steps and annealing trials; they depend
-// on the seed alone, so they compare runs on a busy machine). Each request
+// seconds and message pumps (they depend on the seed alone, so they compare
+// runs on a busy machine; see bench_support.h). Each request
 // runs hidden until its bound or its time limit (seconds, first argument,
 // default 10), for the seeds 444, 1, 2, ... (how many: second argument,
 // default 1). The goal on (100,5,5): the peer's efficiency in under a fifth
@@ -30,7 +30,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Notes when each best design is stored, and when (wall, CPU, steps) the
+// Notes when each best design is stored, and when (wall, CPU, pumps) the
 // first design at or above the peer's efficiency was.
 class TimedBlockRun : public CNONRESBLOCKRunDialog {
  public:
@@ -42,14 +42,14 @@ class TimedBlockRun : public CNONRESBLOCKRunDialog {
       reachedPeer = true;
       peerReached = lastStored;
       peerCpu = orv::bench::CpuSeconds();
-      peerSteps = events_.Pumps();
+      peerPumps = events_.Pumps();
     }
   }
   double peerEfficiency = 2.0;
   bool reachedPeer = false;
   Clock::time_point lastStored{}, peerReached{};
   double peerCpu = 0.0;
-  long peerSteps = 0;
+  long peerPumps = 0;
 
  private:
   const orv::bench::CountingEvents& events_;
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   orv::bench::CountingEvents events;
   std::printf("%5s %4s %4s %4s  %10s %10s %9s  %10s %9s  %9s %9s %11s  %s\n", "v", "k", "r", "seed",
               "efficiency", "bound", "seconds", "peer eff", "peer secs", "ours to it", "cpu to it",
-              "steps to it", "status");
+              "pumps to it", "status");
   for (const Request& q : requests) {
     for (int i = 0; i < seeds; ++i) {
       TimedBlockRun run(events);
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
                   q.r, orv::bench::BenchSeed(i), g_DesignResults.EfficiencyFactors[0],
                   g_DesignResults.UpperBounds[0], toBest.count(), q.peerEfficiency, q.peerSeconds,
                   run.reachedPeer ? toPeer.count() : nan, run.reachedPeer ? run.peerCpu - startCpu : nan,
-                  run.reachedPeer ? static_cast<double>(run.peerSteps) : nan,
+                  run.reachedPeer ? static_cast<double>(run.peerPumps) : nan,
                   run.m_bOptimumFound ? "optimum" : (run.m_bDesignFound ? "time limit" : "no design"));
       ReleaseOutputDesignTables();
     }

@@ -1,12 +1,12 @@
 // Resolvable block designs beside a well-known R package for block designs
 // on this kind of machine: the efficiency factor reached, its upper bound,
 // the seconds until the package's efficiency was first reached (or until
-// our best design), the CPU seconds and search steps (descent steps and
-// annealing trials, which depend on the seed alone) until then, and the
-// package's figures. Each request runs hidden until its bound or its time
-// limit (seconds, first argument, default 15), for the seeds 444, 1, 2, ...
-// (how many: second argument, default 1). The goal: at least the package's
-// efficiency in under a fifth of its time.
+// our best design), the CPU seconds and message pumps (which depend on the
+// seed alone; see bench_support.h) until then, and the package's figures.
+// Each request runs hidden until its bound or its time limit (seconds,
+// first argument, default 15), for the seeds 444, 1, 2, ... (how many:
+// second argument, default 1). The goal: at least the package's efficiency
+// in under a fifth of its time.
 //
 //   cmake -S . -B build-bench -DORV_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target resolvable_block_bench && build-bench/bench/resolvable_block_bench 15 4
@@ -46,14 +46,14 @@ class TimingView : public orv::RunView {
       reached = true;
       reachedAt = now;
       reachedCpu = orv::bench::CpuSeconds();
-      reachedSteps = events != nullptr ? events->Pumps() : 0;
+      reachedPumps = events != nullptr ? events->Pumps() : 0;
     }
   }
   double target = 1.0, best = 0.0;
   bool reached = false;
   Clock::time_point reachedAt{}, bestAt{};
   double reachedCpu = 0.0;
-  long reachedSteps = 0;
+  long reachedPumps = 0;
   const orv::bench::CountingEvents* events = nullptr;
 };
 
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
   TimingView view;
   orv::SetRunView(&view);
   std::printf("%5s %3s %2s %4s  %10s %10s %8s %8s %10s  %10s %8s  %s\n", "v", "k", "r", "seed", "efficiency",
-              "bound", "seconds", "cpu s", "steps", "peer eff", "peer s", "verdict");
+              "bound", "seconds", "cpu s", "pumps", "peer eff", "peer s", "verdict");
   int shortfalls = 0, runs = 0;
   for (const Case& c : cases) {
     for (int i = 0; i < seeds; ++i) {
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
       std::printf("%5d %3d %2d %4d  %10.6f %10.6f %8.3f %8.3f %10.0f  %10.6f %8.2f  %s%s\n", c.v, c.k, c.r,
                   orv::bench::BenchSeed(i), efficiency, g_DesignResults.UpperBounds[0], toTarget,
                   view.reached ? view.reachedCpu - startCpu : nan,
-                  view.reached ? static_cast<double>(view.reachedSteps) : nan, c.peerEfficiency,
+                  view.reached ? static_cast<double>(view.reachedPumps) : nan, c.peerEfficiency,
                   c.peerSeconds, verdict.c_str(), run.m_bOptimumFound ? " (optimum)" : "");
       ReleaseOutputDesignTables();
     }

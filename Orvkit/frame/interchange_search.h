@@ -281,6 +281,10 @@ struct AnnealingOptions {
   bool drawInSystematic = false;
   // After the optimum, pump messages until the window has stopped.
   bool idleAfterOptimum = true;
+  // The time test and the message pump run once every pollInterval trials
+  // (counted across chains): a Stop, a close or the time limit is seen at
+  // most pollInterval - 1 trials late, and a trial no longer pays for them.
+  int pollInterval = 16;
   double alpha = 0.3;
   double f = 1.0;
 };

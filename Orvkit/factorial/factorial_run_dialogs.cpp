@@ -9,7 +9,7 @@
 #include "factorial/nonres_factorial_block.h"
 #include "factorial/nonres_factorial_rowcol.h"
 #include "frame/output_design.h"
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 #include "frame/run_window_services.h"
 #include "frame/shared_globals.h"
 #include "platform/message_box.h"
@@ -96,7 +96,7 @@ void CFactorialRunDialog::RunDesign() {
     ReportOutOfMemory();
     return;
   }
-  orv::RowPointerTable3<int> layout(reps, k, c);
+  orv::OwnedCube<int> layout(reps, k, c);
   // A second (row-column) stage starts from the first stage's design: its
   // blocks become columns, their positions rows.
   const bool stageTwo = !m_Kind.block && p.TwoStage != 0;
@@ -111,7 +111,7 @@ void CFactorialRunDialog::RunDesign() {
       for (int i = 0; i < k; ++i)
         for (int j = 0; j < c; ++j) layout[rep][i][j] = g_OutputDesign[rep][i][j];
   }
-  GenerateDesign(layout.get(), stageTwo);
+  GenerateDesign(layout.planes(), stageTwo);
 }
 
 bool CFactorialRunDialog::SetUpEffects(orv::FactorialEffects& effects,
@@ -123,33 +123,42 @@ bool CFactorialRunDialog::SetUpEffects(orv::FactorialEffects& effects,
   return true;
 }
 
-void CFactorialRunDialog::SearchNonResolvable(orv::NonResolvableFactorialMoves& moves,
+bool CFactorialRunDialog::InvertConnectedStart(orv::ConnectableFactorialMoves& moves, int v,
+                                               double** M, bool askToContinue) {
+  moves.BuildInformation(M);
+  const bool singular = orv::GaussJordanInverse(*this, v, M) != 0;
+  if (!m_bRunning) return false;
+  return !singular || orv::ConnectByRandomMoves(
+                          *this, [&moves] { return moves.RandomInterchange(); },
+                          [&] {
+                            moves.BuildInformation(M);
+                            return orv::GaussJordanInverse(*this, v, M) == 0;
+                          },
+                          askToContinue);
+}
+
+void CFactorialRunDialog::SearchFactorial(orv::FactorialClassMoves& moves,
+                                          orv::FactorialEffects& effects, double** M,
+                                          const orv::FactorialSearchOptions& options,
+                                          double groupTerms) {
+  orv::RunDialogSearchWindow window(*this);
+  orv::FactorialRecorder recorder(*this, window, effects);
+  orv::FactorialMoves loop(effects, effects.Shape().r, M, moves, recorder);
+  HoldProjectors(effects.Projectors());
+  orv::RunFactorialSearch(window, loop, options, loop.ScoreCurrent(groupTerms));
+  HoldProjectors(nullptr);
+  m_RecordedScores = recorder.Recorded();
+}
+
+void CFactorialRunDialog::SearchNonResolvable(orv::ConnectableFactorialMoves& moves,
                                               orv::FactorialEffects& effects, int64_t N,
                                               bool askToContinue) {
   const int v = effects.Shape().v;
-  orv::RowPointerTable<double> M(v, v);
-  moves.BuildInformation(M.get());
-  const bool singular = orv::GaussJordanInverse(*this, v, M.get()) != 0;
-  if (!m_bRunning) return;
-  if (singular && !orv::ConnectByRandomMoves(
-                      *this, [&moves] { return moves.RandomInterchange(); },
-                      [&] {
-                        moves.BuildInformation(M.get());
-                        return orv::GaussJordanInverse(*this, v, M.get()) == 0;
-                      },
-                      askToContinue)) {
-    return;
-  }
-
-  orv::RunDialogSearchWindow window(*this);
-  orv::FactorialRecorder recorder(*this, window, effects);
-  orv::FactorialMoves loop(effects, effects.Shape().r, M.get(), moves, recorder);
+  orv::OwnedRows<double> M(v, v);
+  if (!InvertConnectedStart(moves, v, M.rows(), askToContinue)) return;
   orv::FactorialSearchOptions options;
   options.moves = N;
-  m_pEffectProjectors = effects.Projectors();
-  orv::RunFactorialSearch(window, loop, options, loop.ScoreCurrent());
-  m_pEffectProjectors = nullptr;
-  m_RecordedScores = recorder.Recorded();
+  SearchFactorial(moves, effects, M.rows(), options, 0.0);
 }
 
 CNONRESFACTBLOCKRunDialog::CNONRESFACTBLOCKRunDialog(void* parent)
@@ -196,8 +205,6 @@ void CNONRESFACTROWCOLRunDialog::GenerateDesign(int*** layout, bool stageTwo) {
 
 CRESFACTBLOCKRunDialog::CRESFACTBLOCKRunDialog(void* parent)
     : CFactorialRunDialog(kResBlock, parent) {}
-
-void CRESFACTBLOCKRunDialog::GenerateDesign(int***, bool) { StopSearch(); }
 
 CRESFACTROWCOLRunDialog::CRESFACTROWCOLRunDialog(void* parent)
     : CFactorialRunDialog(kResRowCol, parent) {}

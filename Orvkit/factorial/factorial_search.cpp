@@ -64,13 +64,19 @@ FactorialMoves::FactorialMoves(FactorialEffects& effects, int r, double** M,
       proposed_(effects.Count()),
       current_(effects.Count()) {}
 
-double FactorialMoves::ScoreCurrent() {
-  currentScore_ = effects_.Score(M_, r_, current_.data());
+double FactorialMoves::ScoreCurrent(double groupTerms) {
+  currentScore_ = effects_.Score(M_, r_, current_.data()) + groupTerms;
   return currentScore_;
 }
 
 void FactorialMoves::RecordCurrent() {
+  if (!ops_.OffersRecord()) return;
   recorder_.Record(currentScore_, current_.data(), [this] { ops_.StoreDesign(); });
+}
+
+double FactorialMoves::LastRecorded() const {
+  const std::vector<double>& recorded = recorder_.Recorded();
+  return recorded.empty() ? kNoLevelRecord : recorded.back();
 }
 
 Proposal FactorialMoves::Propose(bool systematic, double* value) {
@@ -79,7 +85,7 @@ Proposal FactorialMoves::Propose(bool systematic, double* value) {
 }
 
 bool FactorialMoves::Accept(double value) {
-  CopySquareMatrix(effects_.Shape().v, candidate_.get(), M_);
+  CopySquareMatrix(effects_.Shape().v, candidate_.rows(), M_);
   ops_.ApplyInterchange();
   current_.swap(proposed_);
   currentScore_ = value;
@@ -102,12 +108,17 @@ void StoreOutputReplicate(int rep, int rows, int cols, int** layout) {
 }
 
 DescentOptions FactorialDescentOptions(const FactorialSearchOptions& options) {
-  return DescentOptionsFor(SearchKind::kFactorial, options.moves);
+  return DescentOptionsFor(options.kind, options.moves);
 }
 
 AnnealingOptions FactorialAnnealingOptions(const FactorialSearchOptions& options,
-                                           const DescentResult& descent) {
-  AnnealingOptions a = AnnealingOptionsFor(SearchKind::kFactorial, descent, options.moves);
+                                           const DescentResult& descent, double lastRecorded) {
+  AnnealingOptions a = AnnealingOptionsFor(options.kind, descent, options.moves);
+  if (options.ratioTrialCount) {
+    const SearchValues& values = ValuesOf(options.kind);
+    a.trials = AnnealingTrialCount(values.P, options.moves, values.trialCap, true);
+  }
+  a.startReference = lastRecorded;
   a.Tstart = a.T0;
   a.p = options.p;
   a.levelEndCap = options.levelEndCap;
@@ -124,7 +135,9 @@ void RunFactorialSearch(SearchWindow& window, FactorialMoves& moves,
   const DescentResult descent =
       RunInterchangeDescent(window, moves, FactorialDescentOptions(options), s0);
   if (!window.Running() || window.OptimumFound()) return;
-  RunInterchangeAnnealing(window, moves, FactorialAnnealingOptions(options, descent), descent.value);
+  RunInterchangeAnnealing(window, moves,
+                          FactorialAnnealingOptions(options, descent, moves.LastRecorded()),
+                          descent.value);
 }
 
 }  // namespace orv

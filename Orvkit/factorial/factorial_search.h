@@ -31,7 +31,8 @@
 #include "factorial/factorial_effects.h"
 #include "frame/interchange_search.h"
 #include "frame/rank_two_update_services.h"
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
+#include "frame/search_values.h"
 
 class CRunDialog;
 
@@ -73,11 +74,12 @@ class FactorialClassMoves {
   virtual void Undo() {}
 };
 
-// The classes that keep the inverse of C + J of a non-resolvable layout: the
-// start is made connected by random moves before the search.
-class NonResolvableFactorialMoves : public FactorialClassMoves {
+// The classes that build C + J of their layout and invert it before the
+// search: a start that is not connected is made so by random moves.
+class ConnectableFactorialMoves : public FactorialClassMoves {
  public:
-  // C + J of the current layout into C (v x v), the incidences rebuilt.
+  // C + J of the current layout into C (v x v), the class's incidences
+  // rebuilt.
   virtual void BuildInformation(double** C) = 0;
   // A random move carried out without evaluation; false when none could
   // be drawn.
@@ -129,9 +131,13 @@ class FactorialMoves : public InterchangeMoves {
                  FactorialRecorder& recorder);
 
   // Scores the design M describes (the start design) and keeps its effects.
-  double ScoreCurrent();
-  // Records the current design (the start design, against no best yet).
+  // The class's group terms are added when given (the start's criteria).
+  double ScoreCurrent(double groupTerms = 0.0);
+  // Records the current design (the start design, against no best yet) when
+  // the class offers it.
   void RecordCurrent();
+  // The score of the last recorded design, kNoLevelRecord before any.
+  double LastRecorded() const;
 
   Proposal Propose(bool systematic, double* value) override;
   bool Accept(double value) override;
@@ -145,7 +151,7 @@ class FactorialMoves : public InterchangeMoves {
   FactorialEffects& Effects() { return effects_; }
   int Replication() const { return r_; }
   double** Inverse() { return M_; }
-  double** Candidate() { return candidate_.get(); }
+  double** Candidate() { return candidate_.rows(); }
   const std::vector<double>& CurrentEfficiencies() const { return current_; }
 
  private:
@@ -154,7 +160,7 @@ class FactorialMoves : public InterchangeMoves {
   double** M_;
   FactorialClassMoves& ops_;
   FactorialRecorder& recorder_;
-  RowPointerTable<double> candidate_;
+  OwnedRows<double> candidate_;
   std::vector<double> proposed_;
   std::vector<double> current_;
   double currentScore_ = 0.0;
@@ -166,18 +172,26 @@ void StoreOutputReplicate(int rep, int rows, int cols, int** layout);
 
 // What differs between the classes' descent and annealing.
 struct FactorialSearchOptions {
+  SearchKind kind = SearchKind::kFactorial;
   int64_t moves = 0;     // N, the possible interchanges
   int levelEndCap = 500; // a level may end at trial min(n - 1, cap)
   double p = 1e-7;       // end probability of the annealing schedule
+  // Trials per chain from ln(0.2) / ln((N - 1) / N) (else 1 - 1 / N).
+  bool ratioTrialCount = false;
 };
 
 DescentOptions FactorialDescentOptions(const FactorialSearchOptions& options);
+// lastRecorded: the annealing's record starts there (the score of the last
+// recorded design, kNoLevelRecord when none was), not at the descent's end,
+// which a class with group criteria may not have recorded.
 AnnealingOptions FactorialAnnealingOptions(const FactorialSearchOptions& options,
-                                           const DescentResult& descent);
+                                           const DescentResult& descent,
+                                           double lastRecorded = kNoLevelRecord);
 
 // Steps 8 and 9 of every factorial GenerateDesign: records the start design
-// (score s0, already current in moves), then, unless it is optimal, the
-// descent and, while the window runs, the annealing.
+// (score s0, already current in moves) when the class offers it, then,
+// unless it is optimal, the descent and, while the window runs, the
+// annealing.
 void RunFactorialSearch(SearchWindow& window, FactorialMoves& moves,
                         const FactorialSearchOptions& options, double s0);
 

@@ -44,13 +44,21 @@ void BuildRowColumnIncidence(int v, int rows, int cols, int** layout, double** X
 
 void BuildRowColumnInformationMatrix(int v, int rows, int cols, int r, double** C,
                                      int** layout) {
+  BuildRowColumnInformationMatrix(v, rows, cols, r, C, &layout, 1);
+}
+
+void BuildRowColumnInformationMatrix(int v, int rows, int cols, int r, double** C,
+                                     int** const* layouts, int count) {
   std::vector<double> cells(static_cast<size_t>(v) * v, 0.0);
   std::vector<double*> T(v);
   for (int t = 0; t < v; ++t) T[t] = cells.data() + static_cast<size_t>(t) * v;
-  AddLineConcurrences(cols, rows, [layout](int col, int i) { return layout[i][col]; },
-                      1.0 / rows, T.data());
-  AddLineConcurrences(rows, cols, [layout](int row, int j) { return layout[row][j]; },
-                      1.0 / cols, T.data());
+  for (int a = 0; a < count; ++a) {
+    int** layout = layouts[a];
+    AddLineConcurrences(cols, rows, [layout](int col, int i) { return layout[i][col]; },
+                        1.0 / rows, T.data());
+    AddLineConcurrences(rows, cols, [layout](int row, int j) { return layout[row][j]; },
+                        1.0 / cols, T.data());
+  }
   const double mean = static_cast<double>(r) / v;
   for (int i = 0; i < v; ++i) {
     for (int j = 0; j < v; ++j) T[i][j] -= mean;
@@ -137,14 +145,14 @@ FactorialRowColumnMoves::FactorialRowColumnMoves(int v, int rows, int cols, int 
 
 void FactorialRowColumnMoves::BuildInformation(double** C) {
   exchangeable_ = HasExchangeablePair(rows_, cols_, layout_, stageTwo_);
-  BuildRowColumnIncidence(v_, rows_, cols_, layout_, Xr_.get(), Xc_.get());
+  BuildRowColumnIncidence(v_, rows_, cols_, layout_, Xr_.rows(), Xc_.rows());
   BuildRowColumnInformationMatrix(v_, rows_, cols_, r_, C, layout_);
 }
 
 bool FactorialRowColumnMoves::RandomInterchange() {
   if (!exchangeable_) return false;
   InterchangeRowColumnCells(stageTwo_, rows_, cols_, layout_, false, &move_);
-  ApplyRowColumnInterchange(move_, layout_, Xr_.get(), Xc_.get());
+  ApplyRowColumnInterchange(move_, layout_, Xr_.rows(), Xc_.rows());
   return true;
 }
 
@@ -157,17 +165,17 @@ bool FactorialRowColumnMoves::EvaluateInterchange(double** M, double** Mc) {
   double a[2];
   int t1 = 0, t2 = 0, count = 0;
   RowColumnInterchangeVector(v_, rows_, cols_, move_.r1, move_.r2, move_.c1, move_.c2, layout_,
-                             a, U_.get(), gc_.data(), gr_.data(), &t1, &t2, Xr_.get(), Xc_.get(),
+                             a, U_.rows(), gc_.data(), gr_.data(), &t1, &t2, Xr_.rows(), Xc_.rows(),
                              &count);
   // The vectors vanish outside the treatments g touches (t1 and t2 always).
   support_.clear();
   for (int t = 0; t < v_; ++t)
     if (gc_[t] != 0.0 || gr_[t] != 0.0 || t == t1 || t == t2) support_.push_back(t);
-  return candidate_.Evaluate(v_, M, a, U_.get(), count, support_, Mc);
+  return candidate_.Evaluate(v_, M, a, U_.rows(), count, support_, Mc);
 }
 
 void FactorialRowColumnMoves::ApplyInterchange() {
-  ApplyRowColumnInterchange(move_, layout_, Xr_.get(), Xc_.get());
+  ApplyRowColumnInterchange(move_, layout_, Xr_.rows(), Xc_.rows());
 }
 
 void FactorialRowColumnMoves::StoreDesign() { StoreOutputReplicate(0, rows_, cols_, layout_); }

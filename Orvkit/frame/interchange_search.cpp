@@ -240,7 +240,7 @@ double RunInterchangeAnnealing(SearchWindow& window, InterchangeMoves& moves,
   s.Restart(std::isnan(options.Tstart) ? options.T0 : options.Tstart);
 
   double current = value;
-  double reference = value;
+  double reference = std::isnan(options.startReference) ? value : options.startReference;
   const int pollInterval = std::max(options.pollInterval, 1);
   int sincePoll = 0;
   while (window.Running()) {

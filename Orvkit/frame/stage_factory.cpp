@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "blocks/alpha_run_dialog.h"
 #include "blocks/cyclic_run_dialog.h"
 #include "blocks/nonres_block_run_dialog.h"
 #include "blocks/prep_run_dialog.h"
@@ -57,6 +58,9 @@ StageFactory StageFactory::WithLibraryStages() {
                    [](void* parent) { return std::make_unique<CRESBLOCKdlg>(parent); });
   factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
     return std::make_unique<CRESUNEQUALBLOCKRunDialog>(parent);
+  });
+  factory.Register(StageKind::kResAlphaBlock, [](void* parent) {
+    return std::make_unique<CRESALPHABLOCKRunDialog>(parent);
   });
   factory.Register(StageKind::kNonResFactBlock, [](void* parent) {
     return std::make_unique<CNONRESFACTBLOCKRunDialog>(parent);

@@ -120,6 +120,8 @@ class CRESFACTROWCOLRunDialog : public CFactorialRunDialog {
   void GenerateDesign(int*** layout, bool stageTwo) override;
 };
 
+// The factorial alpha search (factorial/factorial_alpha_search.h): its own
+// generating array, no layout from RunDesign.
 class CRESALPHAFACTBLOCKRunDialog : public CFactorialRunDialog {
  public:
   explicit CRESALPHAFACTBLOCKRunDialog(void* parent = nullptr);

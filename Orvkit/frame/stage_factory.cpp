@@ -68,6 +68,9 @@ StageFactory StageFactory::WithLibraryStages() {
   factory.Register(StageKind::kNonResFactRowCol, [](void* parent) {
     return std::make_unique<CNONRESFACTROWCOLRunDialog>(parent);
   });
+  factory.Register(StageKind::kResAlphaFactBlock, [](void* parent) {
+    return std::make_unique<CRESALPHAFACTBLOCKRunDialog>(parent);
+  });
   // Stages not registered here end their request with "No design generated".
   return factory;
 }

@@ -303,6 +303,42 @@ TEST_F(OrvaneProgram, FactorialRequestsReachTheirOptimum) {
   EXPECT_TRUE(std::regex_search(log, std::regex(R"(\sE12\s[^\n]*\(\s*0\.100\))"))) << log;
 }
 
+// A factorial alpha request: the design rebuilt from the answer's columns
+// (factors, replicate, block, plot) holds every treatment once per
+// replicate and has the efficiency factors the design log prints.
+TEST_F(OrvaneProgram, FactorialAlphaRequestMatchesItsLog) {
+  const int l1 = 3, l2 = 4, k = 3, s = 4, r = 3, v = l1 * l2, n = v * r;
+  ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+  ASSERT_EQ(Run(Example("factorial_alpha.req") + " answer.txt"), 0) << File("stderr.txt");
+  std::vector<int> header;
+  std::vector<int> values = AnswerValues(File("answer.txt"), header);
+  ASSERT_EQ(header, (std::vector<int>{0, 1, 1, 2}));
+  ASSERT_EQ(values.size(), 5u * n);
+  orv::designtest::Lines blocks(r * s);
+  std::vector<std::vector<int>> perReplicate(r, std::vector<int>(v, 0));
+  for (int q = 0; q < n; ++q) {
+    const int a1 = values[q], a2 = values[n + q], rep = values[2 * n + q], block = values[3 * n + q];
+    ASSERT_TRUE(a1 >= 1 && a1 <= l1 && a2 >= 1 && a2 <= l2 && rep >= 1 && rep <= r &&
+                block >= 1 && block <= s);
+    const int t = (a1 - 1) * l2 + (a2 - 1);
+    blocks[(rep - 1) * s + block - 1].push_back(t);
+    ++perReplicate[rep - 1][t];
+  }
+  for (const auto& counts : perReplicate)
+    for (int c : counts) EXPECT_EQ(c, 1);
+  for (const auto& block : blocks) EXPECT_EQ(block.size(), static_cast<size_t>(k));
+  const std::vector<double> eff = TwoFactorEfficiencies(l1, l2, r, blocks, {});
+
+  const std::string log = File("Design.log");
+  const char* labels[] = {"E1", "E2", "E12"};
+  for (int e = 0; e < 3; ++e) {
+    std::smatch m;
+    const std::regex line(std::string(R"(\s)") + labels[e] + R"(\s+([0-9.]+))");
+    ASSERT_TRUE(std::regex_search(log, m, line)) << labels[e] << "\n" << log;
+    EXPECT_NEAR(std::stod(m[1]), eff[e], 5e-7) << labels[e];
+  }
+}
+
 // Row-column requests, in one stage and after the cyclic stage: 7
 // treatments 3 times in 3 rows by 7 columns. The Youden square is optimal:
 // every row a complete replicate, the columns a balanced incomplete block

@@ -379,6 +379,69 @@ TEST_F(OrvaneProgram, RowColumnRequestsGiveYoudenSquares) {
   }
 }
 
+// Resolvable row-column requests: 12 treatments in 3 replicates of 3 rows
+// by 4 columns. Rebuilt from the answer (treatment, replicate, row, column
+// of every plot) every replicate holds the 12 treatments; the three
+// efficiency factors recomputed from the design equal the design log's, each
+// at most its bound. With the columns latinized in pairs every treatment
+// lies twice in one pair and once in the other over the replicates (column
+// criterion 60, its bound); in two stages the columns are the blocks of the
+// resolvable block stage, which reach their bound 0.680062.
+TEST_F(OrvaneProgram, ResolvableRowColumnRequestsMatchTheirLog) {
+  for (const char* file : {"resrowcol.req", "resrowcol_twostage.req"}) {
+    SCOPED_TRACE(file);
+    const bool latinized = std::string(file) == "resrowcol.req";
+    ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+    ASSERT_EQ(Run(Example(file) + " answer.txt"), 0) << File("stderr.txt");
+    std::vector<int> header;
+    std::vector<int> values = AnswerValues(File("answer.txt"), header);
+    const int v = 12, k = 3, s = 4, r = 3, n = v * r;
+    ASSERT_EQ(values.size(), 4u * n);
+    std::vector<std::vector<std::vector<int>>> design(r, std::vector<std::vector<int>>(k, std::vector<int>(s, -1)));
+    for (int q = 0; q < n; ++q) {
+      const int t = values[q], i = values[n + q], a = values[2 * n + q], d = values[3 * n + q];
+      ASSERT_TRUE(t >= 1 && t <= v && i >= 1 && i <= r && a >= 1 && a <= k && d >= 1 && d <= s);
+      ASSERT_EQ(design[i - 1][a - 1][d - 1], -1) << "plot given twice";
+      design[i - 1][a - 1][d - 1] = t - 1;
+    }
+    orv::designtest::Lines rows, columns;
+    std::vector<std::vector<int>> pairCounts(v, std::vector<int>(2, 0));
+    for (const auto& replicate : design) {
+      std::set<int> seen;
+      for (const auto& row : replicate) seen.insert(row.begin(), row.end());
+      EXPECT_EQ(seen.size(), static_cast<size_t>(v));
+      for (const auto& row : orv::designtest::RowsOf(replicate)) rows.push_back(row);
+      for (const auto& column : orv::designtest::ColumnsOf(replicate)) columns.push_back(column);
+      for (int a = 0; a < k; ++a)
+        for (int d = 0; d < s; ++d) ++pairCounts[replicate[a][d]][d / 2];
+    }
+    if (latinized) {
+      int criterion = 0;
+      for (const auto& counts : pairCounts) {
+        EXPECT_EQ(std::multiset<int>(counts.begin(), counts.end()), (std::multiset<int>{1, 2}));
+        criterion += counts[0] * counts[0] + counts[1] * counts[1];
+      }
+      EXPECT_EQ(criterion, 60);
+    }
+    const double e[3] = {orv::designtest::StratumEfficiency(v, r, rows, columns),
+                         orv::designtest::StratumEfficiency(v, r, {}, columns),
+                         orv::designtest::StratumEfficiency(v, r, rows, {})};
+    const std::string log = File("Design.log");
+    const char* labels[3] = {"Row-Column", "Column", "Row"};
+    for (int j = 0; j < 3; ++j) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(log, m, std::regex(std::string("\\n\\s+") + labels[j] +
+                                                       R"(\s+([0-9.]+)\s+\(([0-9.]+)\))")))
+          << log;
+      EXPECT_NEAR(std::stod(m[1]), e[j], 5e-7) << labels[j];
+      EXPECT_LE(e[j], std::stod(m[2]) + 1e-6) << labels[j];
+    }
+    if (!latinized) {
+      EXPECT_NEAR(e[1], 0.680062, 5e-7);
+    }
+  }
+}
+
 TEST_F(OrvaneProgram, SameRequestSameAnswerInBothLayouts) {
   ASSERT_EQ(Run(Example("cyclic.req") + " a.txt"), 0);
   ASSERT_EQ(Run(Example("cyclic.req") + " b.txt"), 0);

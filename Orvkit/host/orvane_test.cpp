@@ -339,6 +339,55 @@ TEST_F(OrvaneProgram, FactorialAlphaRequestMatchesItsLog) {
   }
 }
 
+// Resolvable factorial requests: the answer holds both factor columns, then
+// the replicate, block and plot of every plot. The block design of 2 x 3
+// levels in 3 replicates of 2 blocks of 3 reaches the best weighted
+// efficiency of its sizes, with the efficiency factors the design log
+// prints; the latinized one (3 blocks of 2, contiguous groups of 2 blocks)
+// spreads the treatments as evenly as the groups allow.
+TEST_F(OrvaneProgram, ResolvableFactorialRequests) {
+  const int n = 18;
+  auto read = [&](const char* file, std::vector<int>* a1, std::vector<int>* a2,
+                  std::vector<int>* rep, std::vector<int>* block) {
+    ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+    ASSERT_EQ(Run(Example(file) + " answer.txt"), 0) << File("stderr.txt");
+    std::vector<int> header;
+    std::vector<int> values = AnswerValues(File("answer.txt"), header);
+    ASSERT_EQ(header, (std::vector<int>{0, 1, 1, 2}));
+    ASSERT_EQ(values.size(), 5u * n);  // two factor columns, replicate, block, plot
+    a1->assign(values.begin(), values.begin() + n);
+    a2->assign(values.begin() + n, values.begin() + 2 * n);
+    rep->assign(values.begin() + 2 * n, values.begin() + 3 * n);
+    block->assign(values.begin() + 3 * n, values.begin() + 4 * n);
+  };
+
+  std::vector<int> a1, a2, rep, block;
+  read("factorial_resolvable.req", &a1, &a2, &rep, &block);
+  orv::designtest::Lines blocks(6);
+  for (int q = 0; q < n; ++q) blocks[(rep[q] - 1) * 2 + block[q] - 1].push_back((a1[q] - 1) * 3 + a2[q] - 1);
+  const std::vector<double> eff = TwoFactorEfficiencies(2, 3, 3, blocks, {});
+  const double eps = 1.0 / ((1.0 / eff[0] + 1.0 / eff[1] + 0.25 / eff[2]) / 2.25);
+  EXPECT_NEAR(eps, 0.873786, 1e-6);
+  const std::string log = File("Design.log");
+  const char* labels[] = {"E1", "E2", "E12"};
+  for (int e = 0; e < 3; ++e) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, std::regex(std::string(R"(\s)") + labels[e] + R"(\s+([0-9.]+))")))
+        << log;
+    EXPECT_NEAR(std::stod(m[1]), eff[e], 5e-7) << labels[e];
+  }
+
+  // Groups of blocks 1-2 and 3 over the three replicates: each treatment
+  // twice in the first and once in the second, 6 (4 + 1) = 30.
+  read("factorial_latinized.req", &a1, &a2, &rep, &block);
+  std::vector<std::vector<int>> counts(2, std::vector<int>(6, 0));
+  for (int q = 0; q < n; ++q) ++counts[block[q] <= 2 ? 0 : 1][(a1[q] - 1) * 3 + a2[q] - 1];
+  double criterion = 0.0;
+  for (const auto& group : counts)
+    for (int c : group) criterion += double(c) * c;
+  EXPECT_EQ(criterion, 30.0);
+}
+
 // Row-column requests, in one stage and after the cyclic stage: 7
 // treatments 3 times in 3 rows by 7 columns. The Youden square is optimal:
 // every row a complete replicate, the columns a balanced incomplete block

@@ -6,6 +6,7 @@
 #include "blocks/nonres_block_run_dialog.h"
 #include "blocks/prep_run_dialog.h"
 #include "blocks/resolvable_block_run_dialog.h"
+#include "blocks/spatial_block_run_dialog.h"
 #include "blocks/unequal_block_run_dialog.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "frame/run_dialog.h"
@@ -57,6 +58,9 @@ StageFactory StageFactory::WithLibraryStages() {
                    [](void* parent) { return std::make_unique<CRESBLOCKdlg>(parent); });
   factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
     return std::make_unique<CRESUNEQUALBLOCKRunDialog>(parent);
+  });
+  factory.Register(StageKind::kResSpatialBlock, [](void* parent) {
+    return std::make_unique<CRESSPATIALBLOCKRunDialog>(parent);
   });
   factory.Register(StageKind::kNonResFactBlock, [](void* parent) {
     return std::make_unique<CNONRESFACTBLOCKRunDialog>(parent);

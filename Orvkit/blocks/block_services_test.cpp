@@ -19,7 +19,7 @@ using testing::IntTable;
 TEST(BlockServices, IncidenceAndConcurrenceOfANonBinaryLayout) {
   IntTable layout = {{0, 2}, {0, 1}, {1, 1}};
   DoubleTable X(3, 2, 7.0);
-  BuildIncidenceMatrix(3, 3, 2, layout.get(), X.get());
+  BuildIncidenceMatrix(3, 3, 2, layout.rows(), X.rows());
   const double incidence[3][2] = {{2, 0}, {1, 2}, {0, 1}};
   for (int t = 0; t < 3; ++t)
     for (int j = 0; j < 2; ++j) EXPECT_EQ(X[t][j], incidence[t][j]);
@@ -27,7 +27,7 @@ TEST(BlockServices, IncidenceAndConcurrenceOfANonBinaryLayout) {
   // r I - X X' / 3 + J with the replication parameter r = 2 on the diagonal
   // (whatever the layout holds): X X' = [[4, 2, 0], [2, 5, 2], [0, 2, 1]].
   DoubleTable C(3, 3, 7.0);
-  BuildConcurrenceMatrix(3, 3, 2, 2, C.get(), layout.get());
+  BuildConcurrenceMatrix(3, 3, 2, 2, C.rows(), layout.rows());
   const double expected[3][3] = {{3 - 4.0 / 3, 1 - 2.0 / 3, 1.0},
                                  {1 - 2.0 / 3, 3 - 5.0 / 3, 1 - 2.0 / 3},
                                  {1.0, 1 - 2.0 / 3, 3 - 1.0 / 3}};
@@ -40,7 +40,7 @@ TEST(BlockServices, IncidenceAndConcurrenceOfANonBinaryLayout) {
 IntTable RandomLayout(int v, int k, int b, uint32_t seed) {
   IntTable layout(k, b);
   Srand(seed);
-  RandomPermutationLayout(v, k, b, layout.get());
+  RandomPermutationLayout(v, k, b, layout.rows());
   return layout;
 }
 
@@ -59,15 +59,15 @@ TEST(BlockServices, InterchangeVectorIsTheExactChangeOfC) {
       const int p1 = Rand() % c.k, b1 = Rand() % c.b, p2 = Rand() % c.k, b2 = Rand() % c.b;
       // The searches never exchange a treatment with itself.
       if (layout[p1][b1] == layout[p2][b2]) continue;
-      BuildIncidenceMatrix(c.v, c.k, c.b, layout.get(), X.get());
-      BuildConcurrenceMatrix(c.v, c.k, c.b, c.r, before.get(), layout.get());
+      BuildIncidenceMatrix(c.v, c.k, c.b, layout.rows(), X.rows());
+      BuildConcurrenceMatrix(c.v, c.k, c.b, c.r, before.rows(), layout.rows());
       double a[2];
       int t1 = -1, t2 = -1, count = -1;
-      InterchangeVector(c.v, c.k, p1, p2, b1, b2, layout.get(), a, U.get(), &t1, &t2, X.get(), &count);
+      InterchangeVector(c.v, c.k, p1, p2, b1, b2, layout.rows(), a, U.rows(), &t1, &t2, X.rows(), &count);
       ASSERT_EQ(t1, layout[p1][b1]);
       ASSERT_EQ(t2, layout[p2][b2]);
       std::swap(layout[p1][b1], layout[p2][b2]);
-      BuildConcurrenceMatrix(c.v, c.k, c.b, c.r, after.get(), layout.get());
+      BuildConcurrenceMatrix(c.v, c.k, c.b, c.r, after.rows(), layout.rows());
       int used = 0;
       for (int e = 0; e < 2; ++e) used += std::fabs(a[e]) > 1e-7 ? 1 : 0;
       EXPECT_EQ(count, used);
@@ -91,10 +91,10 @@ TEST(BlockServices, ExchangesThatLeaveCAloneGiveNoVector) {
   // t2 of the second only swaps the two blocks' contents.
   IntTable layout = {{0, 0}, {0, 1}, {1, 1}};
   DoubleTable X(2, 2), U(2, 2, 5.0);
-  BuildIncidenceMatrix(2, 3, 2, layout.get(), X.get());
+  BuildIncidenceMatrix(2, 3, 2, layout.rows(), X.rows());
   double a[2];
   int t1, t2, count = -1;
-  InterchangeVector(2, 3, 0, 1, 0, 1, layout.get(), a, U.get(), &t1, &t2, X.get(), &count);
+  InterchangeVector(2, 3, 0, 1, 0, 1, layout.rows(), a, U.rows(), &t1, &t2, X.rows(), &count);
   EXPECT_EQ(t1, 0);
   EXPECT_EQ(t2, 1);
   EXPECT_NEAR(a[0], 0.0, 1e-15);
@@ -102,7 +102,7 @@ TEST(BlockServices, ExchangesThatLeaveCAloneGiveNoVector) {
   EXPECT_EQ(count, 0);
 
   // Two plots of one block: no change at all, column 0 cleared.
-  InterchangeVector(2, 3, 0, 2, 1, 1, layout.get(), a, U.get(), &t1, &t2, X.get(), &count);
+  InterchangeVector(2, 3, 0, 2, 1, 1, layout.rows(), a, U.rows(), &t1, &t2, X.rows(), &count);
   EXPECT_EQ(a[0], 0.0);
   EXPECT_EQ(a[1], 0.0);
   EXPECT_EQ(count, 0);

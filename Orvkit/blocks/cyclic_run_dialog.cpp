@@ -1,7 +1,6 @@
 #include "blocks/cyclic_run_dialog.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 
 #include "frame/interchange_search.h"
@@ -43,10 +42,7 @@ int COrvAnnRunDialog::OnInitDialog() {
 }
 
 void COrvAnnRunDialog::SetCyclicTitle(int replications) {
-  char title[96];
-  std::snprintf(title, sizeof title, "Cyclic design [%d,%d,%d]",
-                m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize, replications);
-  SetWindowText(title);
+  SetDesignTitle("Cyclic", m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize, replications);
 }
 
 void COrvAnnRunDialog::RunDesign() {

@@ -54,8 +54,8 @@ struct SupportProducts {
 
 // The products of A for the move (R = A N, B = N' A N): w'Aw from B,
 // (Aw)_t = R[t][b2] - R[t][b1], and g = c w + y (e_t1 - e_t2), c = 1/k.
-void SupportProductsOf(const RowPointerTable<double>& A, const RowPointerTable<double>& R,
-                       const RowPointerTable<double>& B, const BlockInterchange& move, int k,
+void SupportProductsOf(const OwnedRows<double>& A, const OwnedRows<double>& R,
+                       const OwnedRows<double>& B, const BlockInterchange& move, int k,
                        const ExchangeChange& change, double y, SupportProducts* p) {
   const int b1 = move.block1, b2 = move.block2, t1 = change.t1, t2 = change.t2;
   const double c = 1.0 / k;
@@ -70,8 +70,8 @@ void SupportProductsOf(const RowPointerTable<double>& A, const RowPointerTable<d
 }
 
 // B[i][j] := sum over the plots of block i of R[treatment][j] (B = N' R).
-void BlockTransposeProducts(int k, int b, int** design, const RowPointerTable<double>& R,
-                            RowPointerTable<double>* B) {
+void BlockTransposeProducts(int k, int b, int** design, const OwnedRows<double>& R,
+                            OwnedRows<double>* B) {
   for (int i = 0; i < b; ++i) {
     double* out = (*B)[i];
     std::fill_n(out, b, 0.0);
@@ -147,8 +147,8 @@ void SymmetricUpdate(int v, int count, const std::vector<double>* const X[],
 }
 
 // R[t][j] := sum over the plots of block j of A[t][treatment].
-void BlockProducts(int v, int k, int b, int** design, const RowPointerTable<double>& A,
-                   RowPointerTable<double>* R) {
+void BlockProducts(int v, int k, int b, int** design, const OwnedRows<double>& A,
+                   OwnedRows<double>* R) {
   for (int t = 0; t < v; ++t) {
     const double* row = A[t];
     double* out = (*R)[t];
@@ -166,8 +166,8 @@ void BlockProducts(int v, int k, int b, int** design, const RowPointerTable<doub
 // s = d' A' d, N'' A' N' = N' A N + U' C U + rd f' + f rd' - s f f'.
 void UpdateBlockProducts(int v, int k, int b, int** design, int count,
                          const std::vector<double>* const X[], const double C[4][4],
-                         const InterchangeWork& w, const RowPointerTable<double>& updated,
-                         RowPointerTable<double>* R, RowPointerTable<double>* B) {
+                         const InterchangeWork& w, const OwnedRows<double>& updated,
+                         OwnedRows<double>* R, OwnedRows<double>* B) {
   std::vector<double> sums(static_cast<size_t>(count) * b, 0.0), coef(sums.size(), 0.0);
   for (int a = 0; a < count; ++a) {
     const double* x = X[a]->data();
@@ -189,7 +189,7 @@ void UpdateBlockProducts(int v, int k, int b, int** design, int count,
     cus[a] = coef.data() + a * b;
   }
   // R += X (C U).
-  AddOuterProducts(v, b, false, count, xs, cus, R->get());
+  AddOuterProducts(v, b, false, count, xs, cus, R->rows());
   const int t1 = w.change.t1, t2 = w.change.t2, b1 = w.block1, b2 = w.block2;
   const double* row1 = updated[t1];
   const double* row2 = updated[t2];
@@ -199,7 +199,7 @@ void UpdateBlockProducts(int v, int k, int b, int** design, int count,
     (*R)[t][b1] -= d;
   }
   // B += U' (C U).
-  AddOuterProducts(b, b, false, count, us, cus, B->get());
+  AddOuterProducts(b, b, false, count, us, cus, B->rows());
   const double* r1 = (*R)[t1];
   const double* r2 = (*R)[t2];
   const double s = row1[t1] - 2.0 * row1[t2] + row2[t2];
@@ -285,13 +285,13 @@ void ApplyInterchange(const BlockInterchange& m, int** design, int** groupLayout
 }
 
 void BlockInverse::Refresh(int v, int k, int b, int** design) {
-  IndexedProduct(M.get(), M.get(), Q.get(), v, v, v);
+  IndexedProduct(M.rows(), M.rows(), Q.rows(), v, v, v);
   BlockProducts(v, k, b, design, M, &MN);
   BlockProducts(v, k, b, design, Q, &QN);
   BlockTransposeProducts(k, b, design, MN, &NMN);
   BlockTransposeProducts(k, b, design, QN, &NQN);
-  RowPointerTable<double> incidence(v, b);
-  BuildIncidenceMatrix(v, k, b, design, incidence.get());
+  OwnedRows<double> incidence(v, b);
+  BuildIncidenceMatrix(v, k, b, design, incidence.rows());
   BlockTransposeProducts(k, b, design, incidence, &NN);
   trace = 0.0;
   for (int i = 0; i < v; ++i) trace += M[i][i];
@@ -316,7 +316,7 @@ bool EvaluateInterchange(int v, int k, int r, const BlockInterchange& move, int*
 
   // g = c w + y (e_t1 - e_t2), |w|^2 from the blocks' concurrences.
   const double inverseK = 1.0 / k;
-  const RowPointerTable<double>& NN = inverse.NN;
+  const OwnedRows<double>& NN = inverse.NN;
   const double ww = NN[b2][b2] - 2.0 * NN[b1][b2] + NN[b1][b1];
   const double w1 = N[c.t1][b2] - N[c.t1][b1], w2 = N[c.t2][b2] - N[c.t2][b1];
   const double y = inverseK * (w1 + 2.0);
@@ -387,8 +387,8 @@ void UpdateInverse(int v, int k, int b, int** design, double** N, InterchangeWor
       z[i] = w.h[a] * w.g[i] + (t == w.change.t1 ? w.d1[a] : 0.0) +
              (t == w.change.t2 ? w.d2[a] : 0.0);
     }
-    MultiplySupport(v, inverse->M.get(), w, w.z[a], &w.Y[a]);
-    MultiplySupport(v, inverse->Q.get(), w, w.z[a], &w.P[a]);
+    MultiplySupport(v, inverse->M.rows(), w, w.z[a], &w.Y[a]);
+    MultiplySupport(v, inverse->Q.rows(), w, w.z[a], &w.P[a]);
   }
   // Q' = Q + P W Y' + Y W P' + Y (W G W) Y', with the old M and Q.
   double WGW[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
@@ -409,17 +409,17 @@ void UpdateInverse(int v, int k, int b, int** design, double** N, InterchangeWor
       C[n + a][e] = w.W[a][e];      // P W Y'
     }
   }
-  SymmetricUpdate(v, count, X, C, inverse->Q.get());
+  SymmetricUpdate(v, count, X, C, inverse->Q.rows());
   UpdateBlockProducts(v, k, b, design, count, X, C, w, inverse->Q, &inverse->QN, &inverse->NQN);
   double CM[4][4] = {};
   for (int a = 0; a < n; ++a)
     for (int c = 0; c < n; ++c) CM[a][c] = w.W[a][c];
-  SymmetricUpdate(v, n, X, CM, inverse->M.get());
+  SymmetricUpdate(v, n, X, CM, inverse->M.rows());
   UpdateBlockProducts(v, k, b, design, n, X, CM, w, inverse->M, &inverse->MN, &inverse->NMN);
   // N'' N' = N' N + nd f' + f nd' + 2 f f', nd = N row t1 - N row t2.
   const double* n1 = N[w.change.t1];
   const double* n2 = N[w.change.t2];
-  RowPointerTable<double>& NN = inverse->NN;
+  OwnedRows<double>& NN = inverse->NN;
   for (int j = 0; j < b; ++j) {
     const double nd = n1[j] - n2[j];
     NN[w.block2][j] += nd;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "blocks/block_services.h"
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 
 namespace orv {
 
@@ -75,13 +75,13 @@ void ApplyInterchange(const BlockInterchange& move, int** design, int** groupLay
 struct BlockInverse {
   BlockInverse(int v = 0, int b = 0)
       : M(v, v), Q(v, v), MN(v, b), QN(v, b), NMN(b, b), NQN(b, b), NN(b, b) {}
-  RowPointerTable<double> M;    // (C + J)^-1, symmetric
-  RowPointerTable<double> Q;    // M M, symmetric
-  RowPointerTable<double> MN;   // M N (v x b)
-  RowPointerTable<double> QN;   // Q N
-  RowPointerTable<double> NMN;  // N' M N (b x b)
-  RowPointerTable<double> NQN;  // N' Q N
-  RowPointerTable<double> NN;   // N' N, the blocks' concurrences
+  OwnedRows<double> M;    // (C + J)^-1, symmetric
+  OwnedRows<double> Q;    // M M, symmetric
+  OwnedRows<double> MN;   // M N (v x b)
+  OwnedRows<double> QN;   // Q N
+  OwnedRows<double> NMN;  // N' M N (b x b)
+  OwnedRows<double> NQN;  // N' Q N
+  OwnedRows<double> NN;   // N' N, the blocks' concurrences
   double trace = 0.0;           // trace M
   // Everything from M (after M was inverted from scratch).
   void Refresh(int v, int k, int b, int** design);

@@ -24,8 +24,8 @@ struct Sizes {
 
 // (C + J)^-1 of the layout rebuilt from scratch; false when singular.
 bool RebuiltInverse(const Sizes& s, IntTable& layout, DoubleTable* M) {
-  BuildConcurrenceMatrix(s.v, s.k, s.b, s.r, M->get(), layout.get());
-  return GaussJordanInverse(s.v, M->get()) == 0;
+  BuildConcurrenceMatrix(s.v, s.k, s.b, s.r, M->rows(), layout.rows());
+  return GaussJordanInverse(s.v, M->rows()) == 0;
 }
 
 // A connected random layout: random permutation rounds, then random
@@ -33,13 +33,13 @@ bool RebuiltInverse(const Sizes& s, IntTable& layout, DoubleTable* M) {
 IntTable ConnectedLayout(const Sizes& s, uint32_t seed, DoubleTable* M) {
   IntTable layout(s.k, s.b);
   Srand(seed);
-  RandomPermutationLayout(s.v, s.k, s.b, layout.get());
+  RandomPermutationLayout(s.v, s.k, s.b, layout.rows());
   DoubleTable N(s.v, s.b);
-  BuildIncidenceMatrix(s.v, s.k, s.b, layout.get(), N.get());
+  BuildIncidenceMatrix(s.v, s.k, s.b, layout.rows(), N.rows());
   while (!RebuiltInverse(s, layout, M)) {
     BlockInterchange m;
-    InterchangeTreatments(s.k, s.b, layout.get(), nullptr, false, &m);
-    ApplyInterchange(m, layout.get(), nullptr, N.get());
+    InterchangeTreatments(s.k, s.b, layout.rows(), nullptr, false, &m);
+    ApplyInterchange(m, layout.rows(), nullptr, N.rows());
   }
   return layout;
 }
@@ -59,18 +59,18 @@ TEST(NonResBlockDesign, UpdatesEqualARebuiltInverseAndRefusalsDisconnect) {
     BlockInverse inverse(s.v, s.b);
     DoubleTable rebuilt(s.v, s.v), N(s.v, s.b);
     IntTable layout = ConnectedLayout(s, 31 + s.v * 7 + s.k, &inverse.M);
-    inverse.Refresh(s.v, s.k, s.b, layout.get());
-    BuildIncidenceMatrix(s.v, s.k, s.b, layout.get(), N.get());
+    inverse.Refresh(s.v, s.k, s.b, layout.rows());
+    BuildIncidenceMatrix(s.v, s.k, s.b, layout.rows(), N.rows());
     InterchangeWork work(s.v);
     for (int step = 0; step < 150; ++step) {
       BlockInterchange m;
-      InterchangeTreatments(s.k, s.b, layout.get(), nullptr, false, &m);
+      InterchangeTreatments(s.k, s.b, layout.rows(), nullptr, false, &m);
       double value = 0.0;
       const bool allowed =
-          EvaluateInterchange(s.v, s.k, s.r, m, layout.get(), N.get(), inverse, &work, &value);
+          EvaluateInterchange(s.v, s.k, s.r, m, layout.rows(), N.rows(), inverse, &work, &value);
       IntTable moved(layout);
       DoubleTable movedN(N);
-      ApplyInterchange(m, moved.get(), nullptr, movedN.get());
+      ApplyInterchange(m, moved.rows(), nullptr, movedN.rows());
       const bool connected = RebuiltInverse(s, moved, &rebuilt);
       if (!allowed) {
         // A refused move whose exchange leaves C unchanged is harmless;
@@ -81,13 +81,13 @@ TEST(NonResBlockDesign, UpdatesEqualARebuiltInverseAndRefusalsDisconnect) {
         continue;
       }
       ASSERT_TRUE(connected) << "step " << step;
-      EXPECT_NEAR(value, EfficiencyFromTrace(0, s.v, s.r, rebuilt.get()), 1e-10);
+      EXPECT_NEAR(value, EfficiencyFromTrace(0, s.v, s.r, rebuilt.rows()), 1e-10);
       (work.rank == 2 ? rankTwo : rankOne) += 1;
-      UpdateInverse(s.v, s.k, s.b, layout.get(), N.get(), &work, &inverse);
-      ApplyInterchange(m, layout.get(), nullptr, N.get());
+      UpdateInverse(s.v, s.k, s.b, layout.rows(), N.rows(), &work, &inverse);
+      ApplyInterchange(m, layout.rows(), nullptr, N.rows());
       // M is the rebuilt inverse, Q = M M and the trace that of M.
       DoubleTable squared(s.v, s.v);
-      IndexedProduct(rebuilt.get(), rebuilt.get(), squared.get(), s.v, s.v, s.v);
+      IndexedProduct(rebuilt.rows(), rebuilt.rows(), squared.rows(), s.v, s.v, s.v);
       double trace = 0.0;
       for (int i = 0; i < s.v; ++i) {
         trace += rebuilt[i][i];
@@ -139,7 +139,7 @@ TEST(NonResBlockDesign, MovesPairDifferentBlocksAndTreatments) {
   for (bool systematic : {false, true}) {
     BlockInterchange m = DescentWalkStart();
     for (int i = 0; i < 500; ++i) {
-      InterchangeTreatments(3, 4, layout.get(), groups.get(), systematic, &m);
+      InterchangeTreatments(3, 4, layout.rows(), groups.rows(), systematic, &m);
       ASSERT_NE(m.block1, m.block2);
       ASSERT_NE(m.t1, m.t2);
       ASSERT_EQ(m.t1, layout[m.pos1][m.block1]);
@@ -163,7 +163,7 @@ TEST(NonResBlockDesign, SystematicWalkVisitsUpperPositionPairs) {
   BlockInterchange m;
   std::set<std::tuple<int, int, int, int>> visited;
   for (size_t i = 0; i < expected.size(); ++i) {
-    InterchangeTreatments(k, b, layout.get(), nullptr, true, &m);
+    InterchangeTreatments(k, b, layout.rows(), nullptr, true, &m);
     visited.insert({m.pos1, m.block1, m.pos2, m.block2});
   }
   EXPECT_EQ(visited, expected);
@@ -186,7 +186,7 @@ TEST(NonResBlockDesign, RandomMovesReachEveryBlock) {
   int highest = 0;
   BlockInterchange m;
   for (int i = 0; i < 200; ++i) {
-    InterchangeTreatments(k, b, layout.get(), nullptr, false, &m);
+    InterchangeTreatments(k, b, layout.rows(), nullptr, false, &m);
     highest = std::max({highest, m.block1, m.block2});
   }
   EXPECT_GT(highest, 32767);

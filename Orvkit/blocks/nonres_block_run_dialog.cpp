@@ -1,7 +1,6 @@
 #include "blocks/nonres_block_run_dialog.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "blocks/nonres_block_search.h"
 #include "blocks/stored_designs.h"
@@ -55,10 +54,7 @@ int CNONRESBLOCKRunDialog::OnInitDialog() {
 }
 
 void CNONRESBLOCKRunDialog::SetBlockTitle(int replications) {
-  char title[96];
-  std::snprintf(title, sizeof title, "Block design [%d,%d,%d]",
-                m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize, replications);
-  SetWindowText(title);
+  SetDesignTitle("Block", m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize, replications);
 }
 
 void CNONRESBLOCKRunDialog::RunDesign() {

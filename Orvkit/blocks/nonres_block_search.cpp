@@ -13,43 +13,43 @@ NonResBlockSearch::NonResBlockSearch(const NonResBlockSizes& sizes)
       inverse_(sizes.v, sizes.b),
       work_(sizes.v) {
   if (Nested()) {
-    groupLayout_ = RowPointerTable<int>(sizes.k, sizes.b);
-    groupCounts_ = RowPointerTable<int>(sizes.b, static_cast<int>(sizes.groupSizes.size()));
+    groupLayout_ = OwnedRows<int>(sizes.k, sizes.b);
+    groupCounts_ = OwnedRows<int>(sizes.b, static_cast<int>(sizes.groupSizes.size()));
   }
 }
 
 void NonResBlockSearch::BuildInformationMatrix() {
-  BuildIncidenceMatrix(sizes_.v, sizes_.k, sizes_.b, design_.get(), N_.get());
+  BuildIncidenceMatrix(sizes_.v, sizes_.k, sizes_.b, design_.rows(), N_.rows());
   RebuildInformationMatrix();
 }
 
 void NonResBlockSearch::RebuildInformationMatrix() {
-  BuildConcurrenceMatrix(sizes_.v, sizes_.k, sizes_.b, sizes_.r, inverse_.M.get(), design_.get());
+  BuildConcurrenceMatrix(sizes_.v, sizes_.k, sizes_.b, sizes_.r, inverse_.M.rows(), design_.rows());
 }
 
 void NonResBlockSearch::RandomInterchange() {
   BlockInterchange move;
-  InterchangeTreatments(sizes_.k, sizes_.b, design_.get(), nullptr, false, &move);
-  ApplyInterchange(move, design_.get(), nullptr, N_.get());
+  InterchangeTreatments(sizes_.k, sizes_.b, design_.rows(), nullptr, false, &move);
+  ApplyInterchange(move, design_.rows(), nullptr, N_.rows());
 }
 
 double NonResBlockSearch::Start() {
-  inverse_.Refresh(sizes_.v, sizes_.k, sizes_.b, design_.get());
+  inverse_.Refresh(sizes_.v, sizes_.k, sizes_.b, design_.rows());
   W_ = 0.0;
   if (Nested()) {
     const int groups = static_cast<int>(sizes_.groupSizes.size());
-    MapPositionsToGroups(sizes_.k, sizes_.b, design_.get(), sizes_.groupSizes.data(), groups,
-                         groupLayout_.get());
-    W_ = ColumnRepeatCount(groups, sizes_.k, sizes_.b, groupLayout_.get(), groupCounts_.get());
+    MapPositionsToGroups(sizes_.k, sizes_.b, design_.rows(), sizes_.groupSizes.data(), groups,
+                         groupLayout_.rows());
+    W_ = ColumnRepeatCount(groups, sizes_.k, sizes_.b, groupLayout_.rows(), groupCounts_.rows());
   }
-  T_ = EfficiencyFromTrace(0, sizes_.v, sizes_.r, inverse_.M.get());
+  T_ = EfficiencyFromTrace(0, sizes_.v, sizes_.r, inverse_.M.rows());
   objective_ = T_ + sizes_.nestedWeight * W_;
   return objective_;
 }
 
 bool NonResBlockSearch::Propose(bool systematic, double* objective) {
-  InterchangeTreatments(sizes_.k, sizes_.b, design_.get(), GroupLayout(), systematic, &move_);
-  if (!EvaluateInterchange(sizes_.v, sizes_.k, sizes_.r, move_, design_.get(), N_.get(),
+  InterchangeTreatments(sizes_.k, sizes_.b, design_.rows(), GroupLayout(), systematic, &move_);
+  if (!EvaluateInterchange(sizes_.v, sizes_.k, sizes_.r, move_, design_.rows(), N_.rows(),
                            inverse_, &work_, &proposedT_)) {
     return false;
   }
@@ -57,20 +57,20 @@ bool NonResBlockSearch::Propose(bool systematic, double* objective) {
   *objective = proposedT_;
   if (Nested()) {
     proposedDeltaW_ =
-        ExchangeHalfDelta(move_.block1, move_.block2, move_.g1, move_.g2, groupCounts_.get());
+        ExchangeHalfDelta(move_.block1, move_.block2, move_.g1, move_.g2, groupCounts_.rows());
     *objective += sizes_.nestedWeight * (W_ + proposedDeltaW_);
   }
   return true;
 }
 
 void NonResBlockSearch::Accept(double objective) {
-  UpdateInverse(sizes_.v, sizes_.k, sizes_.b, design_.get(), N_.get(), &work_, &inverse_);
+  UpdateInverse(sizes_.v, sizes_.k, sizes_.b, design_.rows(), N_.rows(), &work_, &inverse_);
   T_ = proposedT_;
   W_ += proposedDeltaW_;
   objective_ = objective;
-  ApplyInterchange(move_, design_.get(), GroupLayout(), N_.get());
+  ApplyInterchange(move_, design_.rows(), GroupLayout(), N_.rows());
   if (Nested()) {
-    ExchangeCounts(move_.block1, move_.block2, move_.g1, move_.g2, groupCounts_.get());
+    ExchangeCounts(move_.block1, move_.block2, move_.g1, move_.g2, groupCounts_.rows());
   }
 }
 

@@ -10,7 +10,7 @@
 
 #include "blocks/nonres_block_design.h"
 #include "frame/interchange_search.h"
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 
 namespace orv {
 
@@ -32,8 +32,8 @@ class NonResBlockSearch {
 
   const NonResBlockSizes& Sizes() const { return sizes_; }
   bool Nested() const { return !sizes_.groupSizes.empty(); }
-  int** Design() { return design_.get(); }
-  double** Inverse() { return inverse_.M.get(); }
+  int** Design() { return design_.rows(); }
+  double** Inverse() { return inverse_.M.rows(); }
   const BlockInverse& InverseState() const { return inverse_; }
 
   // Pairs of plots, k b (k b - 1) / 2: the move count N of the annealing.
@@ -62,7 +62,7 @@ class NonResBlockSearch {
 
   // The move last proposed.
   const BlockInterchange& LastMove() const { return move_; }
-  const RowPointerTable<int>& DesignTable() const { return design_; }
+  const OwnedRows<int>& DesignTable() const { return design_; }
 
   double T() const { return T_; }
   double W() const { return W_; }
@@ -70,11 +70,11 @@ class NonResBlockSearch {
   double Efficiency() const { return (sizes_.v - 1) / T_; }
 
  private:
-  int** GroupLayout() { return Nested() ? groupLayout_.get() : nullptr; }
+  int** GroupLayout() { return Nested() ? groupLayout_.rows() : nullptr; }
 
   NonResBlockSizes sizes_;
-  RowPointerTable<int> design_, groupLayout_, groupCounts_;
-  RowPointerTable<double> N_;
+  OwnedRows<int> design_, groupLayout_, groupCounts_;
+  OwnedRows<double> N_;
   BlockInverse inverse_;
   InterchangeWork work_;
   BlockInterchange move_;

@@ -49,16 +49,16 @@ void ConnectedStart(NonResBlockSearch& s) {
 double RecountedObjective(NonResBlockSearch& s) {
   const NonResBlockSizes& z = s.Sizes();
   DoubleTable M(z.v, z.v);
-  BuildConcurrenceMatrix(z.v, z.k, z.b, z.r, M.get(), s.Design());
-  EXPECT_EQ(GaussJordanInverse(z.v, M.get()), 0);
+  BuildConcurrenceMatrix(z.v, z.k, z.b, z.r, M.rows(), s.Design());
+  EXPECT_EQ(GaussJordanInverse(z.v, M.rows()), 0);
   double W = 0.0;
   if (s.Nested()) {
     const int g = static_cast<int>(z.groupSizes.size());
     IntTable groups(z.k, z.b), counts(z.b, g);
-    MapPositionsToGroups(z.k, z.b, s.Design(), z.groupSizes.data(), g, groups.get());
-    W = ColumnRepeatCount(g, z.k, z.b, groups.get(), counts.get());
+    MapPositionsToGroups(z.k, z.b, s.Design(), z.groupSizes.data(), g, groups.rows());
+    W = ColumnRepeatCount(g, z.k, z.b, groups.rows(), counts.rows());
   }
-  return EfficiencyFromTrace(0, z.v, z.r, M.get()) + z.nestedWeight * W;
+  return EfficiencyFromTrace(0, z.v, z.r, M.rows()) + z.nestedWeight * W;
 }
 
 // Binary and non-binary layouts, nested and not. Rich enough that no
@@ -86,7 +86,7 @@ class NonResBlockSubject {
     NonResBlockSearch copy = search_;
     const NonResBlockSizes& z = copy.Sizes();
     DoubleTable N(z.v, z.b);
-    BuildIncidenceMatrix(z.v, z.k, z.b, copy.Design(), N.get());
+    BuildIncidenceMatrix(z.v, z.k, z.b, copy.Design(), N.rows());
     InterchangeWork work(z.v);
     int64_t n = 0;
     BlockInterchange m;
@@ -96,7 +96,7 @@ class NonResBlockSubject {
           for (m.pos2 = m.pos1; m.pos2 < z.k; ++m.pos2) {
             if (copy.Design()[m.pos1][m.block1] == copy.Design()[m.pos2][m.block2]) continue;
             double value = 0.0;
-            n += EvaluateInterchange(z.v, z.k, z.r, m, copy.Design(), N.get(),
+            n += EvaluateInterchange(z.v, z.k, z.r, m, copy.Design(), N.rows(),
                                      copy.InverseState(), &work, &value) ? 1 : 0;
           }
     return n;
@@ -105,7 +105,7 @@ class NonResBlockSubject {
     const BlockInterchange& m = search_.LastMove();
     return {m.pos1, m.block1, m.pos2, m.block2};
   }
-  RowPointerTable<int> Layout() const { return search_.DesignTable(); }
+  OwnedRows<int> Layout() const { return search_.DesignTable(); }
   double KeptCriterion() const { return search_.Objective(); }
   double RecomputedCriterion() const {
     return RecountedObjective(const_cast<NonResBlockSearch&>(search_));
@@ -137,8 +137,8 @@ TEST(NonResBlockSearch, AcceptedMovesKeepTheInverseCurrent) {
     EXPECT_NEAR(s.Objective(), RecountedObjective(s), 1e-9);
     const NonResBlockSizes& z = s.Sizes();
     DoubleTable M(z.v, z.v);
-    BuildConcurrenceMatrix(z.v, z.k, z.b, z.r, M.get(), s.Design());
-    ASSERT_EQ(GaussJordanInverse(z.v, M.get()), 0);
+    BuildConcurrenceMatrix(z.v, z.k, z.b, z.r, M.rows(), s.Design());
+    ASSERT_EQ(GaussJordanInverse(z.v, M.rows()), 0);
     for (int i = 0; i < z.v; ++i)
       for (int j = 0; j < z.v; ++j) EXPECT_NEAR(s.Inverse()[i][j], M[i][j], 1e-9);
   }

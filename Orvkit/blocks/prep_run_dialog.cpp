@@ -1,7 +1,6 @@
 #include "blocks/prep_run_dialog.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "blocks/prep_allocation.h"
 #include "blocks/prep_design.h"
@@ -97,11 +96,8 @@ int CPREPRunDialog::OnInitDialog() {
 }
 
 void CPREPRunDialog::SetPrepTitle() {
-  char title[96];
-  std::snprintf(title, sizeof title, "Partially replicated design [%d,%d,%d]",
-                m_DesignParameters.NumberTreatments, m_DesignParameters.NumberOfLocations,
-                m_DesignParameters.UnitsPerLocation);
-  SetWindowText(title);
+  SetDesignTitle("Partially replicated", m_DesignParameters.NumberTreatments,
+                 m_DesignParameters.NumberOfLocations, m_DesignParameters.UnitsPerLocation);
 }
 
 void CPREPRunDialog::RunDesign() {

@@ -1,7 +1,6 @@
 #include "blocks/resolvable_block_run_dialog.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "blocks/resolvable_run.h"
@@ -32,10 +31,8 @@ int CRESBLOCKdlg::OnInitDialog() {
 }
 
 void CRESBLOCKdlg::SetTitle() {
-  char title[128];
-  std::snprintf(title, sizeof title, "Block design [%d,%d,%d]", m_DesignParameters.NumberTreatments,
-                m_DesignParameters.BlockSize, m_DesignParameters.Replicates);
-  SetWindowText(title);
+  SetDesignTitle("Block", m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize,
+                 m_DesignParameters.Replicates);
 }
 
 void CRESBLOCKdlg::RunDesign() {

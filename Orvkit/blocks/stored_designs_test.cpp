@@ -65,7 +65,7 @@ TEST(StoredDesigns, EveryKeyGivesADesignAtItsBound) {
     const int v = key.treatments, k = key.blockSize, r = key.replication, b = v * r / k;
     SCOPED_TRACE(Key(v, k, r));
     IntTable design(k, b, -1);
-    ASSERT_EQ(LookupStoredDesign(v, k, r, design.get()), 1);
+    ASSERT_EQ(LookupStoredDesign(v, k, r, design.rows()), 1);
     Table table(k, std::vector<int>(b));
     for (int j = 0; j < k; ++j)
       for (int c = 0; c < b; ++c) {
@@ -82,7 +82,7 @@ TEST(StoredDesigns, DualOfTheTenTreatmentDesign) {
   // (30, 9, 3) is the dual of (10, 3, 9): 10 blocks of 9 in which any two
   // blocks share exactly lambda = 2 treatments.
   IntTable design(9, 10, -1);
-  ASSERT_EQ(LookupStoredDesign(30, 9, 3, design.get()), 1);
+  ASSERT_EQ(LookupStoredDesign(30, 9, 3, design.rows()), 1);
   Table table(9, std::vector<int>(10));
   for (int j = 0; j < 9; ++j)
     for (int c = 0; c < 10; ++c) table[j][c] = design[j][c];
@@ -113,7 +113,7 @@ TEST(StoredDesigns, OtherKeysLeaveTheDesignUntouched) {
   // Not stored, or the dual of a design with no more blocks than treatments.
   const StoredDesignKey others[] = {{7, 3, 3}, {10, 3, 6}, {30, 3, 9}, {11, 5, 6}};
   for (const StoredDesignKey& key : others) {
-    EXPECT_EQ(LookupStoredDesign(key.treatments, key.blockSize, key.replication, design.get()), 0);
+    EXPECT_EQ(LookupStoredDesign(key.treatments, key.blockSize, key.replication, design.rows()), 0);
   }
   for (int j = 0; j < 3; ++j)
     for (int c = 0; c < 7; ++c) EXPECT_EQ(design[j][c], -1);

@@ -1,7 +1,6 @@
 #include "blocks/unequal_block_run_dialog.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 #include "blocks/resolvable_run.h"
@@ -24,10 +23,8 @@ int CRESUNEQUALBLOCKRunDialog::OnInitDialog() {
 }
 
 void CRESUNEQUALBLOCKRunDialog::SetTitle(const char* kind) {
-  char title[128];
-  std::snprintf(title, sizeof title, "%s design [%d,%d,%d]", kind, m_DesignParameters.NumberTreatments,
-                m_DesignParameters.BlockSize, m_DesignParameters.Replicates);
-  SetWindowText(title);
+  SetDesignTitle(kind, m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize,
+                 m_DesignParameters.Replicates);
 }
 
 void CRESUNEQUALBLOCKRunDialog::RunDesign() {

@@ -78,7 +78,7 @@ bool FactorialEffects::SetUp(const DesignParameters& p, const FactorialShape& sh
   projectors_.reserve(E_);
   for (int k = 0; k < E_; ++k) {
     projectors_.emplace_back(shape.v, shape.v);
-    pointers_.push_back(projectors_.back().get());
+    pointers_.push_back(projectors_.back().rows());
   }
   FactorialEffectProjectors(E_ - f_, shape.v, f_, L_.data(), pointers_.data());
   return true;

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "frame/design_parameters.h"
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 
 namespace orv {
 
@@ -90,7 +90,7 @@ class FactorialEffects {
   std::vector<double> W_;
   double boundSum_ = 0.0;
   std::vector<double> bounds_;
-  std::vector<RowPointerTable<double>> projectors_;
+  std::vector<OwnedRows<double>> projectors_;
   std::vector<double**> pointers_;
 };
 

@@ -17,14 +17,14 @@ namespace {
 using designtest::Table;
 
 // (C + J)^-1 of a block design of replication r, computed densely here.
-RowPointerTable<double> BlockInverse(int v, int r, const Table& design) {
+OwnedRows<double> BlockInverse(int v, int r, const Table& design) {
   const int k = static_cast<int>(design.size()), b = static_cast<int>(design[0].size());
-  RowPointerTable<int> layout(k, b);
+  OwnedRows<int> layout(k, b);
   for (int p = 0; p < k; ++p)
     for (int j = 0; j < b; ++j) layout[p][j] = design[p][j];
-  DenseMatrix a = AugmentedInformation(v, k, b, r, true, layout.get());
+  DenseMatrix a = AugmentedInformation(v, k, b, r, true, layout.rows());
   EXPECT_TRUE(designtest::InvertDense(&a));
-  RowPointerTable<double> M(v, v);
+  OwnedRows<double> M(v, v);
   for (int x = 0; x < v; ++x)
     for (int y = 0; y < v; ++y) M[x][y] = a[x][y];
   return M;
@@ -119,9 +119,9 @@ TEST(FactorialEffects, EfficienciesAgreeWithTheAverageAndIgnoreRelabelling) {
     const double average = designtest::DenseEfficiencyFactor(v, design);
     if (average <= 0.0) continue;  // disconnected
     ++checked;
-    RowPointerTable<double> M = BlockInverse(v, r, design);
+    OwnedRows<double> M = BlockInverse(v, r, design);
     std::vector<double> eff(3);
-    effects.Score(M.get(), r, eff.data());
+    effects.Score(M.rows(), r, eff.data());
     EXPECT_NEAR(1 / eff[0] + 2 / eff[1] + 2 / eff[2], (v - 1) / average, 1e-9);
 
     // Levels 0 and 2 of factor 2 swapped, blocks reversed, positions rotated.
@@ -133,9 +133,9 @@ TEST(FactorialEffects, EfficienciesAgreeWithTheAverageAndIgnoreRelabelling) {
         other[q][j] = t - a2 + (a2 == 0 ? 2 : a2 == 2 ? 0 : 1);
       }
     }
-    RowPointerTable<double> M2 = BlockInverse(v, r, other);
+    OwnedRows<double> M2 = BlockInverse(v, r, other);
     std::vector<double> eff2(3);
-    effects.Score(M2.get(), r, eff2.data());
+    effects.Score(M2.rows(), r, eff2.data());
     for (int e = 0; e < 3; ++e) EXPECT_NEAR(eff2[e], eff[e], 1e-12) << e;
   }
   EXPECT_GT(checked, 10);

@@ -9,7 +9,7 @@
 #include "factorial/nonres_factorial_block.h"
 #include "factorial/nonres_factorial_rowcol.h"
 #include "frame/output_design.h"
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 #include "frame/run_window_services.h"
 #include "frame/shared_globals.h"
 #include "platform/message_box.h"
@@ -96,7 +96,7 @@ void CFactorialRunDialog::RunDesign() {
     ReportOutOfMemory();
     return;
   }
-  orv::RowPointerTable3<int> layout(reps, k, c);
+  orv::OwnedCube<int> layout(reps, k, c);
   // A second (row-column) stage starts from the first stage's design: its
   // blocks become columns, their positions rows.
   const bool stageTwo = !m_Kind.block && p.TwoStage != 0;
@@ -111,7 +111,7 @@ void CFactorialRunDialog::RunDesign() {
       for (int i = 0; i < k; ++i)
         for (int j = 0; j < c; ++j) layout[rep][i][j] = g_OutputDesign[rep][i][j];
   }
-  GenerateDesign(layout.get(), stageTwo);
+  GenerateDesign(layout.planes(), stageTwo);
 }
 
 bool CFactorialRunDialog::SetUpEffects(orv::FactorialEffects& effects,
@@ -127,15 +127,15 @@ void CFactorialRunDialog::SearchNonResolvable(orv::NonResolvableFactorialMoves& 
                                               orv::FactorialEffects& effects, int64_t N,
                                               bool askToContinue) {
   const int v = effects.Shape().v;
-  orv::RowPointerTable<double> M(v, v);
-  moves.BuildInformation(M.get());
-  const bool singular = orv::GaussJordanInverse(*this, v, M.get()) != 0;
+  orv::OwnedRows<double> M(v, v);
+  moves.BuildInformation(M.rows());
+  const bool singular = orv::GaussJordanInverse(*this, v, M.rows()) != 0;
   if (!m_bRunning) return;
   if (singular && !orv::ConnectByRandomMoves(
                       *this, [&moves] { return moves.RandomInterchange(); },
                       [&] {
-                        moves.BuildInformation(M.get());
-                        return orv::GaussJordanInverse(*this, v, M.get()) == 0;
+                        moves.BuildInformation(M.rows());
+                        return orv::GaussJordanInverse(*this, v, M.rows()) == 0;
                       },
                       askToContinue)) {
     return;
@@ -143,7 +143,7 @@ void CFactorialRunDialog::SearchNonResolvable(orv::NonResolvableFactorialMoves& 
 
   orv::RunDialogSearchWindow window(*this);
   orv::FactorialRecorder recorder(*this, window, effects);
-  orv::FactorialMoves loop(effects, effects.Shape().r, M.get(), moves, recorder);
+  orv::FactorialMoves loop(effects, effects.Shape().r, M.rows(), moves, recorder);
   orv::FactorialSearchOptions options;
   options.moves = N;
   m_pEffectProjectors = effects.Projectors();

@@ -79,7 +79,7 @@ Proposal FactorialMoves::Propose(bool systematic, double* value) {
 }
 
 bool FactorialMoves::Accept(double value) {
-  CopySquareMatrix(effects_.Shape().v, candidate_.get(), M_);
+  CopySquareMatrix(effects_.Shape().v, candidate_.rows(), M_);
   ops_.ApplyInterchange();
   current_.swap(proposed_);
   currentScore_ = value;

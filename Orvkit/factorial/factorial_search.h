@@ -31,7 +31,7 @@
 #include "factorial/factorial_effects.h"
 #include "frame/interchange_search.h"
 #include "frame/rank_two_update_services.h"
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 
 class CRunDialog;
 
@@ -145,7 +145,7 @@ class FactorialMoves : public InterchangeMoves {
   FactorialEffects& Effects() { return effects_; }
   int Replication() const { return r_; }
   double** Inverse() { return M_; }
-  double** Candidate() { return candidate_.get(); }
+  double** Candidate() { return candidate_.rows(); }
   const std::vector<double>& CurrentEfficiencies() const { return current_; }
 
  private:
@@ -154,7 +154,7 @@ class FactorialMoves : public InterchangeMoves {
   double** M_;
   FactorialClassMoves& ops_;
   FactorialRecorder& recorder_;
-  RowPointerTable<double> candidate_;
+  OwnedRows<double> candidate_;
   std::vector<double> proposed_;
   std::vector<double> current_;
   double currentScore_ = 0.0;

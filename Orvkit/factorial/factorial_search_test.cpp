@@ -79,7 +79,7 @@ class FactorialLoopTest : public ::testing::Test {
   CRunDialog dialog;
   RunDialogSearchWindow window{dialog};
   FactorialEffects effects;
-  RowPointerTable<double> M{6, 6};
+  OwnedRows<double> M{6, 6};
   RefusingMoves ops;
 };
 
@@ -87,7 +87,7 @@ class FactorialLoopTest : public ::testing::Test {
 // still running and the status as it was.
 TEST_F(FactorialLoopTest, DescentOfTwentyThousandMovesProposesTenThousand) {
   FactorialRecorder recorder(dialog, window, effects);
-  FactorialMoves loop(effects, 2, M.get(), ops, recorder);
+  FactorialMoves loop(effects, 2, M.rows(), ops, recorder);
   FactorialSearchOptions o;
   o.moves = 20000;
   const DescentResult d = RunInterchangeDescent(window, loop, FactorialDescentOptions(o), 1.0);

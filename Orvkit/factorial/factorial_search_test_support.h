@@ -14,7 +14,7 @@
 #include "factorial/factorial_search.h"
 #include "frame/count_services.h"
 #include "frame/matrix_services.h"
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 #include "frame/run_dialog.h"
 #include "frame/run_window_services.h"
 
@@ -50,11 +50,11 @@ inline bool RecountEfficiencies(FactorialEffects& effects, int rows, int cols, b
   const FactorialShape& shape = effects.Shape();
   DenseMatrix C = AugmentedInformation(shape.v, rows, cols, shape.r, block, layout);
   if (!designtest::InvertDense(&C)) return false;
-  RowPointerTable<double> M(shape.v, shape.v);
+  OwnedRows<double> M(shape.v, shape.v);
   for (int s = 0; s < shape.v; ++s)
     for (int t = 0; t < shape.v; ++t) M[s][t] = C[s][t];
   eff->assign(effects.Count(), 0.0);
-  effects.Score(M.get(), shape.r, eff->data());
+  effects.Score(M.rows(), shape.r, eff->data());
   return true;
 }
 
@@ -87,32 +87,32 @@ struct FactorialSubjectBase {
         cols_(cols),
         r(rows * cols / request.NumberTreatments),
         block_(block),
-        layout(1, rows, cols),
+        layout(rows, cols),
         M(v, v),
         window(dialog) {
     effects.SetUp(request, {v, rows, cols, r, block});
   }
 
   void Start(NonResolvableFactorialMoves& ops, bool stageTwo) {
-    RandomPermutationLayout(v, rows_, cols_, layout[0].get());
+    RandomPermutationLayout(v, rows_, cols_, layout.rows());
     (void)stageTwo;
-    ops.BuildInformation(M.get());
-    while (GaussJordanInverse(v, M.get()) != 0) {
+    ops.BuildInformation(M.rows());
+    while (GaussJordanInverse(v, M.rows()) != 0) {
       ops.RandomInterchange();
-      ops.BuildInformation(M.get());
+      ops.BuildInformation(M.rows());
     }
     recorder = std::make_unique<FactorialRecorder>(dialog, window, effects);
-    loop = std::make_unique<FactorialMoves>(effects, r, M.get(), ops, *recorder);
+    loop = std::make_unique<FactorialMoves>(effects, r, M.rows(), ops, *recorder);
     loop->ScoreCurrent();
   }
 
   InterchangeMoves& Moves() { return *loop; }
-  const RowPointerTable<int>& Layout() const { return layout[0]; }
+  const OwnedRows<int>& Layout() const { return layout; }
   double KeptCriterion() const { return loop->CurrentScore(); }
   double RecomputedCriterion() const {
     std::vector<double> eff;
     auto& self = const_cast<FactorialSubjectBase&>(*this);
-    if (!RecountEfficiencies(self.effects, rows_, cols_, block_, self.layout[0].get(), &eff))
+    if (!RecountEfficiencies(self.effects, rows_, cols_, block_, self.layout.rows(), &eff))
       return NAN;
     return effects.ScoreOf(eff.data());
   }
@@ -122,7 +122,7 @@ struct FactorialSubjectBase {
   template <typename Pairs>
   int64_t CountValid(Pairs pairs) const {
     auto& self = const_cast<FactorialSubjectBase&>(*this);
-    int** L = self.layout[0].get();
+    int** L = self.layout.rows();
     const DenseMatrix before = AugmentedInformation(v, rows_, cols_, r, block_, L);
     int64_t n = 0;
     pairs([&](int ra, int ca, int rb, int cb) {
@@ -144,8 +144,8 @@ struct FactorialSubjectBase {
   int r;
   bool block_;
   FactorialEffects effects;
-  RowPointerTable3<int> layout;
-  RowPointerTable<double> M;
+  OwnedRows<int> layout;
+  OwnedRows<double> M;
   CRunDialog dialog;
   RunDialogSearchWindow window;
   std::unique_ptr<FactorialRecorder> recorder;

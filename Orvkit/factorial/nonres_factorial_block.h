@@ -9,7 +9,7 @@
 
 #include "blocks/nonres_block_design.h"
 #include "factorial/factorial_search.h"
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 
 namespace orv {
 
@@ -29,13 +29,13 @@ class FactorialBlockMoves : public NonResolvableFactorialMoves {
   void StoreDesign() override;
 
   const BlockInterchange& Move() const { return move_; }
-  double** Incidence() { return X_.get(); }
+  double** Incidence() { return X_.rows(); }
 
  private:
   int v_, k_, b_, r_;
   int** layout_;
-  RowPointerTable<double> X_;
-  RowPointerTable<double> U_;
+  OwnedRows<double> X_;
+  OwnedRows<double> U_;
   std::vector<int> support_;
   CandidateInverse candidate_;
   BlockInterchange move_;

@@ -24,20 +24,20 @@ TEST(FactorialBlock, SizesOfTheSearch) {
 // t2 of the second leaves X X' as it is, so no update vector is formed and
 // the move is refused.
 TEST(FactorialBlock, AnExchangeThatChangesNothingIsRefused) {
-  RowPointerTable<int> layout{{0, 0}, {0, 1}, {1, 1}};
-  FactorialBlockMoves moves(2, 3, 2, 3, layout.get());
-  RowPointerTable<double> M(2, 2), Mc(2, 2);
-  moves.BuildInformation(M.get());
+  OwnedRows<int> layout{{0, 0}, {0, 1}, {1, 1}};
+  FactorialBlockMoves moves(2, 3, 2, 3, layout.rows());
+  OwnedRows<double> M(2, 2), Mc(2, 2);
+  moves.BuildInformation(M.rows());
   moves.ResetCounters();
   moves.InterchangeTreatments(true);
   const BlockInterchange& m = moves.Move();
   EXPECT_EQ(std::make_tuple(m.pos1, m.block1, m.pos2, m.block2), std::make_tuple(0, 0, 1, 1));
-  EXPECT_FALSE(moves.EvaluateInterchange(M.get(), Mc.get()));
+  EXPECT_FALSE(moves.EvaluateInterchange(M.rows(), Mc.rows()));
 }
 
 TEST(FactorialBlock, SystematicCycleOfTwoBlocksOfTwo) {
-  RowPointerTable<int> layout{{0, 1}, {2, 3}};
-  FactorialBlockMoves moves(4, 2, 2, 1, layout.get());
+  OwnedRows<int> layout{{0, 1}, {2, 3}};
+  FactorialBlockMoves moves(4, 2, 2, 1, layout.rows());
   moves.ResetCounters();
   std::vector<std::tuple<int, int, int, int>> walk;
   for (int i = 0; i < 4; ++i) {
@@ -61,7 +61,7 @@ struct BlockSubject : FactorialSubjectBase {
     return {{{2, 2}, 2, 4}, {{2, 3}, 3, 4}, {{2, 3}, 2, 9}, {{3, 3}, 4, 9}, {{2, 2, 2}, 4, 4}};
   }
   explicit BlockSubject(const Case& c)
-      : FactorialSubjectBase(c.levels, c.k, c.b, true), ops(v, c.k, c.b, r, layout[0].get()) {
+      : FactorialSubjectBase(c.levels, c.k, c.b, true), ops(v, c.k, c.b, r, layout.rows()) {
     Start(ops, false);
   }
   // The walk's pairs: blocks b1 < b2, positions p1 <= p2.
@@ -96,16 +96,16 @@ TEST(FactorialBlock, KeptInverseAndIncidenceFollowTheLayout) {
     ++accepted;
   }
   EXPECT_GT(accepted, 100);
-  DenseMatrix C = AugmentedInformation(s.v, s.rows_, s.cols_, s.r, true, s.layout[0].get());
+  DenseMatrix C = AugmentedInformation(s.v, s.rows_, s.cols_, s.r, true, s.layout.rows());
   ASSERT_TRUE(designtest::InvertDense(&C));
   for (int i = 0; i < s.v; ++i)
     for (int j = 0; j < s.v; ++j) EXPECT_NEAR(s.M[i][j], C[i][j], 1e-9);
   std::vector<int> reps(s.v, 0);
-  RowPointerTable<double> X(s.v, s.cols_);
+  OwnedRows<double> X(s.v, s.cols_);
   for (int p = 0; p < s.rows_; ++p)
     for (int j = 0; j < s.cols_; ++j) {
-      ++reps[s.layout[0][p][j]];
-      X[s.layout[0][p][j]][j] += 1.0;
+      ++reps[s.layout[p][j]];
+      X[s.layout[p][j]][j] += 1.0;
     }
   for (int t = 0; t < s.v; ++t) EXPECT_EQ(reps[t], s.r);
   for (int t = 0; t < s.v; ++t)

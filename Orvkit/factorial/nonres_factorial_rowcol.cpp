@@ -137,14 +137,14 @@ FactorialRowColumnMoves::FactorialRowColumnMoves(int v, int rows, int cols, int 
 
 void FactorialRowColumnMoves::BuildInformation(double** C) {
   exchangeable_ = HasExchangeablePair(rows_, cols_, layout_, stageTwo_);
-  BuildRowColumnIncidence(v_, rows_, cols_, layout_, Xr_.get(), Xc_.get());
+  BuildRowColumnIncidence(v_, rows_, cols_, layout_, Xr_.rows(), Xc_.rows());
   BuildRowColumnInformationMatrix(v_, rows_, cols_, r_, C, layout_);
 }
 
 bool FactorialRowColumnMoves::RandomInterchange() {
   if (!exchangeable_) return false;
   InterchangeRowColumnCells(stageTwo_, rows_, cols_, layout_, false, &move_);
-  ApplyRowColumnInterchange(move_, layout_, Xr_.get(), Xc_.get());
+  ApplyRowColumnInterchange(move_, layout_, Xr_.rows(), Xc_.rows());
   return true;
 }
 
@@ -157,17 +157,17 @@ bool FactorialRowColumnMoves::EvaluateInterchange(double** M, double** Mc) {
   double a[2];
   int t1 = 0, t2 = 0, count = 0;
   RowColumnInterchangeVector(v_, rows_, cols_, move_.r1, move_.r2, move_.c1, move_.c2, layout_,
-                             a, U_.get(), gc_.data(), gr_.data(), &t1, &t2, Xr_.get(), Xc_.get(),
+                             a, U_.rows(), gc_.data(), gr_.data(), &t1, &t2, Xr_.rows(), Xc_.rows(),
                              &count);
   // The vectors vanish outside the treatments g touches (t1 and t2 always).
   support_.clear();
   for (int t = 0; t < v_; ++t)
     if (gc_[t] != 0.0 || gr_[t] != 0.0 || t == t1 || t == t2) support_.push_back(t);
-  return candidate_.Evaluate(v_, M, a, U_.get(), count, support_, Mc);
+  return candidate_.Evaluate(v_, M, a, U_.rows(), count, support_, Mc);
 }
 
 void FactorialRowColumnMoves::ApplyInterchange() {
-  ApplyRowColumnInterchange(move_, layout_, Xr_.get(), Xc_.get());
+  ApplyRowColumnInterchange(move_, layout_, Xr_.rows(), Xc_.rows());
 }
 
 void FactorialRowColumnMoves::StoreDesign() { StoreOutputReplicate(0, rows_, cols_, layout_); }

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "factorial/factorial_search.h"
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 #include "rowcol/rowcol_design.h"
 
 namespace orv {
@@ -81,16 +81,16 @@ class FactorialRowColumnMoves : public NonResolvableFactorialMoves {
   void StoreDesign() override;
 
   const PlotExchange& Move() const { return move_; }
-  double** RowIncidence() { return Xr_.get(); }
-  double** ColumnIncidence() { return Xc_.get(); }
+  double** RowIncidence() { return Xr_.rows(); }
+  double** ColumnIncidence() { return Xc_.rows(); }
 
  private:
   int v_, rows_, cols_, r_;
   int** layout_;
   bool stageTwo_;
-  RowPointerTable<double> Xr_, Xc_;
+  OwnedRows<double> Xr_, Xc_;
   std::vector<double> gc_, gr_;
-  RowPointerTable<double> U_;
+  OwnedRows<double> U_;
   std::vector<int> support_;
   CandidateInverse candidate_;
   PlotExchange move_;

@@ -19,9 +19,9 @@
 namespace orv {
 namespace {
 
-RowPointerTable<int> RandomRowColumn(int v, int rows, int cols) {
-  RowPointerTable<int> layout(rows, cols);
-  RandomPermutationLayout(v, rows, cols, layout.get());
+OwnedRows<int> RandomRowColumn(int v, int rows, int cols) {
+  OwnedRows<int> layout(rows, cols);
+  RandomPermutationLayout(v, rows, cols, layout.rows());
   return layout;
 }
 
@@ -36,10 +36,10 @@ TEST(FactorialRowColumn, InformationMatrixMatchesTheFormula) {
   struct Case { int v, rows, cols; };
   for (const Case c : {Case{6, 3, 4}, Case{4, 2, 4}, Case{4, 4, 2}, Case{12, 4, 6}}) {
     const int r = c.rows * c.cols / c.v;
-    RowPointerTable<int> layout = RandomRowColumn(c.v, c.rows, c.cols);
-    RowPointerTable<double> C(c.v, c.v);
-    BuildRowColumnInformationMatrix(c.v, c.rows, c.cols, r, C.get(), layout.get());
-    const DenseMatrix expected = AugmentedInformation(c.v, c.rows, c.cols, r, false, layout.get());
+    OwnedRows<int> layout = RandomRowColumn(c.v, c.rows, c.cols);
+    OwnedRows<double> C(c.v, c.v);
+    BuildRowColumnInformationMatrix(c.v, c.rows, c.cols, r, C.rows(), layout.rows());
+    const DenseMatrix expected = AugmentedInformation(c.v, c.rows, c.cols, r, false, layout.rows());
     for (int s = 0; s < c.v; ++s)
       for (int t = 0; t < c.v; ++t) EXPECT_NEAR(C[s][t], expected[s][t], 1e-12);
   }
@@ -51,19 +51,19 @@ TEST(FactorialRowColumn, InformationMatrixMatchesTheFormula) {
 TEST(FactorialRowColumn, ChangeVectorsGiveTheChangeOfC) {
   Srand(11);
   const int v = 6, rows = 3, cols = 4, r = 2;
-  RowPointerTable<int> layout = RandomRowColumn(v, rows, cols);
-  RowPointerTable<double> Xr(v, rows), Xc(v, cols), U(v, 2);
+  OwnedRows<int> layout = RandomRowColumn(v, rows, cols);
+  OwnedRows<double> Xr(v, rows), Xc(v, cols), U(v, 2);
   std::vector<double> gc(v), gr(v);
   int tested = 0, sameRow = 0, sameColumn = 0;
   for (int trial = 0; trial < 400; ++trial) {
     PlotExchange m;
-    InterchangeRowColumnCells(false, rows, cols, layout.get(), false, &m);
-    BuildRowColumnIncidence(v, rows, cols, layout.get(), Xr.get(), Xc.get());
-    const DenseMatrix before = AugmentedInformation(v, rows, cols, r, false, layout.get());
+    InterchangeRowColumnCells(false, rows, cols, layout.rows(), false, &m);
+    BuildRowColumnIncidence(v, rows, cols, layout.rows(), Xr.rows(), Xc.rows());
+    const DenseMatrix before = AugmentedInformation(v, rows, cols, r, false, layout.rows());
     double a[2];
     int t1, t2, count;
-    RowColumnInterchangeVector(v, rows, cols, m.r1, m.r2, m.c1, m.c2, layout.get(), a, U.get(),
-                               gc.data(), gr.data(), &t1, &t2, Xr.get(), Xc.get(), &count);
+    RowColumnInterchangeVector(v, rows, cols, m.r1, m.r2, m.c1, m.c2, layout.rows(), a, U.rows(),
+                               gc.data(), gr.data(), &t1, &t2, Xr.rows(), Xc.rows(), &count);
     EXPECT_EQ(t1, m.t1);
     EXPECT_EQ(t2, m.t2);
     if (m.r1 == m.r2) {
@@ -74,8 +74,8 @@ TEST(FactorialRowColumn, ChangeVectorsGiveTheChangeOfC) {
       ++sameColumn;
       for (double g : gc) EXPECT_EQ(g, 0.0);
     }
-    ApplyRowColumnInterchange(m, layout.get(), Xr.get(), Xc.get());
-    const DenseMatrix after = AugmentedInformation(v, rows, cols, r, false, layout.get());
+    ApplyRowColumnInterchange(m, layout.rows(), Xr.rows(), Xc.rows());
+    const DenseMatrix after = AugmentedInformation(v, rows, cols, r, false, layout.rows());
     for (int s = 0; s < v; ++s)
       for (int t = 0; t < v; ++t) {
         double change = 0.0;
@@ -98,9 +98,9 @@ TEST(FactorialRowColumn, SecondStageKeepsEveryColumn) {
   Srand(2);
   const int v = 4, rows = 2, cols = 4;
   // Column 0 holds one treatment twice (a block {0, 0}).
-  RowPointerTable<int> layout{{0, 1, 2, 3}, {0, 2, 3, 1}};
-  RowPointerTable<double> Xr(v, rows), Xc(v, cols);
-  BuildRowColumnIncidence(v, rows, cols, layout.get(), Xr.get(), Xc.get());
+  OwnedRows<int> layout{{0, 1, 2, 3}, {0, 2, 3, 1}};
+  OwnedRows<double> Xr(v, rows), Xc(v, cols);
+  BuildRowColumnIncidence(v, rows, cols, layout.rows(), Xr.rows(), Xc.rows());
   auto columns = [&] {
     std::vector<std::multiset<int>> sets(cols);
     for (int i = 0; i < rows; ++i)
@@ -110,23 +110,23 @@ TEST(FactorialRowColumn, SecondStageKeepsEveryColumn) {
   const auto start = columns();
   PlotExchange m;
   for (int trial = 0; trial < 200; ++trial) {
-    InterchangeRowColumnCells(true, rows, cols, layout.get(), trial % 2 == 0, &m);
+    InterchangeRowColumnCells(true, rows, cols, layout.rows(), trial % 2 == 0, &m);
     EXPECT_EQ(m.c1, m.c2);
     EXPECT_NE(m.c1, 0);
-    ApplyRowColumnInterchange(m, layout.get(), Xr.get(), Xc.get());
+    ApplyRowColumnInterchange(m, layout.rows(), Xr.rows(), Xc.rows());
     EXPECT_EQ(columns(), start);
   }
   // Nothing to exchange in any column: every proposal is refused, never a
   // hang.
-  RowPointerTable<int> flat{{0, 1}, {0, 1}};
-  FactorialRowColumnMoves moves(2, 2, 2, 2, flat.get(), true);
-  RowPointerTable<double> C(2, 2), Mc(2, 2);
-  moves.BuildInformation(C.get());
+  OwnedRows<int> flat{{0, 1}, {0, 1}};
+  FactorialRowColumnMoves moves(2, 2, 2, 2, flat.rows(), true);
+  OwnedRows<double> C(2, 2), Mc(2, 2);
+  moves.BuildInformation(C.rows());
   EXPECT_FALSE(moves.RandomInterchange());
   moves.InterchangeTreatments(false);
-  EXPECT_FALSE(moves.EvaluateInterchange(C.get(), Mc.get()));
+  EXPECT_FALSE(moves.EvaluateInterchange(C.rows(), Mc.rows()));
   moves.InterchangeTreatments(true);
-  EXPECT_FALSE(moves.EvaluateInterchange(C.get(), Mc.get()));
+  EXPECT_FALSE(moves.EvaluateInterchange(C.rows(), Mc.rows()));
 }
 
 // The conformance subject: a connected random row-column layout with the
@@ -146,7 +146,7 @@ struct RowColumnSubject : FactorialSubjectBase {
   explicit RowColumnSubject(const Case& c)
       : FactorialSubjectBase(c.levels, c.rows, c.cols, false),
         stageTwo(c.stageTwo),
-        ops(v, c.rows, c.cols, r, layout[0].get(), c.stageTwo) {
+        ops(v, c.rows, c.cols, r, layout.rows(), c.stageTwo) {
     Start(ops, c.stageTwo);
   }
   // The walk's pairs: columns c1 <= c2 (c1 = c2 in a second stage), rows

@@ -17,8 +17,8 @@ using testing::IntTable3;
 
 double SumOfSquares(const IntTable& N) {
   double sum = 0.0;
-  for (int i = 0; i < N.rows(); ++i) {
-    for (int j = 0; j < N.cols(); ++j) sum += N[i][j] * N[i][j];
+  for (int i = 0; i < N.rowCount(); ++i) {
+    for (int j = 0; j < N.colCount(); ++j) sum += N[i][j] * N[i][j];
   }
   return sum;
 }
@@ -38,13 +38,13 @@ TEST(CountServices, ExchangeDeltasEqualFullRecounts) {
     if (N[b][y] == 0) N[b][y] = 1;
 
     const double before = SumOfSquares(N);
-    const double half = ExchangeHalfDelta(a, b, x, y, N.get());
+    const double half = ExchangeHalfDelta(a, b, x, y, N.rows());
     IntTable3 N3(1, groups, v);
     for (int g = 0; g < groups; ++g) std::copy(N[g], N[g] + v, N3[0][g]);
-    const double full = GroupExchangeDelta(0, a, 0, b, x, y, N3.get());
+    const double full = GroupExchangeDelta(0, a, 0, b, x, y, N3.planes());
 
-    ExchangeCounts(a, b, x, y, N.get());
-    ExchangeGroupCounts(0, a, 0, b, x, y, N3.get());
+    ExchangeCounts(a, b, x, y, N.rows());
+    ExchangeGroupCounts(0, a, 0, b, x, y, N3.planes());
     const double change = SumOfSquares(N) - before;
     if (a == b || x == y) {
       EXPECT_EQ(half, 0.0);
@@ -64,9 +64,9 @@ TEST(CountServices, GroupExchangeEdgeCases) {
   IntTable3 N(2, 2, 2);
   N[0][0][0] = 2; N[0][0][1] = 1;  // A: x twice, y once
   N[0][1][0] = 1; N[0][1][1] = 1;  // B: x once, y once
-  EXPECT_EQ(GroupExchangeDelta(0, 0, 0, 1, 0, 1, N.get()), 2.0);
-  EXPECT_EQ(GroupExchangeDelta(0, 1, 1, 1, 0, 1, N.get()), 0.0);  // same group
-  ExchangeGroupCounts(0, 1, 1, 1, 0, 1, N.get());
+  EXPECT_EQ(GroupExchangeDelta(0, 0, 0, 1, 0, 1, N.planes()), 2.0);
+  EXPECT_EQ(GroupExchangeDelta(0, 1, 1, 1, 0, 1, N.planes()), 0.0);  // same group
+  ExchangeGroupCounts(0, 1, 1, 1, 0, 1, N.planes());
   EXPECT_EQ(N[0][1][0], 1);
   EXPECT_EQ(N[1][1][0], 0);
 }
@@ -74,12 +74,12 @@ TEST(CountServices, GroupExchangeEdgeCases) {
 TEST(CountServices, RepeatCountsAndSquares) {
   IntTable layout = {{0, 1}, {0, 2}};  // columns (0, 0) and (1, 2)
   IntTable counts(2, 3, 9);
-  EXPECT_EQ(ColumnRepeatCount(3, 2, 2, layout.get(), counts.get()), 5.0);
+  EXPECT_EQ(ColumnRepeatCount(3, 2, 2, layout.rows(), counts.rows()), 5.0);
   EXPECT_EQ(counts[0][0], 2);
   EXPECT_EQ(counts[1][1], 1);
   EXPECT_EQ(counts[1][0], 0);
   IntTable rowCounts(2, 3, 9);
-  EXPECT_EQ(RowRepeatCount(3, 2, 2, layout.get(), rowCounts.get()), 4.0);
+  EXPECT_EQ(RowRepeatCount(3, 2, 2, layout.rows(), rowCounts.rows()), 4.0);
 
   IntTable3 design(2, 2, 3);
   const int rep0[2][3] = {{0, 1, 2}, {0, 2, 2}};
@@ -92,11 +92,11 @@ TEST(CountServices, RepeatCountsAndSquares) {
   }
   IntTable3 c3(2, 3, 3, 9);
   // Columns: rep0 (0,0) (1,2) (2,2) -> 4+1+1+4; rep1 (1,0) (1,2) (1,1) -> 1+1+1+1+4.
-  EXPECT_EQ(ColumnCountSquares(3, 2, 3, 2, design.get(), c3.get()), 18.0);
+  EXPECT_EQ(ColumnCountSquares(3, 2, 3, 2, design.planes(), c3.planes()), 18.0);
   EXPECT_EQ(c3[1][2][1], 2);
   IntTable3 r3(2, 2, 3, 9);
   // Rows: (0,1,2) 3, (0,2,2) 1+4, (1,1,1) 9, (0,2,1) 3.
-  EXPECT_EQ(RowCountSquares(3, 2, 3, 2, design.get(), r3.get()), 20.0);
+  EXPECT_EQ(RowCountSquares(3, 2, 3, 2, design.planes(), r3.planes()), 20.0);
 }
 
 TEST(CountServices, ContiguousGroupCountSquares) {
@@ -110,7 +110,7 @@ TEST(CountServices, ContiguousGroupCountSquares) {
   const int size[] = {2, 1};
   const int mult[] = {2};
   IntTable3 counts(1, 2, 3, 9);
-  EXPECT_EQ(ContiguousGroupCountSquares(3, 1, 2, 1, size, mult, counts.get(), design.get()),
+  EXPECT_EQ(ContiguousGroupCountSquares(3, 1, 2, 1, size, mult, counts.planes(), design.planes()),
             4.0 + 1 + 1 + 4);
 }
 
@@ -130,15 +130,15 @@ TEST(CountServices, ConcurrenceMatricesEqualIncidenceProducts) {
     }
   }
   IntTable expectedRows(v, v), expectedCols(v, v);
-  IntTransposeProduct(v, v, rows, rowIncidence.get(), rowIncidence.get(), expectedRows.get());
-  IntTransposeProduct(v, v, cols, colIncidence.get(), colIncidence.get(), expectedCols.get());
+  IntTransposeProduct(v, v, rows, rowIncidence.rows(), rowIncidence.rows(), expectedRows.rows());
+  IntTransposeProduct(v, v, cols, colIncidence.rows(), colIncidence.rows(), expectedCols.rows());
 
   IntTable N(v, v, 9);
-  RowConcurrenceMatrix(v, rows, cols, N.get(), layout.get());
+  RowConcurrenceMatrix(v, rows, cols, N.rows(), layout.rows());
   for (int x = 0; x < v; ++x) {
     for (int y = 0; y < v; ++y) EXPECT_EQ(N[x][y], expectedRows[x][y]);
   }
-  ColumnConcurrenceMatrix(v, rows, cols, N.get(), layout.get());
+  ColumnConcurrenceMatrix(v, rows, cols, N.rows(), layout.rows());
   for (int x = 0; x < v; ++x) {
     for (int y = 0; y < v; ++y) EXPECT_EQ(N[x][y], expectedCols[x][y]);
   }
@@ -147,7 +147,7 @@ TEST(CountServices, ConcurrenceMatricesEqualIncidenceProducts) {
   for (int r = 0; r < 2; ++r) {
     for (int i = 0; i < rows; ++i) std::copy(layout[i], layout[i] + cols, design[r][i]);
   }
-  BlockConcurrenceMatrix(v, rows, cols, 2, N.get(), design.get());
+  BlockConcurrenceMatrix(v, rows, cols, 2, N.rows(), design.planes());
   for (int x = 0; x < v; ++x) {
     for (int y = 0; y < v; ++y) EXPECT_EQ(N[x][y], 2 * expectedCols[x][y]);
   }
@@ -156,7 +156,7 @@ TEST(CountServices, ConcurrenceMatricesEqualIncidenceProducts) {
 TEST(CountServices, ConcurrenceBuildersSkipFillerCodes) {
   IntTable layout = {{0, 1, 3}, {1, 2, 4}};  // codes 3 and 4 are fillers for v = 3
   IntTable N(3, 3, 9);
-  RowConcurrenceMatrix(3, 2, 3, N.get(), layout.get());
+  RowConcurrenceMatrix(3, 2, 3, N.rows(), layout.rows());
   EXPECT_EQ(N[0][1], 1);
   EXPECT_EQ(N[1][2], 1);
   EXPECT_EQ(N[1][1], 2);
@@ -168,7 +168,7 @@ TEST(CountServices, ConcurrenceFrequencies) {
   IntTable first = {{9, 1, 2, 250}, {1, 9, 0, 1}, {2, 0, 9, 1}, {250, 1, 1, 9}};
   IntTable second = {{9, 0, 0, 1}, {0, 9, 1, 1}, {0, 1, 9, 1}, {1, 1, 1, 9}};
   std::vector<int> rowTable(200, 7), colTable(200, 7);
-  CountConcurrenceFrequencies(v, 0, second.get(), first.get(), 200, rowTable.data(),
+  CountConcurrenceFrequencies(v, 0, second.rows(), first.rows(), 200, rowTable.data(),
                               colTable.data());
   EXPECT_EQ(colTable[0], 1);
   EXPECT_EQ(colTable[1], 3);
@@ -176,7 +176,7 @@ TEST(CountServices, ConcurrenceFrequencies) {
   EXPECT_EQ(rowTable[0], 0);
   std::fill(rowTable.begin(), rowTable.end(), 7);
   std::fill(colTable.begin(), colTable.end(), 7);
-  CountConcurrenceFrequencies(v, 1, second.get(), first.get(), 3, rowTable.data(),
+  CountConcurrenceFrequencies(v, 1, second.rows(), first.rows(), 3, rowTable.data(),
                               colTable.data());
   EXPECT_EQ(rowTable[0] + rowTable[1], v * (v - 1) / 2);
   EXPECT_EQ(rowTable[1], 4);
@@ -187,14 +187,14 @@ TEST(CountServices, MapPositionsToGroups) {
   IntTable positions = {{0, 1, 2}, {3, 4, -1}, {-1, 9, 2}};
   const int size[] = {3, 2};
   IntTable groups(3, 3, 9);
-  MapPositionsToGroups(3, 3, positions.get(), size, 2, groups.get());
+  MapPositionsToGroups(3, 3, positions.rows(), size, 2, groups.rows());
   const int expected[3][3] = {{0, 0, 0}, {1, 1, 1}, {1, 1, 0}};
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) EXPECT_EQ(groups[i][j], expected[i][j]) << i << "," << j;
   }
   IntTable leading = {{-1, 4}};
   IntTable g2(1, 2, 9);
-  MapPositionsToGroups(1, 2, leading.get(), size, 2, g2.get());
+  MapPositionsToGroups(1, 2, leading.rows(), size, 2, g2.rows());
   EXPECT_EQ(g2[0][0], 0);
   EXPECT_EQ(g2[0][1], 1);
 }
@@ -258,7 +258,7 @@ TEST(CountServices, RandomLayouts) {
   const int v = 6, rows = 2, cols = 3, reps = 3;
   IntTable3 design(reps, rows, cols, -1);
   Srand(21);
-  ASSERT_TRUE(RandomInitialLayout(v, rows, cols, reps, design.get()));
+  ASSERT_TRUE(RandomInitialLayout(v, rows, cols, reps, design.planes()));
   for (int r = 0; r < reps; ++r) {
     std::vector<int> seen;
     for (int i = 0; i < rows; ++i) seen.insert(seen.end(), design[r][i], design[r][i] + cols);
@@ -270,7 +270,7 @@ TEST(CountServices, RandomLayouts) {
   // column keeps its contents.
   IntTable layout(3, 3, -1);
   Srand(4);
-  ASSERT_TRUE(RandomPermutationLayout(3, 3, 3, layout.get()));
+  ASSERT_TRUE(RandomPermutationLayout(3, 3, 3, layout.rows()));
   Srand(4);
   int labels[3] = {0, 1, 2};
   RandomPermutation(3, labels);
@@ -281,7 +281,7 @@ TEST(CountServices, RandomLayouts) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(layout[i][2], labels[i]);
 
   IntTable untouched(1, 2, -1);
-  ASSERT_TRUE(RandomPermutationLayout(3, 1, 2, untouched.get()));
+  ASSERT_TRUE(RandomPermutationLayout(3, 1, 2, untouched.rows()));
   EXPECT_EQ(untouched[0][0], -1);
   EXPECT_EQ(untouched[0][1], -1);
 }
@@ -290,7 +290,7 @@ TEST(CountServices, IntTransposeProduct) {
   IntTable A = {{1, 2}, {3, 4}, {5, 6}};  // 3 x 2
   IntTable B = {{1, 0, 2}, {0, 1, 1}, {1, 1, 0}};  // 3 x 3
   IntTable C(2, 3);
-  IntTransposeProduct(3, 2, 3, A.get(), B.get(), C.get());
+  IntTransposeProduct(3, 2, 3, A.rows(), B.rows(), C.rows());
   const int expected[2][3] = {{6, 8, 5}, {8, 10, 8}};
   for (int i = 0; i < 2; ++i) {
     for (int j = 0; j < 3; ++j) EXPECT_EQ(C[i][j], expected[i][j]);

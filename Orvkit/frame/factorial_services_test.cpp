@@ -15,7 +15,7 @@ using testing::DoubleTable;
 struct Projectors {
   Projectors(int count, int v) {
     for (int e = 0; e < count; ++e) tables.emplace_back(v, v);
-    for (auto& t : tables) pointers.push_back(t.get());
+    for (auto& t : tables) pointers.push_back(t.rows());
   }
   std::vector<DoubleTable> tables;
   std::vector<double**> pointers;
@@ -95,11 +95,11 @@ TEST(EffectEfficiencies, OrthogonalDesignHasUnitEfficiencies) {
   DoubleTable M(v, v);
   for (int i = 0; i < v; ++i) M[i][i] = 1.0 / r;
   double E[3] = {};
-  EffectEfficiencies(3, P.pointers.data(), v, r, M.get(), E);
+  EffectEfficiencies(3, P.pointers.data(), v, r, M.rows(), E);
   for (double e : E) EXPECT_NEAR(e, 1.0, 1e-13);
   // Doubling the variance halves every efficiency.
   for (int i = 0; i < v; ++i) M[i][i] = 2.0 / r;
-  EffectEfficiencies(3, P.pointers.data(), v, r, M.get(), E);
+  EffectEfficiencies(3, P.pointers.data(), v, r, M.rows(), E);
   for (double e : E) EXPECT_NEAR(e, 0.5, 1e-13);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Zero-filled tables that own their cells and hand out the row-pointer form
+// Tables that own their cells (zero-filled unless a fill is given) and hand out the row-pointer form
 // (T** or T***) the search services take. Sizes are checked in 64 bits
 // before anything is allocated: a table larger than kMaxTableCells cells,
 // or with a negative extent, throws std::bad_alloc, which a run window
@@ -32,7 +32,17 @@ template <typename T>
 class OwnedRows {
  public:
   OwnedRows() = default;
-  OwnedRows(int rows, int cols) { Resize(rows, cols); }
+  OwnedRows(int rows, int cols, T fill = T{}) { Resize(rows, cols, fill); }
+  // Rows given literally, as in {{0, 1}, {2, 3}}; every row as long as the first.
+  OwnedRows(std::initializer_list<std::initializer_list<T>> values)
+      : OwnedRows(static_cast<int>(values.size()), values.size() ? static_cast<int>(values.begin()->size()) : 0) {
+    int i = 0;
+    for (const auto& row : values) {
+      int j = 0;
+      for (T value : row) rowPointers_[i][j++] = value;
+      ++i;
+    }
+  }
   // A copy gets its own row pointers; a move keeps the cells where they are.
   OwnedRows(const OwnedRows& other) { *this = other; }
   OwnedRows& operator=(const OwnedRows& other) {
@@ -45,8 +55,8 @@ class OwnedRows {
   OwnedRows(OwnedRows&&) noexcept = default;
   OwnedRows& operator=(OwnedRows&&) noexcept = default;
 
-  void Resize(int rows, int cols) {
-    cells_.assign(CheckedCellCount({rows, cols}), T{});
+  void Resize(int rows, int cols, T fill = T{}) {
+    cells_.assign(CheckedCellCount({rows, cols}), fill);
     rowPointers_.assign(static_cast<size_t>(rows), nullptr);
     for (int i = 0; i < rows; ++i) rowPointers_[i] = cells_.data() + static_cast<size_t>(i) * cols;
     rows_ = rows;
@@ -57,6 +67,9 @@ class OwnedRows {
   const T* operator[](int i) const { return rowPointers_[i]; }
   int rowCount() const { return rows_; }
   int colCount() const { return cols_; }
+  bool operator==(const OwnedRows& other) const {
+    return rows_ == other.rows_ && cols_ == other.cols_ && cells_ == other.cells_;
+  }
 
  private:
   std::vector<T> cells_;
@@ -70,7 +83,7 @@ template <typename T>
 class OwnedCube {
  public:
   OwnedCube() = default;
-  OwnedCube(int planes, int rows, int cols) { Resize(planes, rows, cols); }
+  OwnedCube(int planes, int rows, int cols, T fill = T{}) { Resize(planes, rows, cols, fill); }
   OwnedCube(const OwnedCube& other) { *this = other; }
   OwnedCube& operator=(const OwnedCube& other) {
     if (this != &other) {
@@ -82,8 +95,8 @@ class OwnedCube {
   OwnedCube(OwnedCube&&) noexcept = default;
   OwnedCube& operator=(OwnedCube&&) noexcept = default;
 
-  void Resize(int planes, int rows, int cols) {
-    cells_.assign(CheckedCellCount({planes, rows, cols}), T{});
+  void Resize(int planes, int rows, int cols, T fill = T{}) {
+    cells_.assign(CheckedCellCount({planes, rows, cols}), fill);
     rowPointers_.assign(CheckedCellCount({planes, rows}), nullptr);
     planePointers_.assign(static_cast<size_t>(planes), nullptr);
     for (size_t i = 0; i < rowPointers_.size(); ++i) rowPointers_[i] = cells_.data() + i * cols;
@@ -98,6 +111,9 @@ class OwnedCube {
   int planeCount() const { return planes_; }
   int rowCount() const { return rows_; }
   int colCount() const { return cols_; }
+  bool operator==(const OwnedCube& other) const {
+    return planes_ == other.planes_ && rows_ == other.rows_ && cols_ == other.cols_ && cells_ == other.cells_;
+  }
 
  private:
   std::vector<T> cells_;

@@ -191,6 +191,12 @@ void CRunDialog::ShowProgressLine(double value, double bound) {
   m_nProgressLines += 1;
 }
 
+void CRunDialog::SetDesignTitle(const char* kind, int a, int b, int c) {
+  char title[160];
+  std::snprintf(title, sizeof title, "%s design [%d,%d,%d]", kind, a, b, c);
+  SetWindowText(title);
+}
+
 void CRunDialog::ShowUpperBound(double bound) {
   if (m_DesignParameters.Factorial) {
     SetDlgItemText(orv::IDC_BOUND_LABEL, "Upper bound for\nweighted efficiency factor");

@@ -39,6 +39,8 @@ class CRunDialog : public CGhostDialog {
   // Stops the search when the time limit is exceeded; true when it did.
   bool StopAtTimeLimit();
 
+  // Window title "<kind> design [a,b,c]", e.g. "Block design [9,3,4]".
+  void SetDesignTitle(const char* kind, int a, int b, int c);
   void ShowProgressLine(double value, double bound);
   void ShowUpperBound(double bound);
 

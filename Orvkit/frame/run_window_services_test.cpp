@@ -132,7 +132,7 @@ TEST_F(RunWindowServicesTest, ConcurrenceFrequenciesStayInsideTheTable) {
   testing::IntTable first = {{0, 199, 3}, {199, 0, 3}, {3, 3, 0}};
   const int saved = g_ConcurrenceTableSize;
   g_ConcurrenceTableSize = 1000;  // beyond the table: only 200 classes kept
-  CountConcurrenceFrequencies(s, 3, first.get(), first.get());
+  CountConcurrenceFrequencies(s, 3, first.rows(), first.rows());
   EXPECT_EQ(g_DesignResults.ConcurrenceCounts[1][199], 1);
   EXPECT_EQ(g_DesignResults.ConcurrenceCounts[1][3], 2);
   EXPECT_EQ(g_DesignResults.ConcurrenceCounts[0][3], 0);
@@ -142,7 +142,7 @@ TEST_F(RunWindowServicesTest, ConcurrenceFrequenciesStayInsideTheTable) {
 TEST_F(RunWindowServicesTest, InverseAndInteractionBoundsThroughTheWindow) {
   WalkSearch& s = Make(1.0, 1.0);
   testing::DoubleTable M = {{4.0}};
-  EXPECT_EQ(GaussJordanInverse(s, 1, M.get()), 0);
+  EXPECT_EQ(GaussJordanInverse(s, 1, M.rows()), 0);
   EXPECT_EQ(M[0][0], 0.25);
   EXPECT_EQ(s.m_bDesignFound, 0);
 

@@ -20,18 +20,18 @@ void ExpectMatrix(DoubleTable& M, const double (&expected)[3][3]) {
 TEST(SpatialServices, ThreePlotExamples) {
   DoubleTable M(3, 3);
   const double secondDifference[3][3] = {{0.75, 0.25, 0}, {0.25, 0.5, 0.25}, {0, 0.25, 0.75}};
-  SecondDifferenceMatrix(3, M.get());
+  SecondDifferenceMatrix(3, M.rows());
   ExpectMatrix(M, secondDifference);
-  LinearVarianceMatrix(3, M.get());  // the same matrix for three plots
+  LinearVarianceMatrix(3, M.rows());  // the same matrix for three plots
   ExpectMatrix(M, secondDifference);
 
-  IntegerVarianceMatrix(3, M.get());
+  IntegerVarianceMatrix(3, M.rows());
   const double integer[3][3] = {{1 / 2.0, 1 / 3.0, 1 / 6.0},
                                 {1 / 3.0, 1 / 3.0, 1 / 3.0},
                                 {1 / 6.0, 1 / 3.0, 1 / 2.0}};
   ExpectMatrix(M, integer);
 
-  ExponentialVarianceMatrix(3, 0.5, M.get());
+  ExponentialVarianceMatrix(3, 0.5, M.rows());
   const double S = 1.75;
   const double exponential[3][3] = {{1 / S, 0.5 / S, 0.25 / S},
                                     {0.5 / S, 1 - 1 / S, 0.5 / S},
@@ -47,7 +47,7 @@ TEST(SpatialServices, EveryModelIsSymmetricWithUnitRowSums) {
   for (const auto& model : models) {
     for (int n : {2, 3, 7, 20}) {
       DoubleTable M(n, n);
-      model(n, M.get());
+      model(n, M.rows());
       for (int i = 0; i < n; ++i) {
         double sum = 0.0;
         for (int j = 0; j < n; ++j) {
@@ -64,7 +64,7 @@ TEST(SpatialServices, LinearModelOnLongLinesStaysExact) {
   // n (n^2 - 1) is beyond 32 bits here.
   const int n = 1500;
   DoubleTable M(n, n);
-  LinearVarianceMatrix(n, M.get());
+  LinearVarianceMatrix(n, M.rows());
   const double scale = 6.0 / (1500.0 * (1500.0 * 1500.0 - 1));
   EXPECT_DOUBLE_EQ(M[0][0], scale * (1499.0 * 1500.0 / 2));
   EXPECT_DOUBLE_EQ(M[10][20], scale * (55.0 + 1479.0 * 1480.0 / 2));

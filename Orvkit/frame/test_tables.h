@@ -1,15 +1,15 @@
 #pragma once
 // Owning row-pointer tables for the tests of the services that take
 // `T**` / `T***` arguments.
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 
 namespace orv {
 namespace testing {
 
 template <typename T>
-using Table = RowPointerTable<T>;
+using Table = OwnedRows<T>;
 template <typename T>
-using Table3 = RowPointerTable3<T>;
+using Table3 = OwnedCube<T>;
 
 using IntTable = Table<int>;
 using DoubleTable = Table<double>;

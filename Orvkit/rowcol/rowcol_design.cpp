@@ -1,7 +1,7 @@
 #include "rowcol/rowcol_design.h"
 
 #include "frame/matrix_services.h"
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 #include "platform/runtime_random.h"
 
 namespace orv {
@@ -127,7 +127,7 @@ void ApplyInterchange(int r1, int c1, int t1, int r2, int c2, int t2, int g1, in
 
 void RowColumnStratumEfficiency(int v, int p, int c, int r, double dRow, double dColumn,
                                 int** N_R, int** N_C, double* result) {
-  RowPointerTable<double> M(v, v);
+  OwnedRows<double> M(v, v);
   const double shift = dRow * dColumn * r / v + 1.0;
   for (int x = 0; x < v; ++x)
     for (int y = x; y < v; ++y) {
@@ -135,7 +135,7 @@ void RowColumnStratumEfficiency(int v, int p, int c, int r, double dRow, double 
                 dColumn * N_C[x][y] / p + shift;
     }
   double trace = 0.0;
-  *result = SweptTrace(v, M.get(), &trace) ? (v - 1) / (r * (trace - 1.0 / v)) : 0.0;
+  *result = SweptTrace(v, M.rows(), &trace) ? (v - 1) / (r * (trace - 1.0 / v)) : 0.0;
 }
 
 namespace {

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "frame/count_services.h"
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 #include "frame/search_values.h"
 #include "rowcol/rowcol_test_support.h"
 
 namespace orv {
 namespace {
 
-using IntTable = RowPointerTable<int>;
+using IntTable = OwnedRows<int>;
 
 // A random p x c array of v treatments, each r = p c / v times.
 IntTable RandomArray(int v, int p, int c, std::mt19937& gen) {
@@ -29,15 +29,15 @@ IntTable RandomArray(int v, int p, int c, std::mt19937& gen) {
 }
 
 designtest::Table AsTable(IntTable& a) {
-  designtest::Table t(a.rows(), std::vector<int>(a.cols()));
-  for (int i = 0; i < a.rows(); ++i)
-    for (int j = 0; j < a.cols(); ++j) t[i][j] = a[i][j];
+  designtest::Table t(a.rowCount(), std::vector<int>(a.colCount()));
+  for (int i = 0; i < a.rowCount(); ++i)
+    for (int j = 0; j < a.colCount(); ++j) t[i][j] = a[i][j];
   return t;
 }
 
 void Concurrences(int v, IntTable& a, IntTable& N_R, IntTable& N_C) {
-  RowConcurrenceMatrix(v, a.rows(), a.cols(), N_R.get(), a.get());
-  ColumnConcurrenceMatrix(v, a.rows(), a.cols(), N_C.get(), a.get());
+  RowConcurrenceMatrix(v, a.rowCount(), a.colCount(), N_R.rows(), a.rows());
+  ColumnConcurrenceMatrix(v, a.rowCount(), a.colCount(), N_C.rows(), a.rows());
 }
 
 void ExpectMoments(const double T[3], const double S[3], const double T2[3], const double S2[3]) {
@@ -64,28 +64,28 @@ TEST(RowColumnDesign, EvaluatedExchangesEqualRecounts) {
     IntTable N_R(z.v, z.v), N_C(z.v, z.v), R2(z.v, z.v), C2(z.v, z.v);
     Concurrences(z.v, a, N_R, N_C);
     double T[3], S[3];
-    ConcurrenceMoments(z.v, z.p, z.c, N_R.get(), N_C.get(), T, S);
+    ConcurrenceMoments(z.v, z.p, z.c, N_R.rows(), N_C.rows(), T, S);
     for (int move = 0; move < 300; ++move) {
       const int r1 = gen() % z.p, c1 = gen() % z.c, r2 = gen() % z.p, c2 = gen() % z.c;
       const int t1 = a[r1][c1], t2 = a[r2][c2];
       if (t1 == t2) continue;
       const IntTable beforeR(N_R), beforeC(N_C);
       double Tn[3], Sn[3];
-      EvaluateInterchange(z.p, z.c, r1, c1, r2, c2, t1, t2, N_R.get(), N_C.get(), a.get(), T, S,
+      EvaluateInterchange(z.p, z.c, r1, c1, r2, c2, t1, t2, N_R.rows(), N_C.rows(), a.rows(), T, S,
                           Tn, Sn);
       IntTable exchanged(a);
-      ApplyInterchange(r1, c1, t1, r2, c2, t2, 0, 0, exchanged.get(), nullptr);
+      ApplyInterchange(r1, c1, t1, r2, c2, t2, 0, 0, exchanged.rows(), nullptr);
       Concurrences(z.v, exchanged, R2, C2);
       ASSERT_TRUE(N_R == R2 && N_C == C2) << "move " << move;
       double Tr[3], Sr[3];
-      ConcurrenceMoments(z.v, z.p, z.c, R2.get(), C2.get(), Tr, Sr);
+      ConcurrenceMoments(z.v, z.p, z.c, R2.rows(), C2.rows(), Tr, Sr);
       ExpectMoments(Tn, Sn, Tr, Sr);
 
       if (move % 2) {  // rejected: undone by the swapped plots
-        ExchangeConcurrences(z.p, z.c, r2, c2, r1, c1, t1, t2, N_R.get(), N_C.get(), a.get());
+        ExchangeConcurrences(z.p, z.c, r2, c2, r1, c1, t1, t2, N_R.rows(), N_C.rows(), a.rows());
         ASSERT_TRUE(N_R == beforeR && N_C == beforeC) << "move " << move;
       } else {  // accepted
-        ApplyInterchange(r1, c1, t1, r2, c2, t2, 0, 0, a.get(), nullptr);
+        ApplyInterchange(r1, c1, t1, r2, c2, t2, 0, 0, a.rows(), nullptr);
         std::copy(Tn, Tn + 3, T);
         std::copy(Sn, Sn + 3, S);
       }
@@ -107,11 +107,11 @@ TEST(RowColumnDesign, StratumEfficienciesEqualTheInformationMatrices) {
       const designtest::Table t = AsTable(a);
       const designtest::Lines rows = designtest::RowsOf(t), columns = designtest::ColumnsOf(t);
       double e = -1.0;
-      RowColumnStratumEfficiency(z.v, z.p, z.c, r, 1.0, 1.0, N_R.get(), N_C.get(), &e);
+      RowColumnStratumEfficiency(z.v, z.p, z.c, r, 1.0, 1.0, N_R.rows(), N_C.rows(), &e);
       EXPECT_NEAR(e, designtest::StratumEfficiency(z.v, r, rows, columns), 1e-9);
-      RowColumnStratumEfficiency(z.v, z.p, z.c, r, 0.0, 1.0, N_R.get(), N_C.get(), &e);
+      RowColumnStratumEfficiency(z.v, z.p, z.c, r, 0.0, 1.0, N_R.rows(), N_C.rows(), &e);
       EXPECT_NEAR(e, designtest::StratumEfficiency(z.v, r, {}, columns), 1e-9);
-      RowColumnStratumEfficiency(z.v, z.p, z.c, r, 1.0, 0.0, N_R.get(), N_C.get(), &e);
+      RowColumnStratumEfficiency(z.v, z.p, z.c, r, 1.0, 0.0, N_R.rows(), N_C.rows(), &e);
       EXPECT_NEAR(e, designtest::StratumEfficiency(z.v, r, rows, {}), 1e-9);
     }
   }
@@ -124,12 +124,12 @@ TEST(RowColumnDesign, KnownEfficiencies) {
   IntTable N_R(3, 3), N_C(3, 3);
   Concurrences(3, latin, N_R, N_C);
   double e = 0.0;
-  RowColumnStratumEfficiency(3, 3, 3, 3, 1.0, 1.0, N_R.get(), N_C.get(), &e);
+  RowColumnStratumEfficiency(3, 3, 3, 3, 1.0, 1.0, N_R.rows(), N_C.rows(), &e);
   EXPECT_NEAR(e, 1.0, 1e-12);
 
   IntTable confounded = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}};
   Concurrences(3, confounded, N_R, N_C);
-  RowColumnStratumEfficiency(3, 3, 3, 3, 1.0, 1.0, N_R.get(), N_C.get(), &e);
+  RowColumnStratumEfficiency(3, 3, 3, 3, 1.0, 1.0, N_R.rows(), N_C.rows(), &e);
   EXPECT_EQ(e, 0.0);
 }
 
@@ -161,7 +161,7 @@ TEST(RowColumnDesign, MovesExchangeDifferentTreatments) {
       SCOPED_TRACE(std::string(within ? "within" : "any") + (systematic ? " walk" : " draw"));
       PlotExchange m;
       for (int n = 0; n < 200; ++n) {
-        InterchangeTreatments(within, 3, 4, a.get(), systematic, &m);
+        InterchangeTreatments(within, 3, 4, a.rows(), systematic, &m);
         ASSERT_NE(m.t1, m.t2);
         ASSERT_EQ(m.t1, a[m.r1][m.c1]);
         ASSERT_EQ(m.t2, a[m.r2][m.c2]);
@@ -176,7 +176,7 @@ TEST(RowColumnDesign, MovesExchangeDifferentTreatments) {
   PlotExchange m;
   std::vector<std::vector<int>> seen;
   for (int n = 0; n < 9; ++n) {
-    InterchangeTreatments(true, 3, 4, a.get(), true, &m);
+    InterchangeTreatments(true, 3, 4, a.rows(), true, &m);
     seen.push_back({m.c1, m.r1, m.r2});
   }
   const std::vector<std::vector<int>> expected = {{0, 0, 1}, {0, 0, 2}, {0, 1, 2}, {2, 0, 1}, {2, 0, 2},
@@ -186,12 +186,12 @@ TEST(RowColumnDesign, MovesExchangeDifferentTreatments) {
 
 TEST(RowColumnDesign, ExchangeablePairs) {
   IntTable columnsOfOne = {{0, 1, 2}, {0, 1, 2}};
-  EXPECT_FALSE(HasExchangeablePair(2, 3, columnsOfOne.get(), true));
-  EXPECT_TRUE(HasExchangeablePair(2, 3, columnsOfOne.get(), false));
+  EXPECT_FALSE(HasExchangeablePair(2, 3, columnsOfOne.rows(), true));
+  EXPECT_TRUE(HasExchangeablePair(2, 3, columnsOfOne.rows(), false));
   IntTable one = {{4, 4}, {4, 4}};
-  EXPECT_FALSE(HasExchangeablePair(2, 2, one.get(), false));
+  EXPECT_FALSE(HasExchangeablePair(2, 2, one.rows(), false));
   IntTable mixed = {{0, 1}, {0, 2}};
-  EXPECT_TRUE(HasExchangeablePair(2, 2, mixed.get(), true));
+  EXPECT_TRUE(HasExchangeablePair(2, 2, mixed.rows(), true));
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "frame/interchange_search.h"
 #include "frame/output_design.h"
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 #include "frame/run_window_services.h"
 #include "frame/search_values.h"
 #include "frame/shared_globals.h"
@@ -51,7 +51,7 @@ void CNONRESTR2ROWCOLRunDialog::RunDesign() {
   g_ConcurrenceTableSize = ConcurrenceTableSizeFor(d.Replications);
 
   const int p = d.BlockSize, c = d.BlocksPerReplicate;
-  orv::RowPointerTable<int> layout(p, c);
+  orv::OwnedRows<int> layout(p, c);
   const bool copied = d.TwoStage != 0;
   if (copied) {
     // Stage 1's design: position i of block j becomes row i of column j.
@@ -63,7 +63,7 @@ void CNONRESTR2ROWCOLRunDialog::RunDesign() {
     for (int i = 0; i < p; ++i)
       for (int j = 0; j < c; ++j) layout[i][j] = g_OutputDesign[0][i][j];
   }
-  GenerateDesign(copied, layout.get());
+  GenerateDesign(copied, layout.rows());
 }
 
 void CNONRESTR2ROWCOLRunDialog::GenerateDesign(bool copied, int** layout) {

@@ -23,23 +23,23 @@ RowColumnSearch::RowColumnSearch(int v, int p, int c, int r, bool withinColumn,
       N_R_(v, v),
       N_C_(v, v) {
   if (groupSizes_) {
-    groupLayout_ = RowPointerTable<int>(p, c);
-    rowGroups_ = RowPointerTable<int>(p, groups);
-    columnGroups_ = RowPointerTable<int>(c, groups);
+    groupLayout_ = OwnedRows<int>(p, c);
+    rowGroups_ = OwnedRows<int>(p, groups);
+    columnGroups_ = OwnedRows<int>(c, groups);
   }
 }
 
 void RowColumnSearch::Start(int** layout) {
   for (int i = 0; i < p_; ++i)
     for (int j = 0; j < c_; ++j) layout_[i][j] = layout[i][j];
-  ColumnConcurrenceMatrix(v_, p_, c_, N_C_.get(), layout_.get());
-  RowConcurrenceMatrix(v_, p_, c_, N_R_.get(), layout_.get());
-  ConcurrenceMoments(v_, p_, c_, N_R_.get(), N_C_.get(), T_, S_);
+  ColumnConcurrenceMatrix(v_, p_, c_, N_C_.rows(), layout_.rows());
+  RowConcurrenceMatrix(v_, p_, c_, N_R_.rows(), layout_.rows());
+  ConcurrenceMoments(v_, p_, c_, N_R_.rows(), N_C_.rows(), T_, S_);
   nested_ = 0.0;
   if (groupSizes_) {
-    MapPositionsToGroups(p_, c_, layout_.get(), groupSizes_, groups_, groupLayout_.get());
-    nested_ = RowRepeatCount(groups_, p_, c_, groupLayout_.get(), rowGroups_.get()) +
-              ColumnRepeatCount(groups_, p_, c_, groupLayout_.get(), columnGroups_.get());
+    MapPositionsToGroups(p_, c_, layout_.rows(), groupSizes_, groups_, groupLayout_.rows());
+    nested_ = RowRepeatCount(groups_, p_, c_, groupLayout_.rows(), rowGroups_.rows()) +
+              ColumnRepeatCount(groups_, p_, c_, groupLayout_.rows(), columnGroups_.rows());
   }
 }
 
@@ -50,27 +50,27 @@ double RowColumnSearch::ObjectiveOf(const double T[3], const double S[3], double
 }
 
 double RowColumnSearch::Propose(bool systematic) {
-  InterchangeTreatments(withinColumn_, p_, c_, layout_.get(), systematic, &move_);
+  InterchangeTreatments(withinColumn_, p_, c_, layout_.rows(), systematic, &move_);
   const PlotExchange& m = move_;
-  EvaluateInterchange(p_, c_, m.r1, m.c1, m.r2, m.c2, m.t1, m.t2, N_R_.get(), N_C_.get(),
-                      layout_.get(), T_, S_, proposedT_, proposedS_);
+  EvaluateInterchange(p_, c_, m.r1, m.c1, m.r2, m.c2, m.t1, m.t2, N_R_.rows(), N_C_.rows(),
+                      layout_.rows(), T_, S_, proposedT_, proposedS_);
   proposedNested_ = nested_;
   if (groupSizes_) {
     g1_ = groupLayout_[m.r1][m.c1];
     g2_ = groupLayout_[m.r2][m.c2];
-    proposedNested_ += ExchangeHalfDelta(m.c1, m.c2, g1_, g2_, columnGroups_.get()) +
-                       ExchangeHalfDelta(m.r1, m.r2, g1_, g2_, rowGroups_.get());
+    proposedNested_ += ExchangeHalfDelta(m.c1, m.c2, g1_, g2_, columnGroups_.rows()) +
+                       ExchangeHalfDelta(m.r1, m.r2, g1_, g2_, rowGroups_.rows());
   }
   return ObjectiveOf(proposedT_, proposedS_, proposedNested_);
 }
 
 void RowColumnSearch::Accept() {
   const PlotExchange& m = move_;
-  ApplyInterchange(m.r1, m.c1, m.t1, m.r2, m.c2, m.t2, g1_, g2_, layout_.get(),
-                   groupSizes_ ? groupLayout_.get() : nullptr);
+  ApplyInterchange(m.r1, m.c1, m.t1, m.r2, m.c2, m.t2, g1_, g2_, layout_.rows(),
+                   groupSizes_ ? groupLayout_.rows() : nullptr);
   if (groupSizes_) {
-    ExchangeCounts(m.c1, m.c2, g1_, g2_, columnGroups_.get());
-    ExchangeCounts(m.r1, m.r2, g1_, g2_, rowGroups_.get());
+    ExchangeCounts(m.c1, m.c2, g1_, g2_, columnGroups_.rows());
+    ExchangeCounts(m.r1, m.r2, g1_, g2_, rowGroups_.rows());
   }
   for (int s = 0; s < 3; ++s) {
     T_[s] = proposedT_[s];
@@ -81,8 +81,8 @@ void RowColumnSearch::Accept() {
 
 void RowColumnSearch::Reject() {
   const PlotExchange& m = move_;
-  ExchangeConcurrences(p_, c_, m.r2, m.c2, m.r1, m.c1, m.t1, m.t2, N_R_.get(), N_C_.get(),
-                       layout_.get());
+  ExchangeConcurrences(p_, c_, m.r2, m.c2, m.r1, m.c1, m.t1, m.t2, N_R_.rows(), N_C_.rows(),
+                       layout_.rows());
 }
 
 void RowColumnSearch::RandomWalkStart() {
@@ -93,14 +93,14 @@ void RowColumnSearch::RandomWalkStart() {
 }
 
 bool RowColumnSearch::CanMove() const {
-  return HasExchangeablePair(p_, c_, layout_.get(), withinColumn_);
+  return HasExchangeablePair(p_, c_, layout_.rows(), withinColumn_);
 }
 
 double RowColumnSearch::Efficiency(int stratum) const {
   static const double kRow[3] = {1.0, 0.0, 1.0}, kColumn[3] = {1.0, 1.0, 0.0};
   double e = 0.0;
-  RowColumnStratumEfficiency(v_, p_, c_, r_, kRow[stratum], kColumn[stratum], N_R_.get(),
-                             N_C_.get(), &e);
+  RowColumnStratumEfficiency(v_, p_, c_, r_, kRow[stratum], kColumn[stratum], N_R_.rows(),
+                             N_C_.rows(), &e);
   return e;
 }
 

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "frame/interchange_search.h"
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 #include "rowcol/rowcol_design.h"
 
 namespace orv {
@@ -52,9 +52,9 @@ class RowColumnSearch {
   // Efficiency factor of one stratum: 0 row-column, 1 columns, 2 rows.
   double Efficiency(int stratum) const;
 
-  int** Layout() const { return layout_.get(); }
-  int** RowConcurrences() const { return N_R_.get(); }
-  int** ColumnConcurrences() const { return N_C_.get(); }
+  int** Layout() const { return layout_.rows(); }
+  int** RowConcurrences() const { return N_R_.rows(); }
+  int** ColumnConcurrences() const { return N_C_.rows(); }
   const double* Traces() const { return T_; }
   const double* Squares() const { return S_; }
   double NestedValue() const { return nested_; }
@@ -70,7 +70,7 @@ class RowColumnSearch {
   int groups_;
   double nestedWeight_;
 
-  mutable RowPointerTable<int> layout_, N_R_, N_C_, groupLayout_, rowGroups_, columnGroups_;
+  mutable OwnedRows<int> layout_, N_R_, N_C_, groupLayout_, rowGroups_, columnGroups_;
   double T_[3] = {}, S_[3] = {};
   double nested_ = 0.0;
 

@@ -9,13 +9,13 @@
 
 #include "frame/count_services.h"
 #include "frame/interchange_moves_conformance.h"
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 #include "platform/runtime_random.h"
 
 namespace orv {
 namespace {
 
-using IntTable = RowPointerTable<int>;
+using IntTable = OwnedRows<int>;
 
 // Proposed, accepted and rejected moves keep the objective, the nested value
 // and the concurrences equal to a search started afresh on the layout; a
@@ -40,9 +40,9 @@ TEST(RowColumnSearch, MovesEqualFreshStarts) {
     const int nGroups = static_cast<int>(z.groups.size());
     Srand(21);
     IntTable start(z.p, z.c);
-    ASSERT_TRUE(RandomPermutationLayout(z.v, z.p, z.c, start.get()));
+    ASSERT_TRUE(RandomPermutationLayout(z.v, z.p, z.c, start.rows()));
     RowColumnSearch search(z.v, z.p, z.c, r, z.within, groups, nGroups, 10.0);
-    search.Start(start.get());
+    search.Start(start.rows());
     double value = search.Value();
     for (int move = 0; move < 400; ++move) {
       const double proposed = search.Propose(move % 3 == 0);
@@ -65,8 +65,8 @@ TEST(RowColumnSearch, MovesEqualFreshStarts) {
     }
     if (z.within) {
       IntTable counts(z.c, z.v), startCounts(z.c, z.v);
-      ColumnRepeatCount(z.v, z.p, z.c, search.Layout(), counts.get());
-      ColumnRepeatCount(z.v, z.p, z.c, start.get(), startCounts.get());
+      ColumnRepeatCount(z.v, z.p, z.c, search.Layout(), counts.rows());
+      ColumnRepeatCount(z.v, z.p, z.c, start.rows(), startCounts.rows());
       EXPECT_TRUE(counts == startCounts);
     }
   }
@@ -90,8 +90,8 @@ struct RowColumnSubject {
                 static_cast<int>(z.groups.size()), 10.0),
         moves_(search_, recorded_, [](double) {}) {
     IntTable start(z.p, z.c);
-    RandomPermutationLayout(z.v, z.p, z.c, start.get());
-    search_.Start(start.get());
+    RandomPermutationLayout(z.v, z.p, z.c, start.rows());
+    search_.Start(start.rows());
   }
   InterchangeMoves& Moves() { return moves_; }
   // The walk's moves: plot pairs (r1 <= r2, any c1, c2; within a column

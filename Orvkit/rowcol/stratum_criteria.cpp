@@ -212,11 +212,11 @@ void BuildStratumMatrix(int k, int s, int r, double** M, int*** RR, int*** CR, i
 void ExactStratumEfficiency(int v, int k, int s, int r, double** M, double* result, double a,
                             double b, int from, int to) {
   const int m = to - from;
-  RowPointerTable<double> work(m, m);
+  OwnedRows<double> work(m, m);
   for (int x = 0; x < m; ++x)
     for (int y = x; y < m; ++y) work[x][y] = M[from + x][from + y];
   double tr = 0.0;
-  if (!SweptTrace(m, work.get(), &tr)) {
+  if (!SweptTrace(m, work.rows(), &tr)) {
     *result = 0.0;
     return;
   }

@@ -40,7 +40,7 @@
 //   per proposed exchange: StratumCriteriaChange(...)      O(r)
 //   per accepted exchange: UpdateStratumTables(...)        O(r)
 //   per recorded design:   ExactStratumEfficiencies(...)   three sweeps
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 
 namespace orv {
 
@@ -51,9 +51,9 @@ struct StratumTables {
   StratumTables(int v, int k, int s, int r);
 
   int pairs;                      // P = r (r - 1) / 2
-  RowPointerTable3<int> index;    // [t][i] = {row, column} of t in replicate i
-  RowPointerTable3<int> RR, CR, RC, CC;
-  RowPointerTable<double> M;
+  OwnedCube<int> index;    // [t][i] = {row, column} of t in replicate i
+  OwnedCube<int> RR, CR, RC, CC;
+  OwnedRows<double> M;
 };
 
 // index[design[i][a][d]][i] := (a, d) for every replicate, row and column.

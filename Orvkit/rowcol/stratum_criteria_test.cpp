@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/row_pointer_table.h"
+#include "frame/row_tables.h"
 #include "rowcol/rowcol_test_support.h"
 
 namespace orv {
@@ -22,16 +22,16 @@ struct Resolvable {
       : v(v_), k(k_), s(s_), r(r_), design(r_, k_, s_), t(v_, k_, s_, r_) {}
 
   void Build() {
-    BuildPositionIndex(r, k, s, design.get(), t.index.get());
-    BuildCrossTables(v, k, s, r, t.pairs, t.index.get(), t.RR.get(), t.CR.get(), t.RC.get(),
-                     t.CC.get());
-    BuildStratumMatrix(k, s, r, t.M.get(), t.RR.get(), t.CR.get(), t.RC.get(), t.CC.get());
+    BuildPositionIndex(r, k, s, design.planes(), t.index.planes());
+    BuildCrossTables(v, k, s, r, t.pairs, t.index.planes(), t.RR.planes(), t.CR.planes(), t.RC.planes(),
+                     t.CC.planes());
+    BuildStratumMatrix(k, s, r, t.M.rows(), t.RR.planes(), t.CR.planes(), t.RC.planes(), t.CC.planes());
   }
   void Criteria(double out[3]) {
-    ComputeStratumCriteria(v, k, s, r, t.pairs, t.RR.get(), t.CR.get(), t.RC.get(), t.CC.get(),
+    ComputeStratumCriteria(v, k, s, r, t.pairs, t.RR.planes(), t.CR.planes(), t.RC.planes(), t.CC.planes(),
                            out);
   }
-  void Efficiencies(double out[3]) { ExactStratumEfficiencies(v, k, s, r, t.M.get(), out); }
+  void Efficiencies(double out[3]) { ExactStratumEfficiencies(v, k, s, r, t.M.rows(), out); }
 
   // Rows and columns within replicates, as lines for the dense oracle.
   Lines Rows() {
@@ -60,7 +60,7 @@ struct Resolvable {
   }
 
   int v, k, s, r;
-  RowPointerTable3<int> design;
+  OwnedCube<int> design;
   StratumTables t;
 };
 
@@ -155,11 +155,11 @@ TEST(StratumCriteria, IncrementalChangesEqualRebuilds) {
       const bool sameRow = at1[0] == at2[0], sameColumn = at1[1] == at2[1];
 
       double proposed[3];
-      StratumCriteriaChange(d.v, z.r, z.k, z.s, i, t1, t2, d.t.index.get(), d.t.RR.get(),
-                            d.t.CR.get(), d.t.RC.get(), d.t.CC.get(), current, proposed);
-      const RowPointerTable3<int> RR(d.t.RR), CC(d.t.CC);
-      UpdateStratumTables(z.k, z.s, z.r, i, t1, t2, d.t.index.get(), d.t.RR.get(), d.t.CR.get(),
-                          d.t.RC.get(), d.t.CC.get(), d.t.M.get());
+      StratumCriteriaChange(d.v, z.r, z.k, z.s, i, t1, t2, d.t.index.planes(), d.t.RR.planes(),
+                            d.t.CR.planes(), d.t.RC.planes(), d.t.CC.planes(), current, proposed);
+      const OwnedCube<int> RR(d.t.RR), CC(d.t.CC);
+      UpdateStratumTables(z.k, z.s, z.r, i, t1, t2, d.t.index.planes(), d.t.RR.planes(), d.t.CR.planes(),
+                          d.t.RC.planes(), d.t.CC.planes(), d.t.M.rows());
       double recount[3];
       d.Criteria(recount);
       for (int x = 0; x < 3; ++x) ASSERT_EQ(proposed[x], recount[x]) << "move " << move;

@@ -1,7 +1,5 @@
 #include "blocks/spatial_block_run_dialog.h"
 
-#include <cstdio>
-
 #include "frame/output_design.h"
 #include "frame/run_window_services.h"
 #include "frame/search_values.h"
@@ -27,22 +25,20 @@ CRESSPATIALBLOCKRunDialog::CRESSPATIALBLOCKRunDialog(void* parent) : CRunDialog(
 
 int CRESSPATIALBLOCKRunDialog::OnInitDialog() {
   CRunDialog::OnInitDialog();
-  SetTitle("Spatial Block design");
+  SetTitle("Spatial Block");
   return 1;
 }
 
 void CRESSPATIALBLOCKRunDialog::SetTitle(const char* kind) {
-  char title[128];
-  std::snprintf(title, sizeof title, "%s [%d,%d,%d]", kind, m_DesignParameters.NumberTreatments,
-                m_DesignParameters.BlockSize, m_DesignParameters.Replicates);
-  SetWindowText(title);
+  SetDesignTitle(kind, m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize,
+                 m_DesignParameters.Replicates);
 }
 
 void CRESSPATIALBLOCKRunDialog::RunDesign() {
   const DesignParameters& p = m_DesignParameters;
   g_ConcurrenceTableSize = ReplicateConcurrenceTableSize(p.Replicates);
   g_DesignCut = 0;
-  SetTitle("Spatial block design");
+  SetTitle("Spatial block");
   SetDlgItemText(orv::IDC_STOP, "Stop");
 
   orv::SpatialBlockSizes sizes;

@@ -18,6 +18,7 @@ class CRESSPATIALBLOCKRunDialog : public CRunDialog {
 
  private:
   void GenerateDesign(orv::SpatialBlockSearch& search);
+  // "<kind> design [v,k,R]".
   void SetTitle(const char* kind);
 };
 

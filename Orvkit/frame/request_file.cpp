@@ -448,12 +448,13 @@ bool AtomicFileWriter::Commit(const std::string& text) {
   bool ok = fsync(m_Fd) == 0;
   ok = (close(m_Fd) == 0) && ok;
   m_Fd = -1;
+  const std::string temp = m_TempPath;
   m_TempPath.clear();
   if (!ok) {
-    DiscardPendingFile();
+    DiscardPendingFile(temp);
     return false;
   }
-  return CommitPendingFile(m_Path);
+  return CommitPendingFile(temp, m_Path);
 }
 
 void AtomicFileWriter::Discard() {
@@ -462,7 +463,7 @@ void AtomicFileWriter::Discard() {
     m_Fd = -1;
   }
   if (!m_TempPath.empty()) {
-    DiscardPendingFile();
+    DiscardPendingFile(m_TempPath);
     m_TempPath.clear();
   }
 }

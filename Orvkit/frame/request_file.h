@@ -140,10 +140,12 @@ std::string FormatSuccessAnswer(const StavRelRequest& request, const AnswerColum
 // Reads a whole file. False when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& text);
 
-// An answer written beside its final path and renamed into place, so the
-// final path holds either its old content or the whole new answer. The
-// temporary file is the process's pending file (platform/pending_file.h),
-// which a host's signal handler removes: one writer may be open at a time.
+// A file written beside its final path and renamed into place, so the final
+// path holds either its old content or the whole new text. The temporary
+// file is created exclusively (no link followed) and rename() replaces a
+// link at the final path instead of writing through it. It is one of the
+// process's pending files (platform/pending_file.h), which a host's signal
+// handler removes.
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "blocks/alpha_spatial_run_dialog.h"
 #include "blocks/cyclic_run_dialog.h"
 #include "blocks/nonres_block_run_dialog.h"
 #include "blocks/prep_run_dialog.h"
@@ -58,6 +59,9 @@ StageFactory StageFactory::WithLibraryStages() {
                    [](void* parent) { return std::make_unique<CRESBLOCKdlg>(parent); });
   factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
     return std::make_unique<CRESUNEQUALBLOCKRunDialog>(parent);
+  });
+  factory.Register(StageKind::kResAlphaSpatialBlock, [](void* parent) {
+    return std::make_unique<CRESALPHASPATIALBLOCKRunDialog>(parent);
   });
   factory.Register(StageKind::kResSpatialBlock, [](void* parent) {
     return std::make_unique<CRESSPATIALBLOCKRunDialog>(parent);

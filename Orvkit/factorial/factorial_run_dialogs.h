@@ -20,7 +20,9 @@
 namespace orv {
 class FactorialEffects;
 struct FactorialShape;
-class NonResolvableFactorialMoves;
+class ConnectableFactorialMoves;
+class FactorialClassMoves;
+struct FactorialSearchOptions;
 }  // namespace orv
 
 // What distinguishes the five windows in the shared steps.
@@ -60,8 +62,23 @@ class CFactorialRunDialog : public CRunDialog {
   // then the start record, the descent and the annealing over N possible
   // interchanges. askToContinue: the block class's "Continue? " question
   // every 20 seconds while no connected design turns up.
-  void SearchNonResolvable(orv::NonResolvableFactorialMoves& moves,
+  void SearchNonResolvable(orv::ConnectableFactorialMoves& moves,
                            orv::FactorialEffects& effects, int64_t N, bool askToContinue);
+  // The inverse of C + J of the class's start layout into M (v x v), the
+  // start made connected by random moves when it is not (askToContinue as
+  // above). False when the stage ended instead: Stop, a close, the time
+  // limit, No, or memory.
+  bool InvertConnectedStart(orv::ConnectableFactorialMoves& moves, int v, double** M,
+                            bool askToContinue);
+  // The start record, the descent and the annealing over the class's moves
+  // from the inverse M of its layout; groupTerms: the class's group
+  // criteria of the start, weighted.
+  void SearchFactorial(orv::FactorialClassMoves& moves, orv::FactorialEffects& effects,
+                       double** M, const orv::FactorialSearchOptions& options,
+                       double groupTerms);
+  // Where the window holds the effect projectors during the search
+  // (m_pEffectProjectors; null afterwards).
+  virtual void HoldProjectors(double*** projectors) { m_pEffectProjectors = projectors; }
 
   const FactorialWindowKind& m_Kind;
 
@@ -85,8 +102,8 @@ class CNONRESFACTROWCOLRunDialog : public CFactorialRunDialog {
   void GenerateDesign(int*** layout, bool stageTwo) override;
 };
 
-// The resolvable classes' searches are not built yet: their windows end
-// without a design (and are not registered).
+// The resolvable block search with contiguous column groups
+// (factorial/resolvable_factorial_block.h).
 class CRESFACTBLOCKRunDialog : public CFactorialRunDialog {
  public:
   explicit CRESFACTBLOCKRunDialog(void* parent = nullptr);
@@ -103,6 +120,8 @@ class CRESFACTROWCOLRunDialog : public CFactorialRunDialog {
   void GenerateDesign(int*** layout, bool stageTwo) override;
 };
 
+// The factorial alpha search (factorial/factorial_alpha_search.h): its own
+// generating array, no layout from RunDesign.
 class CRESALPHAFACTBLOCKRunDialog : public CFactorialRunDialog {
  public:
   explicit CRESALPHAFACTBLOCKRunDialog(void* parent = nullptr);

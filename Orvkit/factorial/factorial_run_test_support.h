@@ -1,7 +1,8 @@
 #pragma once
-// A hidden non-resolvable factorial run (block, row-column, or a stage of the
-// two-stage block then row-column run) as the driver prepares it, weights 1
-// and 0.25; for the tests and the benchmark.
+// A hidden factorial run (block, row-column, or a stage of the two-stage
+// block then row-column run; non-resolvable, or resolvable with its
+// contiguous groups) as the driver prepares it, weights 1 and 0.25; for the
+// tests and the benchmark.
 #include <vector>
 
 #include "frame/run_dialog.h"
@@ -16,6 +17,16 @@ struct FactorialRun {
   int r = 0;
   bool rowColumn = false;
   bool twoStage = false;
+};
+
+// The groups of a resolvable run: contiguous column groups of ncc and row
+// groups of ncr over the long column groups (empty: one of r replicates).
+struct ResolvableGroups {
+  bool byColumns = false;
+  bool byRows = false;
+  int ncc = 1;
+  int ncr = 1;
+  std::vector<int> longSizes;
 };
 
 inline void PrepareFactorialRun(CRunDialog& w, const FactorialRun& q, int stage, int seed,
@@ -40,6 +51,22 @@ inline void PrepareFactorialRun(CRunDialog& w, const FactorialRun& q, int stage,
   w.m_nStage = stage;
   w.m_fTimeLimit = minutes;
   w.m_RunOptions.bShowProgress = 0;
+}
+
+// The same run, resolvable: r replicates, each a complete set.
+inline void PrepareResolvableFactorialRun(CRunDialog& w, const FactorialRun& q,
+                                          const ResolvableGroups& g, int stage, int seed,
+                                          double minutes) {
+  PrepareFactorialRun(w, q, stage, seed, minutes);
+  DesignParameters& p = w.m_DesignParameters;
+  p.Resolvable = 1;
+  p.Contiguous_by_columns = g.byColumns ? 1 : 0;
+  p.Contiguous_by_rows = g.byRows ? 1 : 0;
+  p.NumberOfContiguousColumns = g.ncc;
+  p.NumberOfContiguousRows = g.ncr;
+  const std::vector<int> longSizes = g.longSizes.empty() ? std::vector<int>{q.r} : g.longSizes;
+  p.NumberOfLongColumnGroups = static_cast<int>(longSizes.size());
+  for (size_t i = 0; i < longSizes.size(); ++i) p.LongColumnGroupSizes[i] = longSizes[i];
 }
 
 }  // namespace designtest

@@ -18,6 +18,10 @@ bool FactorialClassMoves::ScoreMove(FactorialMoves& loop, double* s, double* eff
   return true;
 }
 
+double FactorialClassMoves::ScoreCurrent(FactorialMoves& loop, double* eff) {
+  return loop.Effects().Score(loop.Inverse(), loop.Replication(), eff);
+}
+
 bool CandidateInverse::Evaluate(int v, double** M, const double a[2], double** U, int count,
                                 const std::vector<int>& support, double** Mc) {
   if (count == 0) return false;
@@ -60,17 +64,23 @@ FactorialMoves::FactorialMoves(FactorialEffects& effects, int r, double** M,
       M_(M),
       ops_(ops),
       recorder_(recorder),
-      candidate_(effects.Shape().v, effects.Shape().v),
+      candidate_(M ? effects.Shape().v : 0, M ? effects.Shape().v : 0),
       proposed_(effects.Count()),
       current_(effects.Count()) {}
 
-double FactorialMoves::ScoreCurrent() {
-  currentScore_ = effects_.Score(M_, r_, current_.data());
+double FactorialMoves::ScoreCurrent(double groupTerms) {
+  currentScore_ = ops_.ScoreCurrent(*this, current_.data()) + groupTerms;
   return currentScore_;
 }
 
 void FactorialMoves::RecordCurrent() {
+  if (!ops_.OffersRecord()) return;
   recorder_.Record(currentScore_, current_.data(), [this] { ops_.StoreDesign(); });
+}
+
+double FactorialMoves::LastRecorded() const {
+  const std::vector<double>& recorded = recorder_.Recorded();
+  return recorded.empty() ? kNoLevelRecord : recorded.back();
 }
 
 Proposal FactorialMoves::Propose(bool systematic, double* value) {
@@ -79,7 +89,7 @@ Proposal FactorialMoves::Propose(bool systematic, double* value) {
 }
 
 bool FactorialMoves::Accept(double value) {
-  CopySquareMatrix(effects_.Shape().v, candidate_.rows(), M_);
+  if (M_) CopySquareMatrix(effects_.Shape().v, candidate_.rows(), M_);
   ops_.ApplyInterchange();
   current_.swap(proposed_);
   currentScore_ = value;
@@ -102,12 +112,17 @@ void StoreOutputReplicate(int rep, int rows, int cols, int** layout) {
 }
 
 DescentOptions FactorialDescentOptions(const FactorialSearchOptions& options) {
-  return DescentOptionsFor(SearchKind::kFactorial, options.moves);
+  return DescentOptionsFor(options.kind, options.moves);
 }
 
 AnnealingOptions FactorialAnnealingOptions(const FactorialSearchOptions& options,
-                                           const DescentResult& descent) {
-  AnnealingOptions a = AnnealingOptionsFor(SearchKind::kFactorial, descent, options.moves);
+                                           const DescentResult& descent, double lastRecorded) {
+  AnnealingOptions a = AnnealingOptionsFor(options.kind, descent, options.moves);
+  if (options.ratioTrialCount) {
+    const SearchValues& values = ValuesOf(options.kind);
+    a.trials = AnnealingTrialCount(values.P, options.moves, values.trialCap, true);
+  }
+  a.startReference = lastRecorded;
   a.Tstart = a.T0;
   a.p = options.p;
   a.levelEndCap = options.levelEndCap;
@@ -124,7 +139,9 @@ void RunFactorialSearch(SearchWindow& window, FactorialMoves& moves,
   const DescentResult descent =
       RunInterchangeDescent(window, moves, FactorialDescentOptions(options), s0);
   if (!window.Running() || window.OptimumFound()) return;
-  RunInterchangeAnnealing(window, moves, FactorialAnnealingOptions(options, descent), descent.value);
+  RunInterchangeAnnealing(window, moves,
+                          FactorialAnnealingOptions(options, descent, moves.LastRecorded()),
+                          descent.value);
 }
 
 }  // namespace orv

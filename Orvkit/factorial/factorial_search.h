@@ -13,7 +13,8 @@
 //
 // Class differences are options, not copies of the loop:
 //   - a class whose evaluation carries the move out first (the alpha class)
-//     overrides ScoreMove and Undo;
+//     overrides ScoreMove, ScoreCurrent and Undo, and keeps no inverse (M
+//     null: the loop allocates no candidate);
 //   - a class with group criteria adds them in GroupTerms and refuses
 //     records in OffersRecord while they are off their bound;
 //   - the annealing's level-end cap and end probability are fields of
@@ -32,6 +33,7 @@
 #include "frame/interchange_search.h"
 #include "frame/rank_two_update_services.h"
 #include "frame/row_tables.h"
+#include "frame/search_values.h"
 
 class CRunDialog;
 
@@ -68,16 +70,20 @@ class FactorialClassMoves {
   // default evaluates the candidate inverse and scores it; a class that
   // evaluates by other means overrides it (and Undo).
   virtual bool ScoreMove(FactorialMoves& loop, double* s, double* eff);
+  // Scores the current design into eff (the start design); the default
+  // scores the loop's inverse.
+  virtual double ScoreCurrent(FactorialMoves& loop, double* eff);
   // A proposed move that is not accepted (for classes that carried it out
   // in ScoreMove).
   virtual void Undo() {}
 };
 
-// The classes that keep the inverse of C + J of a non-resolvable layout: the
-// start is made connected by random moves before the search.
-class NonResolvableFactorialMoves : public FactorialClassMoves {
+// The classes that build C + J of their layout and invert it before the
+// search: a start that is not connected is made so by random moves.
+class ConnectableFactorialMoves : public FactorialClassMoves {
  public:
-  // C + J of the current layout into C (v x v), the incidences rebuilt.
+  // C + J of the current layout into C (v x v), the class's incidences
+  // rebuilt.
   virtual void BuildInformation(double** C) = 0;
   // A random move carried out without evaluation; false when none could
   // be drawn.
@@ -122,16 +128,21 @@ class FactorialRecorder {
 };
 
 // The InterchangeMoves of a factorial class: M the inverse the class keeps
-// current (v x v), r the replication of the efficiency factors.
+// current (v x v; null for a class that scores without one), r the
+// replication of the efficiency factors.
 class FactorialMoves : public InterchangeMoves {
  public:
   FactorialMoves(FactorialEffects& effects, int r, double** M, FactorialClassMoves& ops,
                  FactorialRecorder& recorder);
 
-  // Scores the design M describes (the start design) and keeps its effects.
-  double ScoreCurrent();
-  // Records the current design (the start design, against no best yet).
+  // Scores the current design (the start design) and keeps its effects.
+  // The class's group terms are added when given (the start's criteria).
+  double ScoreCurrent(double groupTerms = 0.0);
+  // Records the current design (the start design, against no best yet) when
+  // the class offers it.
   void RecordCurrent();
+  // The score of the last recorded design, kNoLevelRecord before any.
+  double LastRecorded() const;
 
   Proposal Propose(bool systematic, double* value) override;
   bool Accept(double value) override;
@@ -166,18 +177,26 @@ void StoreOutputReplicate(int rep, int rows, int cols, int** layout);
 
 // What differs between the classes' descent and annealing.
 struct FactorialSearchOptions {
+  SearchKind kind = SearchKind::kFactorial;
   int64_t moves = 0;     // N, the possible interchanges
   int levelEndCap = 500; // a level may end at trial min(n - 1, cap)
   double p = 1e-7;       // end probability of the annealing schedule
+  // Trials per chain from ln(0.2) / ln((N - 1) / N) (else 1 - 1 / N).
+  bool ratioTrialCount = false;
 };
 
 DescentOptions FactorialDescentOptions(const FactorialSearchOptions& options);
+// lastRecorded: the annealing's record starts there (the score of the last
+// recorded design, kNoLevelRecord when none was), not at the descent's end,
+// which a class with group criteria may not have recorded.
 AnnealingOptions FactorialAnnealingOptions(const FactorialSearchOptions& options,
-                                           const DescentResult& descent);
+                                           const DescentResult& descent,
+                                           double lastRecorded = kNoLevelRecord);
 
 // Steps 8 and 9 of every factorial GenerateDesign: records the start design
-// (score s0, already current in moves), then, unless it is optimal, the
-// descent and, while the window runs, the annealing.
+// (score s0, already current in moves) when the class offers it, then,
+// unless it is optimal, the descent and, while the window runs, the
+// annealing.
 void RunFactorialSearch(SearchWindow& window, FactorialMoves& moves,
                         const FactorialSearchOptions& options, double s0);
 

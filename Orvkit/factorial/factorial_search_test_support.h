@@ -93,7 +93,7 @@ struct FactorialSubjectBase {
     effects.SetUp(request, {v, rows, cols, r, block});
   }
 
-  void Start(NonResolvableFactorialMoves& ops, bool stageTwo) {
+  void Start(ConnectableFactorialMoves& ops, bool stageTwo) {
     RandomPermutationLayout(v, rows_, cols_, layout.rows());
     (void)stageTwo;
     ops.BuildInformation(M.rows());

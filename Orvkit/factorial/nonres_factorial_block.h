@@ -13,7 +13,7 @@
 
 namespace orv {
 
-class FactorialBlockMoves : public NonResolvableFactorialMoves {
+class FactorialBlockMoves : public ConnectableFactorialMoves {
  public:
   FactorialBlockMoves(int v, int k, int b, int r, int** layout);
 

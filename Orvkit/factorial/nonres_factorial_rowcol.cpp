@@ -44,13 +44,21 @@ void BuildRowColumnIncidence(int v, int rows, int cols, int** layout, double** X
 
 void BuildRowColumnInformationMatrix(int v, int rows, int cols, int r, double** C,
                                      int** layout) {
+  BuildRowColumnInformationMatrix(v, rows, cols, r, C, &layout, 1);
+}
+
+void BuildRowColumnInformationMatrix(int v, int rows, int cols, int r, double** C,
+                                     int** const* layouts, int count) {
   std::vector<double> cells(static_cast<size_t>(v) * v, 0.0);
   std::vector<double*> T(v);
   for (int t = 0; t < v; ++t) T[t] = cells.data() + static_cast<size_t>(t) * v;
-  AddLineConcurrences(cols, rows, [layout](int col, int i) { return layout[i][col]; },
-                      1.0 / rows, T.data());
-  AddLineConcurrences(rows, cols, [layout](int row, int j) { return layout[row][j]; },
-                      1.0 / cols, T.data());
+  for (int a = 0; a < count; ++a) {
+    int** layout = layouts[a];
+    AddLineConcurrences(cols, rows, [layout](int col, int i) { return layout[i][col]; },
+                        1.0 / rows, T.data());
+    AddLineConcurrences(rows, cols, [layout](int row, int j) { return layout[row][j]; },
+                        1.0 / cols, T.data());
+  }
   const double mean = static_cast<double>(r) / v;
   for (int i = 0; i < v; ++i) {
     for (int j = 0; j < v; ++j) T[i][j] -= mean;

@@ -36,6 +36,10 @@ void BuildRowColumnIncidence(int v, int rows, int cols, int** layout, double** X
 // C = 1 - T off the diagonal, r - T + 1 on it.
 void BuildRowColumnInformationMatrix(int v, int rows, int cols, int r, double** C,
                                      int** layout);
+// The same with T summed over count layouts (the replicates of a resolvable
+// row-column design, r in all).
+void BuildRowColumnInformationMatrix(int v, int rows, int cols, int r, double** C,
+                                     int** const* layouts, int count);
 
 // The descent's walk starts with every counter 0 but r2 = 2.
 inline PlotExchange RowColumnDescentStart() {
@@ -65,7 +69,7 @@ void RowColumnInterchangeVector(int v, int rows, int cols, int r1, int r2, int c
                                 int* t1, int* t2, double** Xr, double** Xc, int* count);
 
 // The class operations of the non-resolvable factorial row-column search.
-class FactorialRowColumnMoves : public NonResolvableFactorialMoves {
+class FactorialRowColumnMoves : public ConnectableFactorialMoves {
  public:
   FactorialRowColumnMoves(int v, int rows, int cols, int r, int** layout, bool stageTwo);
 

@@ -247,7 +247,7 @@ double RunInterchangeAnnealing(SearchWindow& window, InterchangeMoves& moves,
   s.Restart(std::isnan(options.Tstart) ? options.T0 : options.Tstart);
 
   double current = value;
-  double reference = value;
+  double reference = std::isnan(options.startReference) ? value : options.startReference;
   while (window.Running()) {
     int L = options.trials;
     bool systematic = false;

@@ -281,6 +281,9 @@ struct AnnealingOptions {
   // The best reference moves to every recorded value; false keeps the value
   // the annealing started from.
   bool referenceFollowsRecord = true;
+  // The reference the annealing starts with (NaN: the value it starts from).
+  // A search that records only some designs starts from its last record.
+  double startReference = std::numeric_limits<double>::quiet_NaN();
   // Draw the uniform number also during the systematic walk.
   bool drawInSystematic = false;
   // After the optimum, pump messages until the window has stopped.

@@ -556,6 +556,14 @@ int CheckDesignParameters(DesignParameters& p) {
                                                : "For a non-resolvable design ks=vr");
   }
   if (p.Resolvable == 1) {
+    // The factors' levels split into block and within-block parts only when
+    // every replicate is s full blocks.
+    if (p.Factorial && p.SolutionMethod == 2 && v % k != 0) {
+      return RefuseCheck(
+          "For a factorial alpha design the number of treatments must be a multiple of the block "
+          "size (%d treatments, blocks of %d)",
+          v, k);
+    }
     if (v % k != 0) {
       if (p.SolutionMethod != 2) g_UnequalBlocks = 1;
       // The search (alpha designs too, padded and cut) lays out v / k + 1

@@ -557,6 +557,31 @@ TEST(CheckDesignParameters, FactorialRowColumnNeedsEnoughCells) {
   EXPECT_EQ(1, CheckDesignParameters(square));
 }
 
+// The factors of a factorial alpha design split into block and within-block
+// parts only when v = k s; (2, 5) with v 10 in blocks of 4 passes the request
+// check (3 blocks of 4 hold 10) but is refused here.
+TEST(CheckDesignParameters, FactorialAlphaNeedsFullBlocks) {
+  auto alpha = [](int k, int s) {
+    return Checked([&](DesignParameters& p) {
+      p.SolutionMethod = 2;
+      p.Factorial = 1;
+      p.NumberOfFactors = 2;
+      p.FactorLevels[0] = 2;
+      p.FactorLevels[1] = 5;
+      p.NumberTreatments = 10;
+      p.BlockSize = k;
+      p.BlocksPerReplicate = s;
+      p.NumberOfContiguousColumns = 1;
+    });
+  };
+  DesignParameters partial = alpha(4, 3), full = alpha(5, 2);
+  EXPECT_EQ(0, CheckDesignParameters(partial));
+  EXPECT_EQ(Message(),
+            "For a factorial alpha design the number of treatments must be a multiple of the block "
+            "size (10 treatments, blocks of 4)");
+  EXPECT_EQ(1, CheckDesignParameters(full));
+}
+
 TEST(CheckDesignParameters, UnequalBlocksAndNormalisation) {
   DesignParameters p = Checked([](DesignParameters& p) {
     p.NumberTreatments = 10;

@@ -24,6 +24,9 @@ enum class SearchKind {
   kSpatialRowColumn,      // CRESSPATIALROWCOLRunDialog
   kSpatialAlpha,          // CRESALPHASPATIALBLOCKRunDialog
   kFactorial,             // the five factorial windows (CNONRESFACTBLOCKRunDialog, ...)
+  kResolvableFactorialBlock,      // CRESFACTBLOCKRunDialog (trials in the ratio form)
+  kResolvableFactorialRowColumn,  // CRESFACTROWCOLRunDialog (trials in the ratio form)
+  kFactorialAlpha,        // CRESALPHAFACTBLOCKRunDialog (trials in the ratio form)
   kPreSearch,             // contiguity pre-search and start allocation (keep last)
 };
 

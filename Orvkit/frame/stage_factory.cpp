@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "blocks/alpha_run_dialog.h"
 #include "blocks/alpha_spatial_run_dialog.h"
 #include "blocks/cyclic_run_dialog.h"
 #include "blocks/nonres_block_run_dialog.h"
@@ -60,6 +61,9 @@ StageFactory StageFactory::WithLibraryStages() {
   factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
     return std::make_unique<CRESUNEQUALBLOCKRunDialog>(parent);
   });
+  factory.Register(StageKind::kResAlphaBlock, [](void* parent) {
+    return std::make_unique<CRESALPHABLOCKRunDialog>(parent);
+  });
   factory.Register(StageKind::kResAlphaSpatialBlock, [](void* parent) {
     return std::make_unique<CRESALPHASPATIALBLOCKRunDialog>(parent);
   });
@@ -71,6 +75,9 @@ StageFactory StageFactory::WithLibraryStages() {
   });
   factory.Register(StageKind::kNonResFactRowCol, [](void* parent) {
     return std::make_unique<CNONRESFACTROWCOLRunDialog>(parent);
+  });
+  factory.Register(StageKind::kResAlphaFactBlock, [](void* parent) {
+    return std::make_unique<CRESALPHAFACTBLOCKRunDialog>(parent);
   });
   // Stages not registered here end their request with "No design generated".
   return factory;

@@ -165,6 +165,55 @@ TEST_F(OrvaneProgram, BlockRequestsGiveBalancedDesignsAtTheirBounds) {
   }
 }
 
+// Alpha requests: every replicate holds each treatment once (v' = 25 slots
+// of 22 treatments and 3 empty plots in the cut design), and the design log
+// shows the efficiency factor of the design rebuilt from the answer below
+// its bound; the cut design logs its padded size.
+TEST_F(OrvaneProgram, AlphaRequestsGiveCompleteReplicatesBelowTheirBound) {
+  struct Case {
+    const char* file;
+    int v, k, r, padded;
+    double atLeast;
+  };
+  for (const Case& c : {Case{"alpha.req", 30, 5, 3, 30, 0.78}, Case{"alpha_cut.req", 22, 5, 2, 25, 0.70}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+    ASSERT_EQ(Run(Example(c.file) + " answer.txt"), 0) << File("stderr.txt");
+    std::vector<int> header;
+    std::vector<int> values = AnswerValues(File("answer.txt"), header);
+    ASSERT_EQ(header, (std::vector<int>{0, 1, 1, 1}));
+    const int n = c.padded * c.r, b = c.padded / c.k;
+    ASSERT_EQ(values.size(), 4u * n);
+    orv::designtest::Table blocks(static_cast<size_t>(c.r * b));
+    std::vector<std::multiset<int>> replicates(c.r);
+    for (int p = 0; p < n; ++p) {
+      const int treatment = values[p], replicate = values[n + p], block = values[2 * n + p];
+      ASSERT_GE(replicate, 1);
+      ASSERT_LE(replicate, c.r);
+      ASSERT_GE(block, 1);
+      ASSERT_LE(block, b);
+      if (treatment == 0) continue;  // an empty plot of the cut design
+      replicates[replicate - 1].insert(treatment);
+      blocks[(replicate - 1) * b + block - 1].push_back(treatment - 1);
+    }
+    std::multiset<int> all;
+    for (int t = 1; t <= c.v; ++t) all.insert(t);
+    for (const auto& one : replicates) EXPECT_EQ(one, all);
+
+    const double e = orv::designtest::BlocksEfficiencyFactor(c.v, blocks);
+    std::smatch m;
+    const std::string log = File("Design.log");
+    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(Block\s+([0-9.]+)\s+\(([0-9.]+)\))")))
+        << log;
+    const double logged = std::stod(m[1]), bound = std::stod(m[2]);
+    EXPECT_NEAR(logged, e, 5e-7);
+    EXPECT_GT(e, c.atLeast);
+    EXPECT_LE(e, bound + 1e-6);
+    EXPECT_EQ(log.find("Design generated with 25 treatments then cut") != std::string::npos,
+              c.padded != c.v);
+  }
+}
+
 // Efficiency factors of the main effects and the interaction of two factors
 // (l1 x l2 treatments, t = a1 l2 + a2) in a design whose lines (blocks, or
 // rows and columns) are given: Eff = df / (r tr(P M)), M = (C + J)^-1 and P
@@ -254,6 +303,42 @@ TEST_F(OrvaneProgram, FactorialRequestsReachTheirOptimum) {
   const std::string log = File("Design.log");
   EXPECT_TRUE(std::regex_search(log, std::regex(R"(\sE1\s[^\n]*\(\s*0\.500\))"))) << log;
   EXPECT_TRUE(std::regex_search(log, std::regex(R"(\sE12\s[^\n]*\(\s*0\.100\))"))) << log;
+}
+
+// A factorial alpha request: the design rebuilt from the answer's columns
+// (factors, replicate, block, plot) holds every treatment once per
+// replicate and has the efficiency factors the design log prints.
+TEST_F(OrvaneProgram, FactorialAlphaRequestMatchesItsLog) {
+  const int l1 = 3, l2 = 4, k = 3, s = 4, r = 3, v = l1 * l2, n = v * r;
+  ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+  ASSERT_EQ(Run(Example("factorial_alpha.req") + " answer.txt"), 0) << File("stderr.txt");
+  std::vector<int> header;
+  std::vector<int> values = AnswerValues(File("answer.txt"), header);
+  ASSERT_EQ(header, (std::vector<int>{0, 1, 1, 2}));
+  ASSERT_EQ(values.size(), 5u * n);
+  orv::designtest::Lines blocks(r * s);
+  std::vector<std::vector<int>> perReplicate(r, std::vector<int>(v, 0));
+  for (int q = 0; q < n; ++q) {
+    const int a1 = values[q], a2 = values[n + q], rep = values[2 * n + q], block = values[3 * n + q];
+    ASSERT_TRUE(a1 >= 1 && a1 <= l1 && a2 >= 1 && a2 <= l2 && rep >= 1 && rep <= r &&
+                block >= 1 && block <= s);
+    const int t = (a1 - 1) * l2 + (a2 - 1);
+    blocks[(rep - 1) * s + block - 1].push_back(t);
+    ++perReplicate[rep - 1][t];
+  }
+  for (const auto& counts : perReplicate)
+    for (int c : counts) EXPECT_EQ(c, 1);
+  for (const auto& block : blocks) EXPECT_EQ(block.size(), static_cast<size_t>(k));
+  const std::vector<double> eff = TwoFactorEfficiencies(l1, l2, r, blocks, {});
+
+  const std::string log = File("Design.log");
+  const char* labels[] = {"E1", "E2", "E12"};
+  for (int e = 0; e < 3; ++e) {
+    std::smatch m;
+    const std::regex line(std::string(R"(\s)") + labels[e] + R"(\s+([0-9.]+))");
+    ASSERT_TRUE(std::regex_search(log, m, line)) << labels[e] << "\n" << log;
+    EXPECT_NEAR(std::stod(m[1]), eff[e], 5e-7) << labels[e];
+  }
 }
 
 // Row-column requests, in one stage and after the cyclic stage: 7

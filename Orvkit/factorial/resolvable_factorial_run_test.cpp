@@ -1,0 +1,259 @@
+// Runs of the resolvable factorial windows, judged from g_OutputDesign alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "blocks/block_design_test_support.h"
+#include "factorial/factorial_effects.h"
+#include "factorial/factorial_run_dialogs.h"
+#include "factorial/factorial_run_test_support.h"
+#include "frame/message_gate.h"
+#include "frame/output_design.h"
+#include "frame/row_tables.h"
+#include "frame/shared_globals.h"
+#include "platform/run_window_ids.h"
+#include "platform/test_hooks.h"
+
+namespace orv {
+namespace {
+
+using Dense = std::vector<std::vector<double>>;
+
+struct Request {
+  std::vector<int> levels;
+  int rows, cols, r;
+  designtest::ResolvableGroups groups;
+};
+
+// Scripted events that also run a probe at every pump (the clock).
+class ProbedEvents : public ScriptedEvents {
+ public:
+  std::function<void()> probe;
+  void BeginPump() override {
+    ScriptedEvents::BeginPump();
+    if (probe) probe();
+  }
+};
+
+// C + J of the stored design counted here: r I, less the within-block (or
+// within-column) concurrences over the rows, for a row-column design also
+// the within-row ones over the columns, plus r / v for the mean of each
+// replicate, plus 1.
+Dense StoredInformation(int v, int rows, int cols, int r, bool rowColumn) {
+  Dense C(v, std::vector<double>(v, 1.0));
+  for (int x = 0; x < v; ++x) C[x][x] += r;
+  for (int i = 0; i < r; ++i) {
+    int** L = g_OutputDesign[i];
+    for (int j = 0; j < cols; ++j)
+      for (int p = 0; p < rows; ++p)
+        for (int q = 0; q < rows; ++q) C[L[p][j]][L[q][j]] -= 1.0 / rows;
+    if (!rowColumn) continue;
+    for (int p = 0; p < rows; ++p)
+      for (int j = 0; j < cols; ++j)
+        for (int l = 0; l < cols; ++l) C[L[p][j]][L[p][l]] -= 1.0 / cols;
+    for (auto& row : C)
+      for (double& x : row) x += 1.0 / v;
+  }
+  return C;
+}
+
+// The sum of squared counts of each treatment in each group of ncc
+// consecutive columns (or rows, transposed) over each long group of
+// replicates, counted from g_OutputDesign.
+double StoredColumnCriterion(int v, int rows, int cols, int ncc, const std::vector<int>& longSizes) {
+  double total = 0.0;
+  int first = 0;
+  for (int n : longSizes) {
+    for (int g = 0; g * ncc < cols; ++g) {
+      std::vector<int> counts(v, 0);
+      for (int i = first; i < first + n; ++i)
+        for (int j = g * ncc; j < std::min(cols, (g + 1) * ncc); ++j)
+          for (int p = 0; p < rows; ++p) ++counts[g_OutputDesign[i][p][j]];
+      for (int c : counts) total += double(c) * c;
+    }
+    first += n;
+  }
+  return total;
+}
+
+class ResolvableFactorialRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPopupsEnabled(false);
+    SetEventSource(&events_);
+    g_DesignResults = DesignResults{};
+  }
+  void TearDown() override {
+    events_.probe = nullptr;
+    SetEventSource(nullptr);
+    SetPopupsEnabled(true);
+    ReleaseOutputDesignTables();
+  }
+
+  CFactorialRunDialog& Make(const Request& q, bool rowColumn, int seed = 444, double minutes = 2.0) {
+    if (rowColumn) {
+      window_ = std::make_unique<CRESFACTROWCOLRunDialog>();
+    } else {
+      window_ = std::make_unique<CRESFACTBLOCKRunDialog>();
+    }
+    designtest::PrepareResolvableFactorialRun(
+        *window_, {q.levels, q.rows, q.cols, q.r, rowColumn, false}, q.groups, 1, seed, minutes);
+    return *window_;
+  }
+
+  // Eff of every effect and eps last, recounted from the stored design.
+  static std::vector<double> StoredEfficiencies(const DesignParameters& p, bool rowColumn) {
+    const int v = p.NumberTreatments;
+    FactorialEffects effects;
+    effects.SetUp(p, {v, p.BlockSize, p.BlocksPerReplicate, p.Replicates, !rowColumn});
+    Dense C = StoredInformation(v, p.BlockSize, p.BlocksPerReplicate, p.Replicates, rowColumn);
+    EXPECT_TRUE(designtest::InvertDense(&C));
+    OwnedRows<double> M(v, v);
+    for (int x = 0; x < v; ++x)
+      for (int y = 0; y < v; ++y) M[x][y] = C[x][y];
+    std::vector<double> eff(effects.Count());
+    effects.Score(M.rows(), p.Replicates, eff.data());
+    eff.push_back(effects.WeightedEfficiency(eff.data()));
+    return eff;
+  }
+
+  // What every run must leave: every replicate a complete set, the results
+  // recounted from the stored design, scores that fall by more than 1e-7.
+  void ExpectSoundRun(const CFactorialRunDialog& w, bool rowColumn) {
+    const DesignParameters& p = w.m_DesignParameters;
+    ASSERT_EQ(w.m_bDesignFound, 1);
+    for (int i = 0; i < p.Replicates; ++i) {
+      std::vector<int> seen;
+      for (int a = 0; a < p.BlockSize; ++a)
+        for (int j = 0; j < p.BlocksPerReplicate; ++j) seen.push_back(g_OutputDesign[i][a][j]);
+      std::sort(seen.begin(), seen.end());
+      for (int t = 0; t < p.NumberTreatments; ++t) ASSERT_EQ(seen[t], t) << "replicate " << i;
+    }
+    const std::vector<double> eff = StoredEfficiencies(p, rowColumn);
+    const int E = static_cast<int>(eff.size()) - 1;
+    EXPECT_EQ(g_NumberOfEffects, E);
+    for (int e = 0; e < E; ++e)
+      EXPECT_NEAR(g_DesignResults.FactorialEfficiencyFactors[e], eff[e], 1e-9) << e;
+    for (int e = 0; e < p.NumberOfFactors; ++e)
+      EXPECT_LE(eff[e], g_DesignResults.FactorialUpperBounds[e] + 1e-9) << e;
+    ASSERT_FALSE(w.m_RecordedScores.empty());
+    for (size_t i = 1; i < w.m_RecordedScores.size(); ++i)
+      EXPECT_LT(w.m_RecordedScores[i], w.m_RecordedScores[i - 1] - 1e-7) << i;
+  }
+
+  TestHooks hooks;
+  ProbedEvents events_;
+  std::unique_ptr<CFactorialRunDialog> window_;
+};
+
+// Best designs found by enumerating every design of these sizes.
+TEST_F(ResolvableFactorialRunTest, BlockDesignsReachTheirBruteForceOptimum) {
+  struct Case {
+    Request q;
+    double main, interaction;
+    double eps;
+    std::vector<double> eff;  // empty: not checked
+  };
+  const Case cases[] = {
+      {{{2, 2}, 2, 2, 2, {}}, 1.0, 0.25, 9.0 / 14, {}},
+      // The defaults validation stores for a request without weights.
+      {{{2, 2}, 2, 2, 2, {}}, 0.5, 0.1, 11.0 / 17, {}},
+      {{{2, 3}, 3, 2, 2, {}}, 1.0, 0.25, 0.830769, {}},
+      {{{2, 3}, 3, 2, 3, {}}, 1.0, 0.25, 0.873786, {0.888889, 1.0, 0.555556}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.q.rows) + "x" + std::to_string(c.q.cols) + " r" +
+                 std::to_string(c.q.r) + " w" + std::to_string(c.main));
+    SetUp();
+    events_.At(20000, {RunEventKind::Stop});
+    CFactorialRunDialog& w = Make(c.q, false);
+    w.m_DesignParameters.WeightsMainFactorial = c.main;
+    w.m_DesignParameters.WeightsIntFactorial = c.interaction;
+    w.DoModal();
+    ExpectSoundRun(w, false);
+    const std::vector<double> eff = StoredEfficiencies(w.m_DesignParameters, false);
+    EXPECT_NEAR(eff.back(), c.eps, 1e-6);
+    for (size_t e = 0; e < c.eff.size(); ++e) EXPECT_NEAR(eff[e], c.eff[e], 1e-6) << e;
+    TearDown();
+  }
+}
+
+// With latinized columns the stored designs have their column groups at the
+// bound: 30 with 3 replicates, 16 with 2.
+TEST_F(ResolvableFactorialRunTest, LatinizedBlockDesignsKeepTheirColumnBound) {
+  for (int r : {3, 2}) {
+    SetUp();
+    events_.At(5000, {RunEventKind::Stop});
+    Request q{{2, 3}, 2, 3, r, {}};
+    q.groups.byColumns = true;
+    q.groups.ncc = 2;
+    CFactorialRunDialog& w = Make(q, false);
+    w.DoModal();
+    ExpectSoundRun(w, false);
+    EXPECT_EQ(StoredColumnCriterion(6, 2, 3, 2, {r}), r == 3 ? 30.0 : 16.0);
+    TearDown();
+  }
+}
+
+TEST_F(ResolvableFactorialRunTest, SameSeedSameDesign) {
+  auto run = [&](int seed) {
+    SetUp();
+    events_.At(3000, {RunEventKind::Stop});
+    Request q{{2, 2, 2}, 2, 4, 3, {}};
+    q.groups.byColumns = true;
+    q.groups.ncc = 2;
+    CFactorialRunDialog& w = Make(q, false, seed);
+    w.DoModal();
+    std::vector<int> cells;
+    for (int i = 0; i < 3; ++i)
+      for (int a = 0; a < 2; ++a)
+        for (int j = 0; j < 4; ++j) cells.push_back(g_OutputDesign[i][a][j]);
+    std::vector<double> scores = w.m_RecordedScores;
+    TearDown();
+    return std::make_pair(cells, scores);
+  };
+  EXPECT_EQ(run(31), run(31));
+  EXPECT_NE(run(31).first, run(32).first);
+}
+
+// A Stop during the latinized pass ends the stage: nothing was recorded,
+// and the search does not run on.
+TEST_F(ResolvableFactorialRunTest, StopDuringTheLatinizedPassEndsWithoutADesign) {
+  events_.At(2, {RunEventKind::Stop});
+  Request q{{3, 4}, 3, 4, 3, {}};
+  q.groups.byColumns = true;
+  q.groups.ncc = 2;
+  CFactorialRunDialog& w = Make(q, false);
+  w.DoModal();
+  EXPECT_EQ(w.m_bRunning, 0);
+  EXPECT_EQ(w.m_bDesignFound, 0);
+  EXPECT_TRUE(w.m_RecordedScores.empty());
+  EXPECT_LE(events_.Pumps(), 3);
+}
+
+// Two replicates in one long group with two full column groups: every
+// design at the bound holds the same two halves of the treatments in each
+// replicate's groups and is disconnected. Nothing is ever recorded; the
+// run ends at its time limit without a design.
+TEST_F(ResolvableFactorialRunTest, DisconnectedAtTheBoundEndsAtTheTimeLimit) {
+  Request q{{3, 4}, 2, 6, 2, {}};
+  q.groups.byColumns = true;
+  q.groups.ncc = 3;
+  CFactorialRunDialog& w = Make(q, false, 444, 1.0);
+  int pumps = 0;
+  events_.probe = [&] {
+    if (++pumps % 100 == 0) hooks.clock.Advance(1);
+  };
+  w.DoModal();
+  EXPECT_EQ(w.m_bDesignFound, 0);
+  EXPECT_TRUE(w.m_RecordedScores.empty());
+  EXPECT_GT(w.ElapsedSeconds(), 60);
+  EXPECT_GT(pumps, 3000);  // the efficiency search ran
+}
+
+}  // namespace
+}  // namespace orv

@@ -13,6 +13,7 @@
 #include "factorial/factorial_run_dialogs.h"
 #include "frame/run_dialog.h"
 #include "rowcol/rowcol_run_dialog.h"
+#include "rowcol/spatial_rowcol_run_dialog.h"
 
 namespace orv {
 namespace {
@@ -66,6 +67,9 @@ StageFactory StageFactory::WithLibraryStages() {
   });
   factory.Register(StageKind::kResAlphaSpatialBlock, [](void* parent) {
     return std::make_unique<CRESALPHASPATIALBLOCKRunDialog>(parent);
+  });
+  factory.Register(StageKind::kResSpatialRowCol, [](void* parent) {
+    return std::make_unique<CRESSPATIALROWCOLRunDialog>(parent);
   });
   factory.Register(StageKind::kResSpatialBlock, [](void* parent) {
     return std::make_unique<CRESSPATIALBLOCKRunDialog>(parent);

@@ -448,38 +448,54 @@ std::pair<double, double> Logged(const std::string& log, const std::string& line
 // spatial efficiency factor, recomputed from the plot positions (the
 // randomisation keeps or reverses each block, and every model is symmetric
 // under reversal), is the logged Spatial line, never above its bound.
-TEST_F(OrvaneProgram, SpatialBlockRequestRecomputesToTheLog) {
-  ASSERT_EQ(Run(Example("spatial_block.req") + " answer.txt"), 0) << File("stderr.txt");
-  std::vector<int> header;
-  std::vector<int> values = AnswerValues(File("answer.txt"), header);
-  ASSERT_EQ(header, (std::vector<int>{0, 1, 1, 1}));
-  const int v = 25, k = 5, b = 5, r = 3, n = v * r;
-  ASSERT_EQ(values.size(), 4u * n);  // treatment, replicate, block, plot
-  std::vector<std::vector<std::array<int, 3>>> plots(r);
-  std::vector<std::vector<int>> blocks(b * r);
-  for (int p = 0; p < n; ++p) {
-    const int t = values[p], q = values[n + p], block = values[2 * n + p], plot = values[3 * n + p];
-    ASSERT_TRUE(t >= 1 && t <= v && q >= 1 && q <= r && block >= 1 && block <= b && plot >= 1 &&
-                plot <= k);
-    plots[q - 1].push_back({t, plot - 1, block - 1});
-    blocks[(q - 1) * b + block - 1].push_back(t);
+TEST_F(OrvaneProgram, SpatialBlockRequestsRecomputeToTheLog) {
+  struct Case {
+    const char* file;
+    int v, k, r, type;
+    double rho, bound;  // bound: v (k - tr M) / (k (v - 1))
+    bool arrangementFile;
+  };
+  // Linear and integer models, k = 5: tr M = 2.
+  for (const Case& c : {Case{"spatial_block.req", 25, 5, 3, 0, 0.5, 0.625, false},
+                        Case{"spatial_alpha.req", 25, 5, 2, 1, 0.5, 0.625, true}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log' '" + m_Dir + "/debug.dat'").c_str()), 0);
+    ASSERT_EQ(Run(Example(c.file) + " answer.txt"), 0) << File("stderr.txt");
+    std::vector<int> header;
+    std::vector<int> values = AnswerValues(File("answer.txt"), header);
+    ASSERT_EQ(header, (std::vector<int>{0, 1, 1, 1}));
+    const int v = c.v, k = c.k, b = v / k, r = c.r, n = v * r;
+    ASSERT_EQ(values.size(), 4u * n);  // treatment, replicate, block, plot
+    std::vector<std::vector<std::array<int, 3>>> plots(r);
+    std::vector<std::vector<int>> blocks(b * r);
+    for (int p = 0; p < n; ++p) {
+      const int t = values[p], q = values[n + p], block = values[2 * n + p],
+                plot = values[3 * n + p];
+      ASSERT_TRUE(t >= 1 && t <= v && q >= 1 && q <= r && block >= 1 && block <= b &&
+                  plot >= 1 && plot <= k);
+      plots[q - 1].push_back({t, plot - 1, block - 1});
+      blocks[(q - 1) * b + block - 1].push_back(t);
+    }
+    for (const auto& replicate : plots) {
+      std::set<int> seen;
+      for (const auto& plot : replicate) seen.insert(plot[0]);
+      EXPECT_EQ(seen.size(), static_cast<size_t>(v));
+    }
+    const std::string log = File("Design.log");
+    EXPECT_NEAR(Logged(log, "Block").first, EfficiencyFactor(blocks, v, r, k), 5e-7);
+    const auto M = SpatialModel(c.type, k, c.rho);
+    const double spatial = SpatialEfficiency(v, r, plots, [&](int i, int j, int i2, int j2) {
+      return j == j2 ? M[i][i2] : 0.0;
+    });
+    const auto [logged, bound] = Logged(log, "Spatial");
+    EXPECT_NEAR(logged, spatial, 5e-7);
+    EXPECT_NEAR(bound, c.bound, 5e-7);
+    EXPECT_LE(spatial, bound + 1e-6);
+    // The alpha stage's arrangement file: k lines of r positions, an empty
+    // line, k lines of the generating array.
+    const std::string arrangement = File("debug.dat");
+    EXPECT_EQ(arrangement.size(), c.arrangementFile ? 2 * k * (2u * r + 1) + 1 : 0u);
   }
-  for (const auto& replicate : plots) {
-    std::set<int> seen;
-    for (const auto& plot : replicate) seen.insert(plot[0]);
-    EXPECT_EQ(seen.size(), static_cast<size_t>(v));
-  }
-  const std::string log = File("Design.log");
-  const auto [block, blockBound] = Logged(log, "Block");
-  EXPECT_NEAR(block, EfficiencyFactor(blocks, v, r, k), 5e-7);
-  const auto M = SpatialModel(0, k, 0.5);
-  const double spatial = SpatialEfficiency(v, r, plots, [&](int i, int j, int i2, int j2) {
-    return j == j2 ? M[i][i2] : 0.0;
-  });
-  const auto [logged, bound] = Logged(log, "Spatial");
-  EXPECT_NEAR(logged, spatial, 5e-7);
-  EXPECT_NEAR(bound, 0.625, 5e-7);  // v (k - tr M) / (k (v - 1)), tr M = 2
-  EXPECT_LE(spatial, bound + 1e-6);
 }
 
 TEST_F(OrvaneProgram, SameRequestSameAnswerInBothLayouts) {

@@ -12,6 +12,7 @@
 #include "blocks/unequal_block_run_dialog.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "frame/run_dialog.h"
+#include "rowcol/resolvable_rowcol_run_dialog.h"
 #include "rowcol/rowcol_run_dialog.h"
 #include "rowcol/spatial_rowcol_run_dialog.h"
 
@@ -57,6 +58,9 @@ StageFactory StageFactory::WithLibraryStages() {
   factory.Register(StageKind::kNonResTr2RowCol, [](void* parent) {
     return std::make_unique<CNONRESTR2ROWCOLRunDialog>(parent);
   });
+  factory.Register(StageKind::kResContRowCol, [](void* parent) {
+    return std::make_unique<CRESCONTROWCOLRunDialog>(parent);
+  });
   factory.Register(StageKind::kResBlock,
                    [](void* parent) { return std::make_unique<CRESBLOCKdlg>(parent); });
   factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
@@ -80,6 +84,10 @@ StageFactory StageFactory::WithLibraryStages() {
   factory.Register(StageKind::kNonResFactRowCol, [](void* parent) {
     return std::make_unique<CNONRESFACTROWCOLRunDialog>(parent);
   });
+  factory.Register(StageKind::kResFactBlock,
+                   [](void* parent) { return std::make_unique<CRESFACTBLOCKRunDialog>(parent); });
+  factory.Register(StageKind::kResFactRowCol,
+                   [](void* parent) { return std::make_unique<CRESFACTROWCOLRunDialog>(parent); });
   factory.Register(StageKind::kResAlphaFactBlock, [](void* parent) {
     return std::make_unique<CRESALPHAFACTBLOCKRunDialog>(parent);
   });

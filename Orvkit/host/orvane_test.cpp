@@ -610,6 +610,51 @@ TEST_F(OrvaneProgram, ResolvableRowColumnRequestsMatchTheirLog) {
   }
 }
 
+// A spatial row-column request: the design rebuilt from the answer keeps
+// complete replicates; its row, column and row-column efficiency factors
+// are the logged ones, and its spatial efficiency factor under the
+// exponential model (rows and columns), recomputed from the plot positions
+// (the randomisation keeps or reverses each row and column order), is the
+// logged Spatial line, never above its bound.
+TEST_F(OrvaneProgram, SpatialRowColumnRequestRecomputesToTheLog) {
+  ASSERT_EQ(Run(Example("spatial_rowcol.req") + " answer.txt"), 0) << File("stderr.txt");
+  std::vector<int> header;
+  std::vector<int> values = AnswerValues(File("answer.txt"), header);
+  const int v = 25, k = 5, s = 5, r = 3, n = v * r;
+  ASSERT_EQ(values.size(), 4u * n);  // treatment, replicate, row, column
+  std::vector<std::vector<std::array<int, 3>>> plots(r);
+  std::vector<std::vector<std::vector<int>>> design(
+      r, std::vector<std::vector<int>>(k, std::vector<int>(s, -1)));
+  for (int p = 0; p < n; ++p) {
+    const int t = values[p], q = values[n + p], a = values[2 * n + p], d = values[3 * n + p];
+    ASSERT_TRUE(t >= 1 && t <= v && q >= 1 && q <= r && a >= 1 && a <= k && d >= 1 && d <= s);
+    ASSERT_EQ(design[q - 1][a - 1][d - 1], -1) << "plot given twice";
+    design[q - 1][a - 1][d - 1] = t - 1;
+    plots[q - 1].push_back({t, a - 1, d - 1});
+  }
+  orv::designtest::Lines rows, columns;
+  for (const auto& replicate : design) {
+    std::set<int> seen;
+    for (const auto& row : replicate) seen.insert(row.begin(), row.end());
+    EXPECT_EQ(seen.size(), static_cast<size_t>(v));
+    for (const auto& row : orv::designtest::RowsOf(replicate)) rows.push_back(row);
+    for (const auto& column : orv::designtest::ColumnsOf(replicate)) columns.push_back(column);
+  }
+  const std::string log = File("Design.log");
+  EXPECT_NEAR(Logged(log, "Row-Column").first,
+              orv::designtest::StratumEfficiency(v, r, rows, columns), 5e-7);
+  const auto M = SpatialModel(3, k, 0.5);
+  const double spatial = SpatialEfficiency(v, r, plots, [&](int i, int j, int i2, int j2) {
+    return M[i][i2] * M[j][j2];
+  });
+  const auto [logged, bound] = Logged(log, "Spatial");
+  EXPECT_NEAR(logged, spatial, 5e-7);
+  double trace = 0.0;
+  for (int i = 0; i < k; ++i) trace += M[i][i];
+  EXPECT_NEAR(bound, v * (k * s - trace * trace) / (k * s * (v - 1.0)), 5e-7);
+  EXPECT_LE(spatial, bound + 1e-6);
+}
+
 TEST_F(OrvaneProgram, SameRequestSameAnswerInBothLayouts) {
   ASSERT_EQ(Run(Example("cyclic.req") + " a.txt"), 0);
   ASSERT_EQ(Run(Example("cyclic.req") + " b.txt"), 0);

@@ -2,11 +2,15 @@
 // Resolvable block searches beside a well-known R package for block designs
 // on this kind of machine: the efficiency factor reached, its upper bound,
 // the seconds until the package's efficiency was first reached (or until
-// our best design), and the package's figures. Each request runs hidden
+// our best design), and the package's figures. Seconds are processor
+// seconds of this process (the search is single-threaded, so on an idle
+// machine they are the elapsed seconds; on a shared one they leave out the
+// time other programs took). Each request runs hidden
 // until its bound or its time limit. The goal: at least the package's
 // efficiency in under a fifth of its time.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <string>
 
@@ -19,7 +23,13 @@
 namespace orv {
 namespace bench {
 
-using Clock = std::chrono::steady_clock;
+// Processor time of this process.
+struct Clock {
+  using time_point = std::chrono::duration<double>;
+  static time_point now() {
+    return time_point(static_cast<double>(std::clock()) / CLOCKS_PER_SEC);
+  }
+};
 
 // Notes the time of every recorded design and when the target was reached.
 class TimingView : public RunView {
@@ -77,8 +87,7 @@ int RunPeerCases(double seconds, Adjust&& adjust) {
     const Clock::time_point start = Clock::now();
     run.DoModal();
     const double efficiency = g_DesignResults.EfficiencyFactors[0];
-    const double toTarget =
-        std::chrono::duration<double>((view.reached ? view.reachedAt : view.bestAt) - start).count();
+    const double toTarget = ((view.reached ? view.reachedAt : view.bestAt) - start).count();
     const bool fast = view.reached && toTarget < c.peerSeconds / 5.0;
     if (!fast) ++shortfalls;
     std::string verdict = !view.reached ? "SHORT of the peer's efficiency"

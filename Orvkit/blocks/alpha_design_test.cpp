@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "blocks/block_design_test_support.h"
 #include "frame/row_tables.h"
@@ -191,6 +192,26 @@ TEST(AlphaDesign, MetamorphicChangesKeepTheEfficiency) {
     for (int l = 0; l < sizes.k; ++l)
       negated.groups[0][i][l] = GroupDifference(negated.groups[0][i][l], 0, 3, 2);
   for (const AlphaArray* changed : {&shifted, &column, &negated})
+    EXPECT_NEAR(EvaluateGeneratingArray(sizes, *changed, &tables, &T), E, 1e-12);
+}
+
+// n = 1: permuting replicates or plot positions, and multiplying every
+// entry by a unit of Z_s, relabel the design without changing E.
+TEST(AlphaDesign, PermutationsAndUnitMultiplesKeepTheEfficiency) {
+  const AlphaSizes sizes = SizesFor({4, 7, 3, false, 1, {}});
+  Srand(23);
+  AlphaArray array = MakeAlphaArray(sizes);
+  ASSERT_TRUE(RandomGeneratingArray(sizes, &array));
+  FourierTables tables = AlphaFourierTables(sizes);
+  double T = 0.0;
+  const double E = EvaluateGeneratingArray(sizes, array, &tables, &T);
+  ASSERT_GT(E, 0.0);
+  AlphaArray replicates = array, positions = array, unit = array;
+  std::swap(replicates.groups[0][0], replicates.groups[0][2]);
+  for (int i = 0; i < sizes.r; ++i) std::swap(positions.groups[0][i][0], positions.groups[0][i][3]);
+  for (int i = 0; i < sizes.r; ++i)
+    for (int l = 0; l < sizes.k; ++l) unit.groups[0][i][l] = 3 * unit.groups[0][i][l] % sizes.s;
+  for (const AlphaArray* changed : {&replicates, &positions, &unit})
     EXPECT_NEAR(EvaluateGeneratingArray(sizes, *changed, &tables, &T), E, 1e-12);
 }
 

@@ -151,4 +151,13 @@ TEST_F(AlphaRunTest, LatinizedRunsKeepTheColumnGroupBalance) {
   }
 }
 
+// Blocks of one plot never give a connected design: the start attempts end
+// at the time limit, with no design.
+TEST_F(AlphaRunTest, NoConnectedStartEndsAtTheTimeLimitWithoutADesign) {
+  CRESALPHABLOCKRunDialog& w = Run(4, 1, 2, 0.05);
+  EXPECT_EQ(w.m_bDesignFound, 0);
+  EXPECT_EQ(w.m_bRunning, 0);
+  EXPECT_EQ(g_DesignResults.EfficiencyFactors[0], 0.0);
+}
+
 }  // namespace

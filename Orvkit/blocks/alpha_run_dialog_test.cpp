@@ -160,4 +160,14 @@ TEST_F(AlphaRunTest, NoConnectedStartEndsAtTheTimeLimitWithoutADesign) {
   EXPECT_EQ(g_DesignResults.EfficiencyFactors[0], 0.0);
 }
 
+// One block per replicate (not reachable through the parameter check): every
+// design is orthogonal, E = 1 = its bound at the first start.
+TEST_F(AlphaRunTest, OneBlockPerReplicateIsOptimalAtOnce) {
+  CRESALPHABLOCKRunDialog& w = Run(4, 4, 2);
+  EXPECT_EQ(w.m_bOptimumFound, 1);
+  EXPECT_EQ(g_DesignResults.EfficiencyFactors[0], 1.0);
+  EXPECT_EQ(g_DesignResults.UpperBounds[0], 1.0);
+  EXPECT_EQ(g_DesignResults.ConcurrenceCounts[1][2], 6);  // every pair meets in both replicates
+}
+
 }  // namespace

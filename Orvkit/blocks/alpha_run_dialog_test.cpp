@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "blocks/alpha_design.h"
+#include "blocks/alpha_test_support.h"
 #include "blocks/resolvable_run_test_support.h"
 #include "frame/row_tables.h"
 #include "frame/upper_bounds.h"
@@ -39,9 +40,7 @@ class AlphaRunTest : public orv::designtest::ResolvableRunFixture<CRESALPHABLOCK
                                             int n = 1, std::vector<int> groups = {}) {
     const int s = vSearched / k;
     std::vector<Table> reps = ExpectSoundDesign(vSearched, k, r, s);
-    orv::AlphaSizes sizes;
-    const char* error = nullptr;
-    EXPECT_TRUE(orv::AlphaSizesOf(k, s, r, contiguous, n, groups, &sizes, &error));
+    const orv::AlphaSizes sizes = orv::designtest::SizesFor({k, s, r, contiguous, n, groups});
     orv::AlphaArray array = orv::MakeAlphaArray(sizes);
     int rho = 0;
     for (int g = 0; g < sizes.Groups(); ++g)

@@ -70,11 +70,7 @@ TEST_F(AlphaRunTest, LatticesReachTheirBoundAndStopAtOptimum) {
     SCOPED_TRACE(Name(c.v, c.k, c.r));
     SetUp();
     CRESALPHABLOCKRunDialog& w = Run(c.v, c.k, c.r);
-    EXPECT_EQ(w.m_bOptimumFound, 1);
-    EXPECT_EQ(w.m_bDesignFound, 1);
-    EXPECT_EQ(w.GetDlgItemText(orv::IDC_STATUS), "Optimum");
-    EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], c.efficiency, 5e-7);
-    EXPECT_NEAR(g_DesignResults.UpperBounds[0], c.efficiency, 5e-7);
+    ExpectStoppedAtOptimum(w, c.efficiency, 5e-7);
     ExpectSoundAlphaDesign(c.v, c.k, c.r);
     EXPECT_EQ(g_DesignCut, 0);
     EXPECT_EQ(g_ConcurrenceTableSize, c.r + 1);

@@ -108,36 +108,36 @@ bool ResolvableMoves::Accept(double total) {
   return true;
 }
 
-Proposal LatinizeMoves::Propose(bool systematic, double* total) {
-  search_.Draw(systematic);
-  *total = search_.GroupTermsAfter();
-  return Proposal::kValid;
-}
+namespace {
 
-bool LatinizeMoves::Accept(double) {
-  search_.Apply();
-  if (search_.Contiguity() < minimum_ + kContiguityTolerance) reached_ = true;
-  return true;
-}
+// The block search's interchanges judged by its group terms alone.
+class ResolvableLatinizeSubject : public LatinizeSubject {
+ public:
+  ResolvableLatinizeSubject(ResolvableSearch& search, double minimum)
+      : search_(search), minimum_(minimum) {}
+  double ProposeGroupInterchange(bool systematic) override {
+    search_.Draw(systematic);
+    return search_.GroupTermsAfter();
+  }
+  void ApplyGroupInterchange() override { search_.Apply(); }
+  double GroupValue() const override { return search_.GroupTerms(); }
+  bool AtGroupBounds() const override { return search_.Contiguity() < minimum_ + kContiguityTolerance; }
+  void ResetGroupWalk() override { search_.ResetWalk(); }
+
+ private:
+  ResolvableSearch& search_;
+  double minimum_;
+};
+
+}  // namespace
 
 bool RunLatinizePreSearch(SearchWindow& window, ResolvableSearch& search, double minimum) {
-  if (search.Contiguity() < minimum + kContiguityTolerance) return true;
+  ResolvableLatinizeSubject subject(search, minimum);
+  if (subject.AtGroupBounds()) return true;
   const ResolvableSizes& s = search.sizes();
-  const int64_t pairs = static_cast<int64_t>(s.r) * (static_cast<int64_t>(s.v) * (s.v - 1) / 2);
-  LatinizeMoves moves(search, minimum);
-  LatinizeWindow latinize(window, moves);
-
-  DescentOptions descent = DescentOptionsFor(SearchKind::kPreSearch, pairs);
-  descent.recordBest = false;
-  descent.statusOnStop = false;
-  const DescentResult descended = RunInterchangeDescent(latinize, moves, descent, search.GroupTerms());
-  if (latinize.Running()) {
-    AnnealingOptions annealing = AnnealingOptionsFor(SearchKind::kPreSearch, descended, pairs);
-    annealing.record = RecordRule::kNone;
-    annealing.idleAfterOptimum = false;
-    RunInterchangeAnnealing(latinize, moves, annealing, descended.value);
-  }
-  return moves.ReachedMinimum();
+  LatinizeOptions options;
+  options.pairs = static_cast<int64_t>(s.r) * (static_cast<int64_t>(s.v) * (s.v - 1) / 2);
+  return LatinizeGroups(window, subject, options);
 }
 
 void StoreResolvableDesign(ResolvableSearch& search) {

@@ -10,6 +10,7 @@
 #include "frame/design_parameters.h"
 #include "frame/run_dialog.h"
 #include "frame/interchange_search.h"
+#include "frame/latinize_groups.h"
 #include "frame/search_values.h"
 
 namespace orv {
@@ -93,48 +94,10 @@ class ResolvableMoves : public InterchangeMoves {
   double next_ = 0.0;
 };
 
-// The contiguity pre-search: interchanges judged by the group terms alone
-// (the information matrix is not touched), ending as soon as an applied
-// interchange brings the contiguity criterion to its minimum.
-class LatinizeMoves : public InterchangeMoves {
- public:
-  LatinizeMoves(ResolvableSearch& search, double minimum) : search_(search), minimum_(minimum) {}
-
-  Proposal Propose(bool systematic, double* total) override;
-  bool Accept(double total) override;
-  bool RecordBest(double) override { return false; }
-  void ResetCounters() override { search_.ResetWalk(); }
-  bool ReachedMinimum() const { return reached_; }
-
- private:
-  ResolvableSearch& search_;
-  double minimum_;
-  bool reached_ = false;
-};
-
-// The window as the pre-search sees it: running until the minimum is
-// reached (the window itself keeps running) or the window stops.
-class LatinizeWindow : public SearchWindow {
- public:
-  LatinizeWindow(SearchWindow& window, const LatinizeMoves& moves) : window_(window), moves_(moves) {}
-  bool Running() const override { return window_.Running() && !moves_.ReachedMinimum(); }
-  bool OptimumFound() const override { return false; }
-  void PumpMessages() override { window_.PumpMessages(); }
-  void TestTimeLimit() override { window_.TestTimeLimit(); }
-  void SetStatus(const char* text) override { window_.SetStatus(text); }
-  void ShowProgressLine(double value, double bound) override { window_.ShowProgressLine(value, bound); }
-  void MarkDesignFound() override {}
-  void StopAtOptimum() override {}
-  void AnnealingLevelExceeded() override { window_.AnnealingLevelExceeded(); }
-
- private:
-  SearchWindow& window_;
-  const LatinizeMoves& moves_;
-};
-
-// The pre-search: a descent over all Npairs = r v (v - 1) / 2 pairs, then an
-// annealing started at the descent's largest gain. Returns true when the
-// contiguity criterion reached its minimum (false: the window stopped).
+// The pre-search (frame/latinize_groups.h) on the contiguity criterion and
+// the nested groups, over all Npairs = r v (v - 1) / 2 pairs. Returns true
+// when the contiguity criterion reached its minimum, at once for a start
+// already there (false: the window stopped).
 bool RunLatinizePreSearch(SearchWindow& window, ResolvableSearch& search, double minimum);
 
 // The design (r x k x b codes, fillers included) into g_OutputDesign, within

@@ -1,6 +1,7 @@
 #include "factorial/factorial_effects.h"
 
 #include <cassert>
+#include <limits>
 
 #include "factorial/factorial_globals.h"
 #include "frame/factorial_services.h"
@@ -96,11 +97,16 @@ double FactorialEffects::WeightedReciprocalSum(const double* eff) const {
 }
 
 double FactorialEffects::ScoreOf(const double* eff) const {
-  return (shape_.v - 1) * WeightedReciprocalSum(eff);
+  if (mean_ == EfficiencyMean::kHarmonic) return (shape_.v - 1) * WeightedReciprocalSum(eff);
+  const double eps = WeightedEfficiency(eff);
+  return eps > 0.0 ? (shape_.v - 1) / eps : std::numeric_limits<double>::infinity();
 }
 
 double FactorialEffects::WeightedEfficiency(const double* eff) const {
-  return 1.0 / WeightedReciprocalSum(eff);
+  if (mean_ == EfficiencyMean::kHarmonic) return 1.0 / WeightedReciprocalSum(eff);
+  double sum = 0.0;
+  for (int e = 0; e < E_; ++e) sum += W_[e] * eff[e];
+  return sum;
 }
 
 void FactorialEffects::WriteResults(const double* eff) const {

@@ -15,7 +15,9 @@
 // P[e] the projector onto the effect's contrasts. The searches minimise
 //   s = (v - 1) sum_e W[e] / Eff[e]
 // and show the weighted (harmonic) efficiency factor eps = (v - 1) / s
-// against the bound 1.
+// against the bound 1. The alpha class takes the arithmetic mean
+// eps = sum_e W[e] Eff[e] instead (EfficiencyMean::kArithmetic) and scores
+// s = (v - 1) / eps; its values do not compare with the harmonic ones.
 //
 // Typical use by a factorial search:
 //
@@ -41,6 +43,12 @@ struct FactorialShape {
   bool block = true;
 };
 
+// How the effects' efficiency factors are averaged into eps.
+enum class EfficiencyMean {
+  kHarmonic,    // eps = 1 / sum W / Eff, s = (v - 1) sum W / Eff
+  kArithmetic,  // eps = sum W Eff, s = (v - 1) / eps
+};
+
 // Level combination of treatment t (factor 1 first).
 std::vector<int> TreatmentLevels(int t, int nFactors, const int levels[]);
 
@@ -54,6 +62,8 @@ class FactorialEffects {
   // fit the library's table cap (nothing is allocated then).
   bool SetUp(const DesignParameters& p, const FactorialShape& shape, bool withProjectors = true);
 
+  void SetMean(EfficiencyMean mean) { mean_ = mean; }
+
   int Factors() const { return f_; }
   int Count() const { return E_; }
   const std::vector<int>& Levels() const { return L_; }
@@ -66,9 +76,10 @@ class FactorialEffects {
 
   // eff := Eff of every effect for the inverse M; returns s.
   double Score(double** M, int r, double* eff);
-  // s of given efficiency factors: (v - 1) sum W / Eff.
+  // s of given efficiency factors: (v - 1) sum W / Eff, or (v - 1) / eps
+  // (infinite at eps = 0) for the arithmetic mean.
   double ScoreOf(const double* eff) const;
-  // eps := 1 / sum W / Eff.
+  // eps := 1 / sum W / Eff, or sum W Eff for the arithmetic mean.
   double WeightedEfficiency(const double* eff) const;
   // Bound of effect e: the main-effect bounds of SetUp, then the values of
   // the interactions attainable when both their main effects reach their
@@ -84,6 +95,7 @@ class FactorialEffects {
   double WeightedReciprocalSum(const double* eff) const;
 
   FactorialShape shape_;
+  EfficiencyMean mean_ = EfficiencyMean::kHarmonic;
   int f_ = 0;
   int E_ = 0;
   std::vector<int> L_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "factorial/factorial_alpha_search.h"
 #include "factorial/factorial_effects.h"
 #include "factorial/factorial_search.h"
 #include "factorial/nonres_factorial_block.h"
@@ -209,9 +210,72 @@ CRESFACTBLOCKRunDialog::CRESFACTBLOCKRunDialog(void* parent)
 CRESFACTROWCOLRunDialog::CRESFACTROWCOLRunDialog(void* parent)
     : CFactorialRunDialog(kResRowCol, parent) {}
 
-void CRESFACTROWCOLRunDialog::GenerateDesign(int***, bool) { StopSearch(); }
-
 CRESALPHAFACTBLOCKRunDialog::CRESALPHAFACTBLOCKRunDialog(void* parent)
     : CFactorialRunDialog(kResAlphaBlock, parent) {}
 
-void CRESALPHAFACTBLOCKRunDialog::GenerateDesign(int***, bool) { StopSearch(); }
+void CRESALPHAFACTBLOCKRunDialog::GenerateDesign(int***, bool) {
+  const DesignParameters& p = m_DesignParameters;
+  const int v = p.NumberTreatments, k = p.BlockSize, s = p.BlocksPerReplicate;
+  const int r = p.Replicates, nF = p.NumberOfFactors;
+  // Validation refuses v != k s (the split of the levels needs it) and more
+  // than 4 factors.
+  if (nF < 1 || nF > 4 || k < 2 || s < 2 || r < 1 || int64_t{k} * s != v) {
+    StopSearch();
+    return;
+  }
+  if (!AllocationFits(orv::FactorialAlphaCells(nF, k, s, r), sizeof(double))) {
+    ReportOutOfMemory();
+    return;
+  }
+  const std::vector<int> levels(p.FactorLevels, p.FactorLevels + nF);
+  orv::FactorialAlphaModel model;
+  orv::BuildFactorialAlphaModel(levels, k, s, r, p.Contiguous_by_columns != 0,
+                                p.NumberOfContiguousColumns, &model);
+  // The differences of (k - 1)(r - 1) array entries must generate the block
+  // group, or no array gives a connected design and the start never ends.
+  const int generators = orv::BlockGroupGenerators(model.m);
+  if ((k - 1) * (r - 1) < generators) {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "No factorial alpha design of %d treatments in blocks of %d with %d replicates "
+                  "can be connected: its blocks need %d generators, more than (block size - 1) x "
+                  "(replicates - 1) = %d. Use more replicates or larger blocks",
+                  v, k, r, generators, (k - 1) * (r - 1));
+    GatedMessageBox(text, "Invalid design parameters", MB_ICONHAND);
+    StopSearch();
+    return;
+  }
+  orv::Srand(static_cast<uint32_t>(p.Seed_annealing));
+  m_nProgressLines = 0;
+  orv::FactorialEffects effects;
+  if (!effects.SetUp(p, {v, k, s, r, true}, false)) {
+    ReportOutOfMemory();
+    return;
+  }
+  effects.SetMean(orv::EfficiencyMean::kArithmetic);
+
+  // Start: random changes of a random array, at least one, until the design
+  // is connected, or Stop, a close or the time limit end the stage.
+  orv::FactorialAlphaMoves moves(model, effects, levels);
+  moves.Start();
+  orv::RunDialogSearchWindow window(*this);
+  std::vector<double> eff(effects.Count());
+  double value = 0.0;
+  do {
+    value = moves.StartStep(eff.data());
+    window.TestTimeLimit();
+    window.PumpMessages();
+  } while (value < 1e-7 && m_bRunning);
+  if (!m_bRunning) return;
+
+  orv::FactorialRecorder recorder(*this, window, effects);
+  orv::FactorialMoves loop(effects, r, nullptr, moves, recorder);
+  orv::FactorialSearchOptions options;
+  options.kind = orv::SearchKind::kFactorialAlpha;
+  options.moves = orv::FactorialAlphaMoveCount(model);
+  options.p = orv::ValuesOf(options.kind).p;
+  options.levelEndCap = 500;
+  options.ratioTrialCount = true;
+  orv::RunFactorialSearch(window, loop, options, loop.ScoreCurrent());
+  m_RecordedScores = recorder.Recorded();
+}

@@ -18,6 +18,10 @@ bool FactorialClassMoves::ScoreMove(FactorialMoves& loop, double* s, double* eff
   return true;
 }
 
+double FactorialClassMoves::ScoreCurrent(FactorialMoves& loop, double* eff) {
+  return loop.Effects().Score(loop.Inverse(), loop.Replication(), eff);
+}
+
 bool CandidateInverse::Evaluate(int v, double** M, const double a[2], double** U, int count,
                                 const std::vector<int>& support, double** Mc) {
   if (count == 0) return false;
@@ -60,12 +64,12 @@ FactorialMoves::FactorialMoves(FactorialEffects& effects, int r, double** M,
       M_(M),
       ops_(ops),
       recorder_(recorder),
-      candidate_(effects.Shape().v, effects.Shape().v),
+      candidate_(M ? effects.Shape().v : 0, M ? effects.Shape().v : 0),
       proposed_(effects.Count()),
       current_(effects.Count()) {}
 
 double FactorialMoves::ScoreCurrent(double groupTerms) {
-  currentScore_ = effects_.Score(M_, r_, current_.data()) + groupTerms;
+  currentScore_ = ops_.ScoreCurrent(*this, current_.data()) + groupTerms;
   return currentScore_;
 }
 
@@ -85,7 +89,7 @@ Proposal FactorialMoves::Propose(bool systematic, double* value) {
 }
 
 bool FactorialMoves::Accept(double value) {
-  CopySquareMatrix(effects_.Shape().v, candidate_.rows(), M_);
+  if (M_) CopySquareMatrix(effects_.Shape().v, candidate_.rows(), M_);
   ops_.ApplyInterchange();
   current_.swap(proposed_);
   currentScore_ = value;

@@ -13,7 +13,8 @@
 //
 // Class differences are options, not copies of the loop:
 //   - a class whose evaluation carries the move out first (the alpha class)
-//     overrides ScoreMove and Undo;
+//     overrides ScoreMove, ScoreCurrent and Undo, and keeps no inverse (M
+//     null: the loop allocates no candidate);
 //   - a class with group criteria adds them in GroupTerms and refuses
 //     records in OffersRecord while they are off their bound;
 //   - the annealing's level-end cap and end probability are fields of
@@ -69,6 +70,9 @@ class FactorialClassMoves {
   // default evaluates the candidate inverse and scores it; a class that
   // evaluates by other means overrides it (and Undo).
   virtual bool ScoreMove(FactorialMoves& loop, double* s, double* eff);
+  // Scores the current design into eff (the start design); the default
+  // scores the loop's inverse.
+  virtual double ScoreCurrent(FactorialMoves& loop, double* eff);
   // A proposed move that is not accepted (for classes that carried it out
   // in ScoreMove).
   virtual void Undo() {}
@@ -124,13 +128,14 @@ class FactorialRecorder {
 };
 
 // The InterchangeMoves of a factorial class: M the inverse the class keeps
-// current (v x v), r the replication of the efficiency factors.
+// current (v x v; null for a class that scores without one), r the
+// replication of the efficiency factors.
 class FactorialMoves : public InterchangeMoves {
  public:
   FactorialMoves(FactorialEffects& effects, int r, double** M, FactorialClassMoves& ops,
                  FactorialRecorder& recorder);
 
-  // Scores the design M describes (the start design) and keeps its effects.
+  // Scores the current design (the start design) and keeps its effects.
   // The class's group terms are added when given (the start's criteria).
   double ScoreCurrent(double groupTerms = 0.0);
   // Records the current design (the start design, against no best yet) when

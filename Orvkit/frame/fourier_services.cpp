@@ -48,7 +48,7 @@ FrequencyInverseWork::FrequencyInverseWork(int n)
       sign(static_cast<std::size_t>(n), 1.0) {}
 
 bool InvertHermitianParts(int n, double** A, double** B, double** invRe, double** invIm,
-                          FrequencyInverseWork* work, double* trace) {
+                          FrequencyInverseWork* work, double* trace, double determinants[2]) {
   double** a = work->realInverse.rows();
   double** c = work->product.rows();
   double** x = work->x.rows();
@@ -57,6 +57,7 @@ bool InvertHermitianParts(int n, double** A, double** B, double** invRe, double*
     for (int j = i; j < n; ++j) a[i][j] = a[j][i] = A[i][j];
   CopySquareMatrix(n, a, work->realCopy.rows());
   if (!SweepInverse(n, a, work->sign.data(), &determinant)) return false;
+  if (determinants) determinants[0] = determinant;
 
   // C = B A^-1; X = A + C B (upper triangle, then swept).
   IndexedProduct(B, a, c, n, n, n);
@@ -65,10 +66,12 @@ bool InvertHermitianParts(int n, double** A, double** B, double** invRe, double*
   for (int i = 0; i < n; ++i)
     for (int j = i; j < n; ++j) x[i][j] += copy[i][j];
   if (!SweepInverse(n, x, work->sign.data(), &determinant)) return false;
+  if (determinants) determinants[1] = determinant;
 
   *trace = 0.0;
   for (int i = 0; i < n; ++i) *trace += x[i][i];
   CopySquareMatrix(n, x, invRe);
+  if (!invIm) return true;
   // Im H^-1 = -A^-1 B X^-1 = C' X^-1, as (B A^-1)' = -A^-1 B.
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {

@@ -66,10 +66,12 @@ struct FrequencyInverseWork {
 // Inverse of H = A + iB, A symmetric (upper triangle read, left unchanged),
 // B antisymmetric (full): sweeps a copy of A (`SweepInverse`), forms
 // C = B A^-1 and X = A + C B, sweeps X, and stores invRe := X^-1 and
-// invIm := C' X^-1 (= -A^-1 B X^-1). *trace := trace(X^-1). Returns false
-// (nothing stored) when A or X has a pivot below 1e-7.
+// invIm := C' X^-1 (= -A^-1 B X^-1; not formed when invIm is null).
+// *trace := trace(X^-1); determinants (when given) := det A and det X.
+// Returns false (nothing stored) when A or X has a pivot below 1e-7.
 bool InvertHermitianParts(int n, double** A, double** B, double** invRe, double** invIm,
-                          FrequencyInverseWork* work, double* trace);
+                          FrequencyInverseWork* work, double* trace,
+                          double determinants[2] = nullptr);
 
 // The Woodbury step for a Hermitian rank-two change of H. With the change
 // written as U D U*, U = [u0, u1] (n x 2, complex) and D = diag(-1/s, 1/s):

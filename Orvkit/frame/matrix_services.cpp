@@ -23,9 +23,12 @@ void IndexedProduct(double** A, double** B, double** C, int n, int m, int p) {
   }
 }
 
-void KroneckerProductInPlace(int n, int m, int** A, int** B) {
+namespace {
+
+template <typename T>
+void KroneckerInPlace(int n, int m, T** A, T** B) {
   const int nm = n * m;
-  std::vector<int> work(static_cast<std::size_t>(nm) * nm);
+  std::vector<T> work(static_cast<std::size_t>(nm) * nm);
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
       for (int p = 0; p < m; ++p) {
@@ -39,6 +42,13 @@ void KroneckerProductInPlace(int n, int m, int** A, int** B) {
   for (int i = 0; i < nm; ++i) {
     for (int j = 0; j < nm; ++j) A[i][j] = work[static_cast<std::size_t>(i) * nm + j];
   }
+}
+
+}  // namespace
+
+void KroneckerProductInPlace(int n, int m, int** A, int** B) { KroneckerInPlace(n, m, A, B); }
+void KroneckerProductInPlace(int n, int m, double** A, double** B) {
+  KroneckerInPlace(n, m, A, B);
 }
 
 void SetIdentityMatrix(int n, int** M) {

@@ -14,6 +14,7 @@ void IndexedProduct(double** A, double** B, double** C, int n, int m, int p);
 // A := A (x) B: entry (i m + p, j m + q) = A[i][j] B[p][q] for the n x n A and
 // m x m B. A must have n m rows of n m entries.
 void KroneckerProductInPlace(int n, int m, int** A, int** B);
+void KroneckerProductInPlace(int n, int m, double** A, double** B);
 
 void SetIdentityMatrix(int n, int** M);
 void SetOnesMatrix(int n, int** M);

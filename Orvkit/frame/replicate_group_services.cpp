@@ -27,46 +27,82 @@ int NestedGroupOf(int t, const std::vector<int>& nestedSizes) {
   return FillerNestedGroup(nestedSizes);
 }
 
+std::vector<std::vector<int>> ConsecutiveReplicateGroups(const std::vector<int>& longSizes) {
+  std::vector<std::vector<int>> members(longSizes.size());
+  int next = 0;
+  for (size_t L = 0; L < longSizes.size(); ++L)
+    for (int q = 0; q < longSizes[L]; ++q) members[L].push_back(next++);
+  return members;
+}
+
 bool BuildReplicateGroupLayout(int k, int b, int r, int*** design, int c,
                                const std::vector<int>& longSizes,
                                const std::vector<int>& nestedSizes,
                                ReplicateGroupLayout* layout) {
-  if (k < 1 || b < 1 || r < 1 || c < 1 || !CheckLongGroupSizes(r, longSizes).empty()) return false;
+  if (!CheckLongGroupSizes(r, longSizes).empty()) return false;
+  return BuildReplicateGroupLayout(k, b, r, design, c, ConsecutiveReplicateGroups(longSizes),
+                                   nestedSizes, layout, false);
+}
+
+namespace {
+
+// Whether every replicate 0 .. r - 1 lies in exactly one non-empty group.
+bool PartitionsReplicates(int r, const std::vector<std::vector<int>>& members) {
+  if (members.empty()) return false;
+  std::vector<char> seen(static_cast<size_t>(r), 0);
+  for (const std::vector<int>& group : members) {
+    if (group.empty()) return false;
+    for (int i : group) {
+      if (i < 0 || i >= r || seen[i]) return false;
+      seen[i] = 1;
+    }
+  }
+  return std::all_of(seen.begin(), seen.end(), [](char s) { return s != 0; });
+}
+
+}  // namespace
+
+bool BuildReplicateGroupLayout(int k, int b, int r, int*** design, int c,
+                               const std::vector<std::vector<int>>& members,
+                               const std::vector<int>& nestedSizes,
+                               ReplicateGroupLayout* layout, bool transposed) {
+  if (k < 1 || b < 1 || r < 1 || c < 1 || !PartitionsReplicates(r, members)) return false;
   ReplicateGroupLayout& out = *layout;
   out.k = k;
   out.b = b;
   out.r = r;
   out.c = c;
   out.ngroups = (b - 1) / c + 1;
-  out.longSizes = longSizes;
+  out.longSizes.clear();
+  for (const std::vector<int>& group : members) out.longSizes.push_back(static_cast<int>(group.size()));
   out.groupSizes.assign(static_cast<size_t>(out.ngroups), c);
   if (b % c != 0) out.groupSizes.back() = b % c;
-  const int NL = static_cast<int>(longSizes.size());
-  const int longest = *std::max_element(longSizes.begin(), longSizes.end());
+  const int NL = static_cast<int>(members.size());
+  const int longest = *std::max_element(out.longSizes.begin(), out.longSizes.end());
   const int joinedRows = static_cast<int>(CheckedCellCount({k, c, longest}));
-  out.longGroup.Resize(r, k, b);
-  out.joinedRow.Resize(r, k, b);
-  out.contiguousGroup.Resize(r, k, b);
-  out.nestedCodes.Resize(r, k, b);
+  const int rows = transposed ? b : k, columns = transposed ? k : b;
+  out.longGroup.Resize(r, rows, columns);
+  out.joinedRow.Resize(r, rows, columns);
+  out.contiguousGroup.Resize(r, rows, columns);
+  out.nestedCodes.Resize(r, rows, columns);
   out.joined.Resize(NL, joinedRows, out.ngroups);
 
-  int L = 0, first = 0;  // long group of replicate i and its first replicate
-  for (int i = 0; i < r; ++i) {
-    if (i - first >= longSizes[L]) {
-      first += longSizes[L];
-      ++L;
-    }
-    const int m = longSizes[L];
-    for (int p = 0; p < k; ++p) {
-      for (int j = 0; j < b; ++j) {
-        const int t = design[i][p][j];
-        const int row = ((j % c) * m + (i - first)) * k + p;
-        if (row < 0 || row >= joinedRows) return false;
-        out.nestedCodes[i][p][j] = NestedGroupOf(t, nestedSizes);
-        out.longGroup[i][p][j] = L;
-        out.joinedRow[i][p][j] = row;
-        out.contiguousGroup[i][p][j] = j / c;
-        out.joined[L][row][j / c] = t;
+  for (int L = 0; L < NL; ++L) {
+    const int m = out.longSizes[L];
+    for (int q = 0; q < m; ++q) {
+      const int i = members[L][q];
+      for (int p = 0; p < k; ++p) {
+        for (int j = 0; j < b; ++j) {
+          const int x = transposed ? j : p, y = transposed ? p : j;
+          const int t = design[i][x][y];
+          const int row = ((j % c) * m + q) * k + p;
+          if (row < 0 || row >= joinedRows) return false;
+          out.nestedCodes[i][x][y] = NestedGroupOf(t, nestedSizes);
+          out.longGroup[i][x][y] = L;
+          out.joinedRow[i][x][y] = row;
+          out.contiguousGroup[i][x][y] = j / c;
+          out.joined[L][row][j / c] = t;
+        }
       }
     }
   }

@@ -56,10 +56,27 @@ bool BuildReplicateGroupLayout(int k, int b, int r, int*** design, int c,
                                const std::vector<int>& nestedSizes,
                                ReplicateGroupLayout* layout);
 
-// Writes code t at one plot of the joined layout (after an interchange).
-inline void SetJoinedCode(ReplicateGroupLayout& layout, int rep, int p, int block, int t) {
-  layout.joined[layout.longGroup[rep][p][block]][layout.joinedRow[rep][p][block]]
-               [layout.contiguousGroup[rep][p][block]] = t;
+// The replicates of each long group in their places: long groups of
+// consecutive replicates (stacks) with the given sizes.
+std::vector<std::vector<int>> ConsecutiveReplicateGroups(const std::vector<int>& longSizes);
+
+// The general form. Long group L holds the replicates members[L], replicate
+// members[L][q] in place q, and every replicate belongs to exactly one
+// group; the joined row of a plot is ((block mod c) m + q) k + position with
+// m = members[L].size(). With transposed the design (r x b x k) is read as
+// design[i][block][position]: the rows of a row-column design taken as the
+// blocks of its column positions. The per-plot tables are indexed as the
+// design is, [i][position][block] or, transposed, [i][block][position].
+bool BuildReplicateGroupLayout(int k, int b, int r, int*** design, int c,
+                               const std::vector<std::vector<int>>& members,
+                               const std::vector<int>& nestedSizes,
+                               ReplicateGroupLayout* layout, bool transposed);
+
+// Writes code t at plot [rep][x][y] of the design (indexed as the design
+// is) into the joined layout, after an interchange.
+inline void SetJoinedCode(ReplicateGroupLayout& layout, int rep, int x, int y, int t) {
+  layout.joined[layout.longGroup[rep][x][y]][layout.joinedRow[rep][x][y]]
+               [layout.contiguousGroup[rep][x][y]] = t;
 }
 
 // The contiguity criterion of the layout over P codes (counts[L][g][code]

@@ -6,6 +6,7 @@
 #include <map>
 #include <numeric>
 
+#include "frame/contiguity_test_support.h"
 #include "frame/count_services.h"
 #include "platform/runtime_random.h"
 
@@ -26,39 +27,6 @@ OwnedCube<int> RandomDesign(int k, int b, int r) {
   return design;
 }
 
-// Brute force: the least sum of squared counts when each of P codes occurs
-// m times among groups of the given capacities, by exhausting the splits of
-// each code's m occurrences over the groups (memoised on the capacities
-// left).
-int LeastSquares(int P, int m, std::vector<int> capacity) {
-  std::map<std::pair<int, std::vector<int>>, int> memo;
-  std::function<int(int, std::vector<int>&)> best = [&](int code, std::vector<int>& left) {
-    if (code == P) return std::all_of(left.begin(), left.end(), [](int c) { return c == 0; }) ? 0 : INT_MAX / 2;
-    auto key = std::make_pair(code, left);
-    if (auto it = memo.find(key); it != memo.end()) return it->second;
-    int result = INT_MAX / 2;
-    std::vector<int> split(left.size(), 0);
-    std::function<void(size_t, int, int)> place = [&](size_t g, int remaining, int squares) {
-      if (g + 1 == left.size()) {
-        if (remaining > left[g]) return;
-        left[g] -= remaining;
-        result = std::min(result, squares + remaining * remaining + best(code + 1, left));
-        left[g] += remaining;
-        return;
-      }
-      for (int n = 0; n <= std::min(remaining, left[g]); ++n) {
-        left[g] -= n;
-        place(g + 1, remaining - n, squares + n * n);
-        left[g] += n;
-      }
-    };
-    place(0, m, 0);
-    memo[key] = result;
-    return result;
-  };
-  return best(0, capacity);
-}
-
 TEST(ContiguityMinimum, EqualsTheExhaustiveLeastSquares) {
   struct Case {
     int P, k, b, c;
@@ -77,13 +45,8 @@ TEST(ContiguityMinimum, EqualsTheExhaustiveLeastSquares) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("P " + std::to_string(c.P) + " b " + std::to_string(c.b) + " c " + std::to_string(c.c));
-    double sum = 0.0;
-    for (int m : c.longSizes) {
-      std::vector<int> capacity;
-      for (int first = 0; first < c.b; first += c.c) capacity.push_back(std::min(c.c, c.b - first) * m * c.k);
-      sum += LeastSquares(c.P, m, capacity);
-    }
-    EXPECT_EQ(orv::ContiguityMinimum(c.P, c.k, c.b, c.c, c.longSizes), sum);
+    EXPECT_EQ(orv::ContiguityMinimum(c.P, c.k, c.b, c.c, c.longSizes),
+              orv::designtest::LeastContiguitySquares(c.P, c.k, c.b, c.c, c.longSizes));
   }
   EXPECT_EQ(orv::ContiguityMinimum(15, 3, 5, 2, {3}), 57.0);
 }

@@ -27,6 +27,7 @@ const SearchValues kValues[] = {
     {0.8, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
     {0.8, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
     {0.8, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
+    {0.9, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-9, true, kUncapped, kUncapped},
     {0.8, DescentLength::kAllMoves,    true,  kEach, 0.0001, 2.0,  1.0,  0.0, 1e-7, true, 100000, 10000},
 };
 // One row per SearchKind, in its order.

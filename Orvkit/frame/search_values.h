@@ -26,6 +26,7 @@ enum class SearchKind {
   kFactorial,             // the five factorial windows (CNONRESFACTBLOCKRunDialog, ...)
   kResolvableFactorialBlock,      // CRESFACTBLOCKRunDialog (trials in the ratio form)
   kResolvableFactorialRowColumn,  // CRESFACTROWCOLRunDialog (trials in the ratio form)
+  kFactorialAlpha,        // CRESALPHAFACTBLOCKRunDialog (trials in the ratio form)
   kPreSearch,             // contiguity pre-search and start allocation (keep last)
 };
 

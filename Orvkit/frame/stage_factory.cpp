@@ -10,6 +10,7 @@
 #include "blocks/unequal_block_run_dialog.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "frame/run_dialog.h"
+#include "rowcol/resolvable_rowcol_run_dialog.h"
 #include "rowcol/rowcol_run_dialog.h"
 
 namespace orv {
@@ -54,6 +55,9 @@ StageFactory StageFactory::WithLibraryStages() {
   factory.Register(StageKind::kNonResTr2RowCol, [](void* parent) {
     return std::make_unique<CNONRESTR2ROWCOLRunDialog>(parent);
   });
+  factory.Register(StageKind::kResContRowCol, [](void* parent) {
+    return std::make_unique<CRESCONTROWCOLRunDialog>(parent);
+  });
   factory.Register(StageKind::kResBlock,
                    [](void* parent) { return std::make_unique<CRESBLOCKdlg>(parent); });
   factory.Register(StageKind::kResUnequalBlock, [](void* parent) {
@@ -67,6 +71,13 @@ StageFactory StageFactory::WithLibraryStages() {
   });
   factory.Register(StageKind::kNonResFactRowCol, [](void* parent) {
     return std::make_unique<CNONRESFACTROWCOLRunDialog>(parent);
+  });
+  factory.Register(StageKind::kResFactBlock,
+                   [](void* parent) { return std::make_unique<CRESFACTBLOCKRunDialog>(parent); });
+  factory.Register(StageKind::kResFactRowCol,
+                   [](void* parent) { return std::make_unique<CRESFACTROWCOLRunDialog>(parent); });
+  factory.Register(StageKind::kResAlphaFactBlock, [](void* parent) {
+    return std::make_unique<CRESALPHAFACTBLOCKRunDialog>(parent);
   });
   // Stages not registered here end their request with "No design generated".
   return factory;

@@ -309,6 +309,91 @@ TEST_F(OrvaneProgram, FactorialRequestsReachTheirOptimum) {
   EXPECT_TRUE(std::regex_search(log, std::regex(R"(\sE12\s[^\n]*\(\s*0\.100\))"))) << log;
 }
 
+// A factorial alpha request: the design rebuilt from the answer's columns
+// (factors, replicate, block, plot) holds every treatment once per
+// replicate and has the efficiency factors the design log prints.
+TEST_F(OrvaneProgram, FactorialAlphaRequestMatchesItsLog) {
+  const int l1 = 3, l2 = 4, k = 3, s = 4, r = 3, v = l1 * l2, n = v * r;
+  ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+  ASSERT_EQ(Run(Example("factorial_alpha.req") + " answer.txt"), 0) << File("stderr.txt");
+  std::vector<int> header;
+  std::vector<int> values = AnswerValues(File("answer.txt"), header);
+  ASSERT_EQ(header, (std::vector<int>{0, 1, 1, 2}));
+  ASSERT_EQ(values.size(), 5u * n);
+  orv::designtest::Lines blocks(r * s);
+  std::vector<std::vector<int>> perReplicate(r, std::vector<int>(v, 0));
+  for (int q = 0; q < n; ++q) {
+    const int a1 = values[q], a2 = values[n + q], rep = values[2 * n + q], block = values[3 * n + q];
+    ASSERT_TRUE(a1 >= 1 && a1 <= l1 && a2 >= 1 && a2 <= l2 && rep >= 1 && rep <= r &&
+                block >= 1 && block <= s);
+    const int t = (a1 - 1) * l2 + (a2 - 1);
+    blocks[(rep - 1) * s + block - 1].push_back(t);
+    ++perReplicate[rep - 1][t];
+  }
+  for (const auto& counts : perReplicate)
+    for (int c : counts) EXPECT_EQ(c, 1);
+  for (const auto& block : blocks) EXPECT_EQ(block.size(), static_cast<size_t>(k));
+  const std::vector<double> eff = TwoFactorEfficiencies(l1, l2, r, blocks, {});
+
+  const std::string log = File("Design.log");
+  const char* labels[] = {"E1", "E2", "E12"};
+  for (int e = 0; e < 3; ++e) {
+    std::smatch m;
+    const std::regex line(std::string(R"(\s)") + labels[e] + R"(\s+([0-9.]+))");
+    ASSERT_TRUE(std::regex_search(log, m, line)) << labels[e] << "\n" << log;
+    EXPECT_NEAR(std::stod(m[1]), eff[e], 5e-7) << labels[e];
+  }
+}
+
+// Resolvable factorial requests: the answer holds both factor columns, then
+// the replicate, block and plot of every plot. The block design of 2 x 3
+// levels in 3 replicates of 2 blocks of 3 reaches the best weighted
+// efficiency of its sizes, with the efficiency factors the design log
+// prints; the latinized one (3 blocks of 2, contiguous groups of 2 blocks)
+// spreads the treatments as evenly as the groups allow.
+TEST_F(OrvaneProgram, ResolvableFactorialRequests) {
+  const int n = 18;
+  auto read = [&](const char* file, std::vector<int>* a1, std::vector<int>* a2,
+                  std::vector<int>* rep, std::vector<int>* block) {
+    ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+    ASSERT_EQ(Run(Example(file) + " answer.txt"), 0) << File("stderr.txt");
+    std::vector<int> header;
+    std::vector<int> values = AnswerValues(File("answer.txt"), header);
+    ASSERT_EQ(header, (std::vector<int>{0, 1, 1, 2}));
+    ASSERT_EQ(values.size(), 5u * n);  // two factor columns, replicate, block, plot
+    a1->assign(values.begin(), values.begin() + n);
+    a2->assign(values.begin() + n, values.begin() + 2 * n);
+    rep->assign(values.begin() + 2 * n, values.begin() + 3 * n);
+    block->assign(values.begin() + 3 * n, values.begin() + 4 * n);
+  };
+
+  std::vector<int> a1, a2, rep, block;
+  read("factorial_resolvable.req", &a1, &a2, &rep, &block);
+  orv::designtest::Lines blocks(6);
+  for (int q = 0; q < n; ++q) blocks[(rep[q] - 1) * 2 + block[q] - 1].push_back((a1[q] - 1) * 3 + a2[q] - 1);
+  const std::vector<double> eff = TwoFactorEfficiencies(2, 3, 3, blocks, {});
+  const double eps = 1.0 / ((1.0 / eff[0] + 1.0 / eff[1] + 0.25 / eff[2]) / 2.25);
+  EXPECT_NEAR(eps, 0.873786, 1e-6);
+  const std::string log = File("Design.log");
+  const char* labels[] = {"E1", "E2", "E12"};
+  for (int e = 0; e < 3; ++e) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, std::regex(std::string(R"(\s)") + labels[e] + R"(\s+([0-9.]+))")))
+        << log;
+    EXPECT_NEAR(std::stod(m[1]), eff[e], 5e-7) << labels[e];
+  }
+
+  // Groups of blocks 1-2 and 3 over the three replicates: each treatment
+  // twice in the first and once in the second, 6 (4 + 1) = 30.
+  read("factorial_latinized.req", &a1, &a2, &rep, &block);
+  std::vector<std::vector<int>> counts(2, std::vector<int>(6, 0));
+  for (int q = 0; q < n; ++q) ++counts[block[q] <= 2 ? 0 : 1][(a1[q] - 1) * 3 + a2[q] - 1];
+  double criterion = 0.0;
+  for (const auto& group : counts)
+    for (int c : group) criterion += double(c) * c;
+  EXPECT_EQ(criterion, 30.0);
+}
+
 // Row-column requests, in one stage and after the cyclic stage: 7
 // treatments 3 times in 3 rows by 7 columns. The Youden square is optimal:
 // every row a complete replicate, the columns a balanced incomplete block
@@ -346,6 +431,69 @@ TEST_F(OrvaneProgram, RowColumnRequestsGiveYoudenSquares) {
         << log;
     EXPECT_NEAR(std::stod(m[1]), e, 5e-7);
     EXPECT_NEAR(std::stod(m[2]), 7.0 / 9.0, 5e-7);
+  }
+}
+
+// Resolvable row-column requests: 12 treatments in 3 replicates of 3 rows
+// by 4 columns. Rebuilt from the answer (treatment, replicate, row, column
+// of every plot) every replicate holds the 12 treatments; the three
+// efficiency factors recomputed from the design equal the design log's, each
+// at most its bound. With the columns latinized in pairs every treatment
+// lies twice in one pair and once in the other over the replicates (column
+// criterion 60, its bound); in two stages the columns are the blocks of the
+// resolvable block stage, which reach their bound 0.680062.
+TEST_F(OrvaneProgram, ResolvableRowColumnRequestsMatchTheirLog) {
+  for (const char* file : {"resrowcol.req", "resrowcol_twostage.req"}) {
+    SCOPED_TRACE(file);
+    const bool latinized = std::string(file) == "resrowcol.req";
+    ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+    ASSERT_EQ(Run(Example(file) + " answer.txt"), 0) << File("stderr.txt");
+    std::vector<int> header;
+    std::vector<int> values = AnswerValues(File("answer.txt"), header);
+    const int v = 12, k = 3, s = 4, r = 3, n = v * r;
+    ASSERT_EQ(values.size(), 4u * n);
+    std::vector<std::vector<std::vector<int>>> design(r, std::vector<std::vector<int>>(k, std::vector<int>(s, -1)));
+    for (int q = 0; q < n; ++q) {
+      const int t = values[q], i = values[n + q], a = values[2 * n + q], d = values[3 * n + q];
+      ASSERT_TRUE(t >= 1 && t <= v && i >= 1 && i <= r && a >= 1 && a <= k && d >= 1 && d <= s);
+      ASSERT_EQ(design[i - 1][a - 1][d - 1], -1) << "plot given twice";
+      design[i - 1][a - 1][d - 1] = t - 1;
+    }
+    orv::designtest::Lines rows, columns;
+    std::vector<std::vector<int>> pairCounts(v, std::vector<int>(2, 0));
+    for (const auto& replicate : design) {
+      std::set<int> seen;
+      for (const auto& row : replicate) seen.insert(row.begin(), row.end());
+      EXPECT_EQ(seen.size(), static_cast<size_t>(v));
+      for (const auto& row : orv::designtest::RowsOf(replicate)) rows.push_back(row);
+      for (const auto& column : orv::designtest::ColumnsOf(replicate)) columns.push_back(column);
+      for (int a = 0; a < k; ++a)
+        for (int d = 0; d < s; ++d) ++pairCounts[replicate[a][d]][d / 2];
+    }
+    if (latinized) {
+      int criterion = 0;
+      for (const auto& counts : pairCounts) {
+        EXPECT_EQ(std::multiset<int>(counts.begin(), counts.end()), (std::multiset<int>{1, 2}));
+        criterion += counts[0] * counts[0] + counts[1] * counts[1];
+      }
+      EXPECT_EQ(criterion, 60);
+    }
+    const double e[3] = {orv::designtest::StratumEfficiency(v, r, rows, columns),
+                         orv::designtest::StratumEfficiency(v, r, {}, columns),
+                         orv::designtest::StratumEfficiency(v, r, rows, {})};
+    const std::string log = File("Design.log");
+    const char* labels[3] = {"Row-Column", "Column", "Row"};
+    for (int j = 0; j < 3; ++j) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(log, m, std::regex(std::string("\\n\\s+") + labels[j] +
+                                                       R"(\s+([0-9.]+)\s+\(([0-9.]+)\))")))
+          << log;
+      EXPECT_NEAR(std::stod(m[1]), e[j], 5e-7) << labels[j];
+      EXPECT_LE(e[j], std::stod(m[2]) + 1e-6) << labels[j];
+    }
+    if (!latinized) {
+      EXPECT_NEAR(e[1], 0.680062, 5e-7);
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "factorial/factorial_alpha_test_support.h"
 #include "factorial/factorial_run_dialogs.h"
+#include "factorial/factorial_run_test_support.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
@@ -17,11 +18,7 @@
 namespace orv {
 namespace {
 
-struct AlphaRequest {
-  std::vector<int> levels;
-  int k, s, r;
-  int ncc = 1;  // above 1: latinized in groups of ncc blocks
-};
+using AlphaRequest = designtest::FactorialAlphaRun;
 
 class FactorialAlphaRunTest : public ::testing::Test {
  protected:
@@ -39,22 +36,7 @@ class FactorialAlphaRunTest : public ::testing::Test {
   // A one-stage request as the driver hands it over, weights 1.0 and 0.25.
   CFactorialRunDialog& Make(const AlphaRequest& q, int seed = 444, double minutes = 2.0) {
     window_ = std::make_unique<CRESALPHAFACTBLOCKRunDialog>();
-    DesignParameters& p = window_->m_DesignParameters;
-    p = FactorialRequest(q.levels, 1.0, 0.25);
-    p.DesignType = 0;
-    p.Resolvable = 1;
-    p.SolutionMethod = 2;
-    p.BlockSize = q.k;
-    p.BlocksPerReplicate = q.s;
-    p.Replicates = q.r;
-    p.Replications = q.r;
-    p.LongColumnGroupSizes[0] = q.r;
-    p.Contiguous_by_columns = q.ncc > 1 ? 1 : 0;
-    p.NumberOfContiguousColumns = q.ncc;
-    p.Seed_annealing = seed;
-    window_->m_nStage = 1;
-    window_->m_fTimeLimit = minutes;
-    window_->m_RunOptions.bShowProgress = 0;
+    designtest::PrepareFactorialAlphaRun(*window_, q, seed, minutes);
     return *window_;
   }
 

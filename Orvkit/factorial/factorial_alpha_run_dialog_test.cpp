@@ -13,6 +13,7 @@
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
 #include "frame/upper_bounds.h"
+#include "platform/run_window_ids.h"
 #include "platform/test_hooks.h"
 
 namespace orv {
@@ -210,15 +211,34 @@ TEST_F(FactorialAlphaRunTest, StopEndsTheSearchWithTheBestDesign) {
   EXPECT_LT(events_.Pumps(), 10);
 }
 
-// The start loop pumps after every change: a Stop there ends the stage
-// without a design.
-TEST_F(FactorialAlphaRunTest, StopInTheStartLoopEndsWithoutADesign) {
-  events_.At(1, {RunEventKind::Stop});
-  CFactorialRunDialog& w = Make({{2, 2, 2}, 2, 4, 3});
+// The start loop pumps after every change: a Stop or a close answered Yes
+// there ends the stage without a design.
+TEST_F(FactorialAlphaRunTest, StopOrCloseInTheStartLoopEndsWithoutADesign) {
+  for (RunEventKind kind : {RunEventKind::Stop, RunEventKind::Close}) {
+    SetUp();
+    events_.At(1, {kind});
+    CFactorialRunDialog& w = Make({{2, 2, 2}, 2, 4, 3});
+    w.DoModal();
+    EXPECT_EQ(w.m_bDesignFound, 0);
+    EXPECT_EQ(w.m_bRunning, 0);
+    EXPECT_EQ(w.m_bCloseRequested, kind == RunEventKind::Close ? 1 : 0);
+    EXPECT_EQ(events_.Pumps(), 1);
+    EXPECT_TRUE(w.m_RecordedScores.empty());
+    TearDown();
+  }
+}
+
+// First stage of a two-stage request (row-column sizes k rows by s
+// columns): the button reads "Stage 2" and every replicate is stored for
+// the row-column stage.
+TEST_F(FactorialAlphaRunTest, FirstOfTwoStagesStoresEveryReplicate) {
+  events_.At(300, {RunEventKind::Stop});
+  CFactorialRunDialog& w = Make({{3, 4}, 3, 4, 2, 2});
+  w.m_DesignParameters.DesignType = 1;
+  w.m_DesignParameters.TwoStage = 1;
   w.DoModal();
-  EXPECT_EQ(w.m_bDesignFound, 0);
-  EXPECT_EQ(events_.Pumps(), 1);
-  EXPECT_TRUE(w.m_RecordedScores.empty());
+  EXPECT_EQ(w.GetDlgItemText(IDC_STOP), "Stage 2");
+  ExpectSoundRun(w);
 }
 
 TEST_F(FactorialAlphaRunTest, TitlesDuringAndAfterTheSearch) {

@@ -19,6 +19,7 @@
 
 #include "factorial/factorial_alpha_search.h"
 #include "factorial/factorial_effects.h"
+#include "factorial_bench_support.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "factorial/factorial_run_test_support.h"
 #include "frame/message_gate.h"
@@ -29,21 +30,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Notes the time of every progress line: one per stored design.
-class TimingView : public orv::RunView {
- public:
-  void Show(bool) override {}
-  void SetTitle(const char*) override {}
-  void SetItemText(int, const char*) override {}
-  void ProgressLine(const char* value, const char*, const char*) override {
-    last = Clock::now();
-    efficiency = std::atof(value);
-  }
-  Clock::time_point last{};
-  double efficiency = 0.0;
-};
+using orv::benchtest::Clock;
+using orv::benchtest::TimingView;
 
 std::string LevelText(const std::vector<int>& levels) {
   std::string text;
@@ -54,12 +42,7 @@ std::string LevelText(const std::vector<int>& levels) {
 // Microseconds per proposed and undone move.
 double MoveMicroseconds(const std::vector<int>& levels, int k, int s, int r) {
   DesignParameters p;
-  p.Factorial = 1;
-  p.NumberOfFactors = static_cast<int>(levels.size());
-  p.NumberTreatments = k * s;
-  for (size_t i = 0; i < levels.size(); ++i) p.FactorLevels[i] = levels[i];
-  p.WeightsMainFactorial = 1.0;
-  p.WeightsIntFactorial = 0.25;
+  orv::designtest::SetFactorialTreatments(p, levels);
   orv::FactorialAlphaModel model;
   orv::BuildFactorialAlphaModel(levels, k, s, r, false, 1, &model);
   orv::FactorialEffects effects;

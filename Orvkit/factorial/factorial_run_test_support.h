@@ -29,16 +29,22 @@ struct ResolvableGroups {
   std::vector<int> longSizes;
 };
 
-inline void PrepareFactorialRun(CRunDialog& w, const FactorialRun& q, int stage, int seed,
-                                double minutes) {
-  DesignParameters& p = w.m_DesignParameters;
+// The factors of a factorial request, their product the treatments;
+// weights 1 and 0.25.
+inline void SetFactorialTreatments(DesignParameters& p, const std::vector<int>& levels) {
   p.Factorial = 1;
-  p.NumberOfFactors = static_cast<int>(q.levels.size());
+  p.NumberOfFactors = static_cast<int>(levels.size());
   int v = 1;
-  for (size_t i = 0; i < q.levels.size(); ++i) v *= (p.FactorLevels[i] = q.levels[i]);
+  for (size_t i = 0; i < levels.size(); ++i) v *= (p.FactorLevels[i] = levels[i]);
   p.NumberTreatments = v;
   p.WeightsMainFactorial = 1.0;
   p.WeightsIntFactorial = 0.25;
+}
+
+inline void PrepareFactorialRun(CRunDialog& w, const FactorialRun& q, int stage, int seed,
+                                double minutes) {
+  DesignParameters& p = w.m_DesignParameters;
+  SetFactorialTreatments(p, q.levels);
   p.DesignType = q.rowColumn || q.twoStage ? 1 : 0;
   p.TwoStage = q.twoStage ? 1 : 0;
   p.Resolvable = 0;
@@ -81,13 +87,7 @@ struct FactorialAlphaRun {
 inline void PrepareFactorialAlphaRun(CRunDialog& w, const FactorialAlphaRun& q, int seed,
                                      double minutes) {
   DesignParameters& p = w.m_DesignParameters;
-  p.Factorial = 1;
-  p.NumberOfFactors = static_cast<int>(q.levels.size());
-  int v = 1;
-  for (size_t i = 0; i < q.levels.size(); ++i) v *= (p.FactorLevels[i] = q.levels[i]);
-  p.NumberTreatments = v;
-  p.WeightsMainFactorial = 1.0;
-  p.WeightsIntFactorial = 0.25;
+  SetFactorialTreatments(p, q.levels);
   p.DesignType = 0;
   p.Resolvable = 1;
   p.SolutionMethod = 2;

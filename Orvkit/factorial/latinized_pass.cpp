@@ -1,54 +1,28 @@
 #include "factorial/latinized_pass.h"
 
-#include "frame/search_values.h"
+#include "frame/latinize_groups.h"
 
 namespace orv {
 
 namespace {
 
 // The class's moves judged by the pass value alone; no inverse is involved.
-class LatinizeMoves : public InterchangeMoves {
+class FactorialLatinizeSubject : public LatinizeSubject {
  public:
-  explicit LatinizeMoves(FactorialClassMoves& ops) : ops_(ops) {}
+  FactorialLatinizeSubject(FactorialClassMoves& ops, double value) : ops_(ops), value_(value) {}
 
-  Proposal Propose(bool systematic, double* value) override {
+  double ProposeGroupInterchange(bool systematic) override {
     ops_.InterchangeTreatments(systematic);
-    *value = ops_.GroupTerms();
-    return Proposal::kValid;
+    return ops_.GroupTerms();
   }
-  bool Accept(double) override {
-    ops_.ApplyInterchange();
-    if (ops_.OffersRecord()) atBounds_ = true;
-    return true;
-  }
-  bool RecordBest(double) override { return false; }
-  void ResetCounters() override { ops_.ResetCounters(); }
-  bool AtBounds() const { return atBounds_; }
+  void ApplyGroupInterchange() override { ops_.ApplyInterchange(); }
+  double GroupValue() const override { return value_; }
+  bool AtGroupBounds() const override { return ops_.OffersRecord(); }
+  void ResetGroupWalk() override { ops_.ResetCounters(); }
 
  private:
   FactorialClassMoves& ops_;
-  bool atBounds_ = false;
-};
-
-// The window as the pass sees it: it runs until the bounds are reached (the
-// window itself keeps running) or the window stops.
-class LatinizeWindow : public SearchWindow {
- public:
-  LatinizeWindow(SearchWindow& window, const LatinizeMoves& moves)
-      : window_(window), moves_(moves) {}
-  bool Running() const override { return window_.Running() && !moves_.AtBounds(); }
-  bool OptimumFound() const override { return false; }
-  void PumpMessages() override { window_.PumpMessages(); }
-  void TestTimeLimit() override { window_.TestTimeLimit(); }
-  void SetStatus(const char*) override {}
-  void ShowProgressLine(double, double) override {}
-  void MarkDesignFound() override {}
-  void StopAtOptimum() override {}
-  void AnnealingLevelExceeded() override { window_.AnnealingLevelExceeded(); }
-
- private:
-  SearchWindow& window_;
-  const LatinizeMoves& moves_;
+  double value_;
 };
 
 }  // namespace
@@ -57,34 +31,15 @@ int64_t LatinizedExchangeCount(int v, int r) {
   return static_cast<int64_t>(r) * v * (static_cast<int64_t>(v) - 1) / 2;
 }
 
-LatinizedPassResult LatinizeGroups(SearchWindow& window, FactorialClassMoves& moves,
-                                   int64_t Nlat, double value) {
-  LatinizeMoves pass(moves);
-  LatinizeWindow latinize(window, pass);
-  LatinizedPassResult result;
-
-  DescentOptions descent = DescentOptionsFor(SearchKind::kPreSearch, Nlat);
-  // Every gain starts the count of failed proposals again: the descent ends
-  // after Nlat failures in a row.
-  descent.restartStep = -1;
-  descent.recordBest = false;
-  descent.statusOnStop = false;
+bool RunLatinizedPass(SearchWindow& window, FactorialClassMoves& moves, int64_t Nlat, double value) {
   moves.StartDescentWalk();
-  result.descent = RunInterchangeDescent(latinize, pass, descent, value);
-  if (latinize.Running()) {
-    AnnealingOptions annealing = AnnealingOptionsFor(SearchKind::kPreSearch, result.descent, Nlat);
-    annealing.trials = AnnealingTrialCount(ValuesOf(SearchKind::kPreSearch).P, Nlat,
-                                           ValuesOf(SearchKind::kPreSearch).trialCap, true);
-    annealing.record = RecordRule::kNone;
-    annealing.idleAfterOptimum = false;
-    annealing.drawInSystematic = true;
-    result.annealed = true;
-    result.T0 = annealing.T0;
-    result.dmin = annealing.dmin;
-    RunInterchangeAnnealing(latinize, pass, annealing, result.descent.value);
-  }
-  result.atBounds = pass.AtBounds();
-  return result;
+  FactorialLatinizeSubject subject(moves, value);
+  LatinizeOptions options;
+  options.pairs = Nlat;
+  options.restartStep = -1;  // every gain starts the count of failures again
+  options.ratioForm = true;
+  options.drawInSystematic = true;
+  return LatinizeGroups(window, subject, options);
 }
 
 }  // namespace orv

@@ -5,18 +5,16 @@
 // criterion over the directions asked for), until every active criterion is
 // at its lower bound.
 //
-// The pass is the interchange search's descent and annealing with the
-// pre-search values (frame/search_values.h, SearchKind::kPreSearch): a
-// descent that ends after Nlat = r v (v - 1) / 2 proposals in a row without
-// a gain (fallback gains 2.0 and 0.0001), then an annealing started at the
-// largest gain itself, with at most 100000 trials per chain and a coldest
-// walk of at most 10000; it records nothing and shows no status.
+// It is the shared latinization pre-search (frame/latinize_groups.h) over
+// the class's moves: InterchangeTreatments and GroupTerms propose,
+// ApplyInterchange applies, OffersRecord tells every active criterion at its
+// bound. Its descent ends after Nlat = r v (v - 1) / 2 proposals in a row
+// without a gain; the annealing uses the ratio form of the trial count and
+// draws its uniform number during the systematic walk too.
 //
-// It ends at the first accepted proposal that leaves every active criterion
-// within 1e-7 of its bound, by a flag of its own: the window keeps running
-// for the efficiency search. A Stop, a close, the time limit or a memory
-// failure during the pass end the window, and the stage then ends without
-// a design, as none was recorded yet.
+// Reaching the bounds ends the pass, not the window. A Stop, a close, the
+// time limit or a memory failure during the pass end the window, and the
+// stage then ends without a design, as none was recorded yet.
 #include <cstdint>
 
 #include "factorial/factorial_search.h"
@@ -24,20 +22,9 @@
 
 namespace orv {
 
-// What the pass did.
-struct LatinizedPassResult {
-  bool atBounds = false;       // ended at the bounds (else the window stopped)
-  DescentResult descent;       // its descent's end and gains
-  bool annealed = false;       // the annealing ran
-  double T0 = 0.0, dmin = 0.0; // the annealing's start temperature and dmin
-};
-
-// The pass over the class's moves (InterchangeTreatments, GroupTerms for
-// the pass value after the proposed move, ApplyInterchange, OffersRecord
-// for every active criterion at its bound, the walk counters) from the pass
-// value `value`, over Nlat = r v (v - 1) / 2 exchanges.
-LatinizedPassResult LatinizeGroups(SearchWindow& window, FactorialClassMoves& moves,
-                                   int64_t Nlat, double value);
+// The pass from the pass value `value`, over Nlat exchanges; true when every
+// active criterion reached its bound, false when the window stopped first.
+bool RunLatinizedPass(SearchWindow& window, FactorialClassMoves& moves, int64_t Nlat, double value);
 
 // r v (v - 1) / 2 in 64 bits.
 int64_t LatinizedExchangeCount(int v, int r);

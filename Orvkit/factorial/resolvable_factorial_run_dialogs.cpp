@@ -59,9 +59,8 @@ void SubtractMeanTerm(int v, double** V) {
 bool LatinizeInWindow(CRunDialog& dialog, orv::FactorialClassMoves& moves, int v, int r,
                       double value) {
   orv::RunDialogSearchWindow window(dialog);
-  const orv::LatinizedPassResult pass =
-      orv::LatinizeGroups(window, moves, orv::LatinizedExchangeCount(v, r), value);
-  return pass.atBounds && dialog.m_bRunning;
+  return orv::RunLatinizedPass(window, moves, orv::LatinizedExchangeCount(v, r), value) &&
+         dialog.m_bRunning;
 }
 
 }  // namespace

@@ -13,15 +13,19 @@ DescentResult LatinizeDescent(LatinizeWindow& window, LatinizeMoves& moves,
   return RunInterchangeDescent(window, moves, descent, value);
 }
 
-void LatinizeAnnealing(LatinizeWindow& window, LatinizeMoves& moves,
-                       const LatinizeOptions& options, const DescentResult& descent) {
+AnnealingOptions LatinizeAnnealingOptions(const LatinizeOptions& options, const DescentResult& descent) {
   AnnealingOptions annealing = AnnealingOptionsFor(SearchKind::kPreSearch, descent, options.pairs);
   const SearchValues& values = ValuesOf(SearchKind::kPreSearch);
   annealing.trials = AnnealingTrialCount(values.P, options.pairs, values.trialCap, options.ratioForm);
   annealing.record = RecordRule::kNone;
   annealing.idleAfterOptimum = false;
   annealing.drawInSystematic = options.drawInSystematic;
-  RunInterchangeAnnealing(window, moves, annealing, descent.value);
+  return annealing;
+}
+
+void LatinizeAnnealing(LatinizeWindow& window, LatinizeMoves& moves,
+                       const LatinizeOptions& options, const DescentResult& descent) {
+  RunInterchangeAnnealing(window, moves, LatinizeAnnealingOptions(options, descent), descent.value);
 }
 
 bool LatinizeGroups(SearchWindow& window, LatinizeSubject& subject, const LatinizeOptions& options) {

@@ -102,9 +102,11 @@ class LatinizeWindow : public SearchWindow {
 // 0.0001 and 2.0 however it ended.
 DescentResult LatinizeDescent(LatinizeWindow& window, LatinizeMoves& moves,
                               const LatinizeOptions& options, double value);
-// The annealing: T0 = the descent's largest gain, dmin its smallest,
-// p = 1e-7, L at most 100000, coldest walk min(N, 10000), no record and no
-// idling; it ends only at the bounds or when the window stops.
+// The annealing's options: T0 = the descent's largest gain, dmin its
+// smallest, p = 1e-7, L at most 100000, coldest walk min(N, 10000), no
+// record and no idling.
+AnnealingOptions LatinizeAnnealingOptions(const LatinizeOptions& options, const DescentResult& descent);
+// The annealing; it ends only at the bounds or when the window stops.
 void LatinizeAnnealing(LatinizeWindow& window, LatinizeMoves& moves,
                        const LatinizeOptions& options, const DescentResult& descent);
 

@@ -193,6 +193,12 @@ void CRunDialog::SetDesignTitle(const char* kind, int a, int b, int c) {
   SetWindowText(title);
 }
 
+void CRunDialog::SetDesignTitle(const char* kind, int a, int b, int c, int d) {
+  char title[160];
+  std::snprintf(title, sizeof title, "%s design [%d,%d,%d %d]", kind, a, b, c, d);
+  SetWindowText(title);
+}
+
 void CRunDialog::ShowUpperBound(double bound) {
   if (m_DesignParameters.Factorial) {
     SetDlgItemText(orv::IDC_BOUND_LABEL, "Upper bound for\nweighted efficiency factor");

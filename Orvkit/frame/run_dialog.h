@@ -41,6 +41,8 @@ class CRunDialog : public CGhostDialog {
 
   // Window title "<kind> design [a,b,c]", e.g. "Block design [9,3,4]".
   void SetDesignTitle(const char* kind, int a, int b, int c);
+  // "<kind> design [a,b,c d]", e.g. "Row column design [12,3,4 3]".
+  void SetDesignTitle(const char* kind, int a, int b, int c, int d);
   void ShowProgressLine(double value, double bound);
   void ShowUpperBound(double bound);
 

@@ -10,6 +10,7 @@
 #include "blocks/unequal_block_run_dialog.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "frame/run_dialog.h"
+#include "rowcol/resolvable_rowcol_run_dialog.h"
 #include "rowcol/rowcol_run_dialog.h"
 
 namespace orv {
@@ -53,6 +54,9 @@ StageFactory StageFactory::WithLibraryStages() {
                    [](void* parent) { return std::make_unique<CNONRESBLOCKRunDialog>(parent); });
   factory.Register(StageKind::kNonResTr2RowCol, [](void* parent) {
     return std::make_unique<CNONRESTR2ROWCOLRunDialog>(parent);
+  });
+  factory.Register(StageKind::kResContRowCol, [](void* parent) {
+    return std::make_unique<CRESCONTROWCOLRunDialog>(parent);
   });
   factory.Register(StageKind::kResBlock,
                    [](void* parent) { return std::make_unique<CRESBLOCKdlg>(parent); });

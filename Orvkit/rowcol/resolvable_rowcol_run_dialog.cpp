@@ -1,0 +1,276 @@
+#include "rowcol/resolvable_rowcol_run_dialog.h"
+
+#include <algorithm>
+#include <new>
+
+#include "frame/output_design.h"
+#include "frame/run_window_services.h"
+#include "frame/search_values.h"
+#include "frame/shared_globals.h"
+#include "frame/upper_bounds.h"
+#include "platform/message_box.h"
+#include "platform/runtime_random.h"
+
+namespace orv {
+
+bool ResolvableRowColumnGroupsOf(const DesignParameters& p, ResolvableRowColumnGroups* groups,
+                                 std::string* reason) {
+  ResolvableRowColumnGroups g;
+  g.columns = p.Contiguous_by_columns != 0;
+  g.rows = p.Contiguous_by_rows != 0;
+  g.nested = p.Nested != 0;
+  g.ncc = std::max(p.NumberOfContiguousColumns, 1);
+  g.ncr = std::max(p.NumberOfContiguousRows, 1);
+  g.columnWeight = g_ContiguousColumnsWeight;
+  g.rowWeight = g_ContiguousRowsWeight;
+  g.nestedWeight = g_NestedWeight;
+  const int NL = std::max(p.NumberOfLongColumnGroups, 1);
+  if (NL > MAXL) {
+    *reason = "Too many long column groups";
+    return false;
+  }
+  // The stacks place the replicates for the long rows too, latinized
+  // columns or not.
+  g.stacks.assign(p.LongColumnGroupSizes, p.LongColumnGroupSizes + NL);
+  if (NL == 1) g.stacks[0] = p.Replicates;
+  *reason = CheckLongGroupSizes(p.Replicates, g.stacks);
+  if (!reason->empty()) return false;
+  if (g.nested) {
+    const int NG = std::max(p.NumberOfNestedGroups, 1);
+    if (NG > MAXG) {
+      *reason = "Too many nested groups";
+      return false;
+    }
+    g.nestedSizes.assign(p.NestedGroupSizes, p.NestedGroupSizes + NG);
+  }
+  *groups = g;
+  return true;
+}
+
+}  // namespace orv
+
+namespace {
+
+constexpr orv::SearchKind kKind = orv::SearchKind::kResolvableRowColumn;
+constexpr double kNoNestedRecord = 999999.0;
+
+}  // namespace
+
+struct CRESCONTROWCOLRunDialog::Run {
+  Run(CRunDialog& dialog, orv::ResolvableRowColumnSearch& s) : window(dialog), search(s) {}
+  orv::RunDialogSearchWindow window;
+  orv::ResolvableRowColumnSearch& search;
+  int64_t N = 0;                     // exchanges within replicates
+  double boundRC = 0.0, boundW = 0.0;
+  double bestE = 0.0, bestW = 0.0;   // best row-column and weighted efficiency
+  double bestNested = kNoNestedRecord;
+};
+
+CRESCONTROWCOLRunDialog::CRESCONTROWCOLRunDialog(void* parent) : CRunDialog(parent) {}
+
+int CRESCONTROWCOLRunDialog::OnInitDialog() {
+  CRunDialog::OnInitDialog();
+  SetTitle();
+  return 1;
+}
+
+void CRESCONTROWCOLRunDialog::SetTitle() {
+  const DesignParameters& d = m_DesignParameters;
+  SetDesignTitle("Row column", d.NumberTreatments, d.BlockSize, d.BlocksPerReplicate, d.Replicates);
+}
+
+void CRESCONTROWCOLRunDialog::RunDesign() {
+  const DesignParameters& d = m_DesignParameters;
+  SetTitle();
+  g_ConcurrenceTableSize = orv::ResolvableRowColumnTableSize(d.Replicates);
+
+  orv::ResolvableRowColumnSizes sizes;
+  sizes.v = d.NumberTreatments;
+  sizes.k = d.BlockSize;
+  sizes.s = d.BlocksPerReplicate;
+  sizes.r = d.Replicates;
+  sizes.withinColumn = d.TwoStage != 0;
+  sizes.WRC = d.WeightsRowColumn;
+  sizes.WC = d.WeightsColumn;
+  sizes.WR = d.WeightsRow;
+  if (sizes.k < 1 || sizes.s < 1 || sizes.r < 1 ||
+      static_cast<int64_t>(sizes.k) * sizes.s != sizes.v) {
+    GatedMessageBox("For a resolvable design with equal block sizes ks=v", "Error", MB_ICONHAND);
+    StopSearch();
+    return;
+  }
+  orv::ResolvableRowColumnGroups groups;
+  std::string reason;
+  if (!orv::ResolvableRowColumnGroupsOf(d, &groups, &reason)) {
+    GatedMessageBox(reason.c_str(), "Error", MB_ICONHAND);
+    StopSearch();
+    return;
+  }
+  try {
+    orv::ResolvableRowColumnSearch search(sizes, groups);
+    const bool copied = sizes.withinColumn;
+    if (copied && !CopyStageOneDesign(search.Design())) {
+      StopSearch();
+      return;
+    }
+    GenerateDesign(copied, search);
+  } catch (const std::bad_alloc&) {
+    ReportOutOfMemory();
+  }
+}
+
+bool CRESCONTROWCOLRunDialog::CopyStageOneDesign(int*** design) {
+  const DesignParameters& d = m_DesignParameters;
+  const int k = d.BlockSize, s = d.BlocksPerReplicate, r = d.Replicates;
+  const OutputDesignLayout held = HeldOutputDesignShape();
+  if (g_OutputDesign == nullptr || held.replicates < r || held.rows < k || held.columns < s) return false;
+  for (int i = 0; i < r; ++i)
+    for (int a = 0; a < k; ++a)
+      for (int c = 0; c < s; ++c) design[i][a][c] = g_OutputDesign[i][a][c];
+  if (d.SolutionMethod == 2) {
+    // An alpha design's rows carry its generating array: shuffle them within
+    // the columns, in the draw order i, column, a1, a2.
+    for (int64_t n = 0; n < static_cast<int64_t>(r) * s * k; ++n) {
+      const int i = orv::Rand() % r, c = orv::Rand() % s;
+      const int a1 = orv::Rand() % k, a2 = orv::Rand() % k;
+      std::swap(design[i][a1][c], design[i][a2][c]);
+    }
+  }
+  return true;
+}
+
+void CRESCONTROWCOLRunDialog::GenerateDesign(bool copied, orv::ResolvableRowColumnSearch& search) {
+  const DesignParameters& d = m_DesignParameters;
+  const orv::ResolvableRowColumnSizes& z = search.sizes();
+  const orv::ResolvableRowColumnGroups& groups = search.groups();
+  orv::Srand(static_cast<uint32_t>(d.Seed_annealing));
+
+  // Bounds: the columns as blocks of k plots, the rows as blocks of s, and
+  // the row-column design.
+  orv::BoundRequest columns;
+  columns.v = z.v;
+  columns.k = z.k;
+  columns.c = z.s;
+  columns.r = z.r;
+  columns.resolvable = true;
+  columns.latinA = groups.columns;
+  columns.latinB = groups.rows;
+  columns.g = groups.ncc;
+  columns.gflag = static_cast<int>(groups.stacks.size());
+  orv::BoundRequest rows = columns;
+  rows.k = z.s;
+  rows.c = z.k;
+  rows.latinA = false;
+  orv::BoundRequest array = columns;
+  array.block = false;
+  const double boundC = orv::EfficiencyUpperBound(columns);
+  const double boundR = orv::EfficiencyUpperBound(rows);
+  const double boundRC = orv::EfficiencyUpperBound(array);
+  g_DesignResults.UpperBounds[0] = boundRC;
+  g_DesignResults.UpperBounds[1] = boundC;
+  g_DesignResults.UpperBounds[2] = boundR;
+  m_nProgressLines = 0;
+  ShowUpperBound(boundRC);
+
+  if (!copied) orv::RandomInitialLayout(*this, z.v, z.k, z.s, z.r, search.Design());
+  if (!m_bRunning) return;
+  if (!search.BuildGroups()) {
+    GatedMessageBox("The long column groups do not fit the replicates", "Error", MB_ICONHAND);
+    StopSearch();
+    return;
+  }
+  // Exchanges within columns never change the column counts: a second stage
+  // whose columns miss their contiguity bound can never reach it.
+  if (copied && groups.columns &&
+      !(search.ColumnCriterion() < search.ColumnBound() + orv::kGroupBoundTolerance)) {
+    GatedMessageBox("The columns of the first stage are not at their contiguity bound", "Error",
+                    MB_ICONHAND);
+    StopSearch();
+    return;
+  }
+
+  Run run(*this, search);
+  run.N = orv::ReplicateInterchangeCount(z.v, z.r);
+  run.boundRC = boundRC;
+  run.boundW = z.WC * boundC + z.WRC * boundRC + z.WR * boundR;
+  if (groups.nested) run.bestNested = search.NestedCriterion();
+
+  if (groups.columns || groups.rows) {
+    orv::LatinizeOptions options;
+    options.pairs = run.N;
+    options.restartStep = -1;
+    options.ratioForm = true;
+    search.StartWalk();
+    // Reaching the bounds leaves the window running; a Stop, a close or the
+    // time limit, even in the step that reached them, ends the stage.
+    const bool atBounds = orv::LatinizeGroups(run.window, search, options);
+    if (!atBounds || !m_bRunning) {
+      run.window.SetStatus("Stopped");
+      return;
+    }
+  }
+  search.BuildStrata();
+  if (search.AtBounds()) AcceptBestDesign(run);
+  if (m_bOptimumFound) return;
+  // Within columns of one plot there is nothing to exchange.
+  if (z.withinColumn && z.k < 2) return;
+  Search(run);
+}
+
+void CRESCONTROWCOLRunDialog::Search(Run& run) {
+  orv::ResolvableRowColumnSearch& search = run.search;
+  orv::ResolvableRowColumnMoves moves(search, [this, &run](double) { AcceptBestDesign(run); });
+  orv::DescentOptions descent = orv::DescentOptionsFor(kKind, run.N);
+  descent.restartStep = -1;
+  descent.fallbacksWhenStopped = false;
+  search.StartWalk();
+  const orv::DescentResult descended =
+      orv::RunInterchangeDescent(run.window, moves, descent, search.Objective());
+  if (m_bRunning && search.AtBounds()) AcceptBestDesign(run);
+  if (!m_bRunning || m_bOptimumFound) return;
+
+  orv::AnnealingOptions annealing = orv::AnnealingOptionsFor(kKind, descended, run.N);
+  const orv::SearchValues& values = orv::ValuesOf(kKind);
+  annealing.trials = orv::AnnealingTrialCount(values.P, run.N, values.trialCap, true);
+  annealing.record = orv::RecordRule::kTieWithBest;
+  moves.BeginAnnealing(annealing.dmin);
+  orv::RunInterchangeAnnealing(run.window, moves, annealing, descended.value);
+}
+
+void CRESCONTROWCOLRunDialog::AcceptBestDesign(Run& run) {
+  orv::ResolvableRowColumnSearch& search = run.search;
+  const orv::ResolvableRowColumnSizes& z = search.sizes();
+  const bool nested = search.groups().nested;
+  const double nestedValue = search.NestedCriterion();
+  const bool nestedTie = nested && nestedValue < run.bestNested + 1e-7;
+  double** M = search.Strata().M.rows();
+  const int rows = z.k * z.r, all = (z.k + z.s) * z.r;
+  double E0 = 0.0;
+  orv::ExactStratumEfficiency(z.v, z.k, z.s, z.r, M, &E0, 1.0, 1.0, 0, all);
+  if (!(E0 > run.bestE - 1e-7) && !nestedTie) return;
+  double E1 = 0.0, E2 = 0.0;
+  orv::ExactStratumEfficiency(z.v, z.k, z.s, z.r, M, &E2, 1.0, 0.0, 0, rows);
+  orv::ExactStratumEfficiency(z.v, z.k, z.s, z.r, M, &E1, 0.0, 1.0, rows, all);
+  const double W = z.WRC * E0 + z.WC * E1 + z.WR * E2;
+  if (!(W > run.bestW + 1e-7 || E0 > run.bestE + 1e-7 || nestedTie)) return;
+  run.bestW = W;
+  run.bestE = E0;
+  if (nested && nestedValue < run.bestNested) run.bestNested = nestedValue;
+  g_DesignResults.EfficiencyFactors[0] = E0;
+  g_DesignResults.EfficiencyFactors[1] = E1;
+  g_DesignResults.EfficiencyFactors[2] = E2;
+  for (int j = 0; j < 3; ++j) g_DesignResults.StratumCriteria[j] = search.Criteria()[j];
+  // Nested groups never stop at the bound: their criterion has none.
+  orv::RecordBestDesign(run.window, E0, run.boundRC, [this, &search] { StoreDesign(search); },
+                        !nested && run.boundW - W < 1e-7);
+}
+
+void CRESCONTROWCOLRunDialog::StoreDesign(orv::ResolvableRowColumnSearch& search) {
+  if (g_OutputDesign == nullptr) return;
+  const orv::ResolvableRowColumnSizes& z = search.sizes();
+  const OutputDesignLayout held = HeldOutputDesignShape();
+  int*** design = search.Design();
+  for (int i = 0; i < std::min(z.r, held.replicates); ++i)
+    for (int a = 0; a < std::min(z.k, held.rows); ++a)
+      for (int d = 0; d < std::min(z.s, held.columns); ++d) g_OutputDesign[i][a][d] = design[i][a][d];
+}

@@ -52,13 +52,12 @@ double MoveMicroseconds(const std::vector<int>& levels, int k, int s, int r) {
   orv::Srand(5);
   moves.Start();
   std::vector<double> eff(effects.Count());
-  orv::FactorialMoves* none = nullptr;
   const int n = 2000;
   const Clock::time_point start = Clock::now();
   for (int i = 0; i < n; ++i) {
     moves.InterchangeTreatments(false);
     double score;
-    moves.ScoreMove(*none, &score, eff.data());
+    moves.CarryOutAndScore(&score, eff.data());
     moves.Undo();
   }
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;

@@ -1,6 +1,7 @@
-// Non-resolvable factorial block and row-column designs (one stage, and the
-// two-stage block then row-column run): the weighted efficiency factor
-// reached, its bound (1) and the seconds until the best design was stored.
+// Factorial block and row-column designs, non-resolvable and resolvable (one
+// stage, and the two-stage block then row-column run; resolvable ones also
+// with latinized columns or rows): the weighted efficiency factor reached,
+// its bound (1) and the seconds until the best design was stored.
 // Each request runs hidden until its bound or its time limit (seconds per
 // stage, first argument, default 10). Weights 1 and 0.25.
 //
@@ -33,22 +34,53 @@ struct Request {
   Kind kind;
   std::vector<int> levels;
   int rows, cols, r;
+  bool resolvable = false;
+  orv::designtest::ResolvableGroups groups = {};
 };
 
 void Prepare(CRunDialog& w, const Request& q, int stage, double seconds) {
-  orv::designtest::PrepareFactorialRun(
-      w, {q.levels, q.rows, q.cols, q.r, q.kind == Kind::kRowColumn, q.kind == Kind::kTwoStage},
-      stage, 444, seconds / 60.0);
+  const orv::designtest::FactorialRun run{q.levels, q.rows, q.cols, q.r,
+                                          q.kind == Kind::kRowColumn, q.kind == Kind::kTwoStage};
+  if (q.resolvable) {
+    orv::designtest::PrepareResolvableFactorialRun(w, run, q.groups, stage, 444, seconds / 60.0);
+  } else {
+    orv::designtest::PrepareFactorialRun(w, run, stage, 444, seconds / 60.0);
+  }
   w.m_RunOptions.bShowProgress = 1;  // the timing view sees every stored design
 }
 
-const char* Name(Kind kind) {
-  switch (kind) {
-    case Kind::kBlock: return "block";
-    case Kind::kRowColumn: return "row-column";
-    case Kind::kTwoStage: return "two-stage";
+std::unique_ptr<CFactorialRunDialog> Window(const Request& q, bool rowColumn) {
+  if (q.resolvable) {
+    if (rowColumn) return std::make_unique<CRESFACTROWCOLRunDialog>();
+    return std::make_unique<CRESFACTBLOCKRunDialog>();
   }
-  return "";
+  if (rowColumn) return std::make_unique<CNONRESFACTROWCOLRunDialog>();
+  return std::make_unique<CNONRESFACTBLOCKRunDialog>();
+}
+
+std::string Name(const Request& q) {
+  std::string name = q.resolvable ? "res " : "";
+  switch (q.kind) {
+    case Kind::kBlock: name += "block"; break;
+    case Kind::kRowColumn: name += "row-column"; break;
+    case Kind::kTwoStage: name += "two-stage"; break;
+  }
+  if (q.groups.byColumns) name += " lat-c" + std::to_string(q.groups.ncc);
+  if (q.groups.byRows) name += " lat-r" + std::to_string(q.groups.ncr);
+  return name;
+}
+
+// A resolvable request, latinized by columns in groups of ncc (0: not) and
+// by rows in groups of ncr (0: not).
+Request Resolvable(Kind kind, std::vector<int> levels, int rows, int cols, int r, int ncc = 0,
+                   int ncr = 0) {
+  Request q{kind, std::move(levels), rows, cols, r};
+  q.resolvable = true;
+  q.groups.byColumns = ncc > 0;
+  q.groups.ncc = ncc > 0 ? ncc : 1;
+  q.groups.byRows = ncr > 0;
+  q.groups.ncr = ncr > 0 ? ncr : 1;
+  return q;
 }
 
 }  // namespace
@@ -65,11 +97,30 @@ int main(int argc, char** argv) {
       {Kind::kRowColumn, {5, 5}, 5, 10, 2},     {Kind::kRowColumn, {2, 3, 4}, 6, 8, 2},
       {Kind::kRowColumn, {10, 10}, 10, 20, 2},  {Kind::kTwoStage, {3, 4}, 4, 9, 3},
       {Kind::kTwoStage, {5, 5}, 5, 10, 2},      {Kind::kTwoStage, {10, 10}, 10, 20, 2},
+      Resolvable(Kind::kBlock, {2, 2}, 2, 2, 2),
+      Resolvable(Kind::kBlock, {2, 3}, 3, 2, 3),
+      Resolvable(Kind::kBlock, {2, 3}, 2, 3, 3, 2),
+      Resolvable(Kind::kBlock, {3, 4}, 3, 4, 3),
+      Resolvable(Kind::kBlock, {3, 4}, 3, 4, 3, 2),
+      Resolvable(Kind::kBlock, {2, 2, 2, 2}, 4, 4, 3, 2),
+      Resolvable(Kind::kBlock, {5, 5}, 5, 5, 3),
+      Resolvable(Kind::kBlock, {4, 3, 4}, 6, 8, 2, 2),
+      Resolvable(Kind::kBlock, {10, 10}, 10, 10, 3),
+      Resolvable(Kind::kBlock, {10, 10}, 10, 10, 3, 5),
+      Resolvable(Kind::kRowColumn, {3, 3}, 3, 3, 2),
+      Resolvable(Kind::kRowColumn, {3, 4}, 3, 4, 3, 2),
+      Resolvable(Kind::kRowColumn, {3, 4}, 4, 3, 3, 0, 2),
+      Resolvable(Kind::kRowColumn, {5, 5}, 5, 5, 2),
+      Resolvable(Kind::kRowColumn, {4, 3, 4}, 6, 8, 2, 2),
+      Resolvable(Kind::kRowColumn, {10, 10}, 10, 10, 2),
+      Resolvable(Kind::kTwoStage, {3, 4}, 3, 4, 3, 2),
+      Resolvable(Kind::kTwoStage, {5, 5}, 5, 5, 2),
+      Resolvable(Kind::kTwoStage, {10, 10}, 10, 10, 2, 5),
   };
   SetPopupsEnabled(false);
   TimingView view;
   orv::SetRunView(&view);
-  std::printf("%-10s %-9s %5s %5s %3s  %9s %6s %9s  %s\n", "kind", "levels", "rows", "cols", "r",
+  std::printf("%-26s %-9s %5s %5s %3s  %9s %6s %9s  %s\n", "kind", "levels", "rows", "cols", "r",
               "weighted", "bound", "seconds", "status");
   for (const Request& q : requests) {
     std::string levels;
@@ -80,33 +131,28 @@ int main(int argc, char** argv) {
     const Clock::time_point start = Clock::now();
     view.last = start;
     if (q.kind == Kind::kTwoStage) {
-      auto first = std::make_unique<CNONRESFACTBLOCKRunDialog>();
+      std::unique_ptr<CFactorialRunDialog> first = Window(q, false);
       Prepare(*first, q, 1, seconds);
       first->DoModal();
       found = first->m_bDesignFound;
       if (found) {
         const Clock::time_point second = Clock::now();
         view.last = second;
-        auto rowColumn = std::make_unique<CNONRESFACTROWCOLRunDialog>();
+        std::unique_ptr<CFactorialRunDialog> rowColumn = Window(q, true);
         Prepare(*rowColumn, q, 2, seconds);
         rowColumn->DoModal();
         found = rowColumn->m_bDesignFound;
         optimum = rowColumn->m_bOptimumFound;
       }
     } else {
-      std::unique_ptr<CFactorialRunDialog> w;
-      if (q.kind == Kind::kBlock) {
-        w = std::make_unique<CNONRESFACTBLOCKRunDialog>();
-      } else {
-        w = std::make_unique<CNONRESFACTROWCOLRunDialog>();
-      }
+      std::unique_ptr<CFactorialRunDialog> w = Window(q, q.kind == Kind::kRowColumn);
       Prepare(*w, q, 1, seconds);
       w->DoModal();
       found = w->m_bDesignFound;
       optimum = w->m_bOptimumFound;
     }
     toBest = std::chrono::duration<double>(view.last - start).count();
-    std::printf("%-10s %-9s %5d %5d %3d  %9.6f %6.3f %9.3f  %s\n", Name(q.kind), levels.c_str(),
+    std::printf("%-26s %-9s %5d %5d %3d  %9.6f %6.3f %9.3f  %s\n", Name(q).c_str(), levels.c_str(),
                 q.rows, q.cols, q.r, view.efficiency, orv::FactorialEffects::kBound, toBest,
                 optimum ? "optimum" : (found ? "time limit" : "no design"));
     ReleaseOutputDesignTables();

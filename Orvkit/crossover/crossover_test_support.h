@@ -8,6 +8,8 @@
 #include "crossover/crossover_information.h"
 #include "crossover/crossover_residual.h"
 #include "crossover/crossover_tables.h"
+#include "platform/clock.h"
+#include "platform/events.h"
 
 namespace orv {
 namespace crossovertest {
@@ -105,6 +107,33 @@ struct DesignInformation {
     for (size_t b = 0; b < v.size(); ++b) sum += C[a][b] * v[b];
     return sum;
   }
+};
+
+// The step clock of the run tests: one second passes every `perSecond`
+// pumps, so the steps a run makes before its time limit never depend on the
+// machine. stopAt and interruptAt post a Stop or an interrupt request at
+// that pump.
+class StepClock : public EventSource {
+ public:
+  StepClock(FakeClock& clock, long perSecond) : clock_(clock), perSecond_(perSecond) {}
+  void BeginPump() override {
+    if (++pumps % perSecond_ == 0) clock_.Advance(1);
+    if (pumps == interruptAt) RequestInterrupt();
+  }
+  bool Next(RunEvent& event) override {
+    if (pumps != stopAt) return false;
+    stopAt = -1;
+    event.kind = RunEventKind::Stop;
+    return true;
+  }
+  void DropPending() override {}
+  long pumps = 0;
+  long stopAt = -1;
+  long interruptAt = -1;
+
+ private:
+  FakeClock& clock_;
+  long perSecond_;
 };
 
 }  // namespace crossovertest

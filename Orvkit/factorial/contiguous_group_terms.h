@@ -13,6 +13,8 @@
 // An exchange of t1 and t2 between two plots of one replicate changes the
 // criterion by GroupExchangeDelta of the plots' groups (0 within one group);
 // Propose keeps that delta for the proposed move, Apply carries it out.
+#include "factorial/factorial_search.h"
+#include "frame/latinize_groups.h"
 #include "frame/replicate_group_services.h"
 #include "frame/row_tables.h"
 
@@ -54,6 +56,22 @@ struct ContiguousDirection {
   bool AtBound() const {
     return !active || fixed || criterion < bound + kGroupBoundTolerance;
   }
+};
+
+// The moves of a resolvable factorial class: C + J of the layout is
+// inverted before the search (made connected by random moves), and the
+// latinized pass (frame/latinize_groups.h) runs over the class's own moves,
+// judged by its group terms: the proposed move's weighted criteria
+// (GroupTerms), at the bounds when the class offers records (OffersRecord).
+class GroupedFactorialMoves : public ConnectableFactorialMoves, public LatinizeSubject {
+ public:
+  double ProposeGroupInterchange(bool systematic) override {
+    InterchangeTreatments(systematic);
+    return GroupTerms();
+  }
+  void ApplyGroupInterchange() override { ApplyInterchange(); }
+  bool AtGroupBounds() const override { return OffersRecord(); }
+  void ResetGroupWalk() override { ResetCounters(); }
 };
 
 }  // namespace orv

@@ -210,8 +210,6 @@ CRESFACTBLOCKRunDialog::CRESFACTBLOCKRunDialog(void* parent)
 CRESFACTROWCOLRunDialog::CRESFACTROWCOLRunDialog(void* parent)
     : CFactorialRunDialog(kResRowCol, parent) {}
 
-void CRESFACTROWCOLRunDialog::GenerateDesign(int***, bool) { StopSearch(); }
-
 CRESALPHAFACTBLOCKRunDialog::CRESALPHAFACTBLOCKRunDialog(void* parent)
     : CFactorialRunDialog(kResAlphaBlock, parent) {}
 

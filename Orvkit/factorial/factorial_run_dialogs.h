@@ -112,12 +112,18 @@ class CRESFACTBLOCKRunDialog : public CFactorialRunDialog {
   void GenerateDesign(int*** layout, bool stageTwo) override;
 };
 
+// The resolvable row-column search with contiguous column and row groups
+// (factorial/resolvable_factorial_rowcol.h); its effect projectors are held
+// in m_pFactorialProjectors.
 class CRESFACTROWCOLRunDialog : public CFactorialRunDialog {
  public:
   explicit CRESFACTROWCOLRunDialog(void* parent = nullptr);
 
+  double*** m_pFactorialProjectors = nullptr;
+
  protected:
   void GenerateDesign(int*** layout, bool stageTwo) override;
+  void HoldProjectors(double*** projectors) override { m_pFactorialProjectors = projectors; }
 };
 
 // The factorial alpha search (factorial/factorial_alpha_search.h): its own

@@ -41,6 +41,21 @@ TEST(FactorialSearchOptions, TheLoopsValues) {
   EXPECT_TRUE(a.drawInSystematic);
   EXPECT_EQ(a.record, RecordRule::kBelowBest);
 
+  // The annealing's record starts at the last recorded design, or at none
+  // (999999) when the descent recorded nothing.
+  EXPECT_EQ(a.startReference, kNoLevelRecord);
+  EXPECT_EQ(FactorialAnnealingOptions(o, none, 12.5).startReference, 12.5);
+
+  // The resolvable classes take the trials in the ratio form; the
+  // row-column class ends a level at trial min(n - 1, 1000).
+  FactorialSearchOptions rc;
+  rc.kind = SearchKind::kResolvableFactorialRowColumn;
+  rc.moves = 132;
+  rc.levelEndCap = 1000;
+  rc.ratioTrialCount = true;
+  EXPECT_EQ(FactorialAnnealingOptions(rc, none).trials, 211);
+  EXPECT_EQ(FactorialAnnealingOptions(rc, none).levelEndCap, 1000);
+
   // A walk longer than an int holds is cut to the largest int.
   o.moves = int64_t(5000000000);
   EXPECT_EQ(FactorialAnnealingOptions(o, none).coldestTrials, INT_MAX);

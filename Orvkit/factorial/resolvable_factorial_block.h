@@ -39,7 +39,7 @@ bool EvaluateResolvableBlockInterchange(int v, int k, const ResolvableMove& m, i
 
 // The class operations of CRESFACTBLOCKRunDialog on its layout, with its
 // contiguous column groups (active when Contiguous_by_columns).
-class ResolvableFactorialBlockMoves : public ConnectableFactorialMoves {
+class ResolvableFactorialBlockMoves : public GroupedFactorialMoves {
  public:
   ResolvableFactorialBlockMoves(int v, int k, int c, int r, int*** D);
 
@@ -64,6 +64,7 @@ class ResolvableFactorialBlockMoves : public ConnectableFactorialMoves {
   // Every replicate of g_OutputDesign := the layout.
   void StoreDesign() override;
   double GroupTerms() override { return columns_.ProposedTerm(); }
+  double GroupValue() const override { return columns_.Term(); }
   bool OffersRecord() const override { return columns_.AtBound(); }
 
   const ResolvableMove& Move() const { return move_; }

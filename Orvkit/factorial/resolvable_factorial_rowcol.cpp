@@ -1,9 +1,11 @@
 #include "factorial/resolvable_factorial_rowcol.h"
 
 #include <cmath>
+#include <utility>
 
 #include "factorial/nonres_factorial_rowcol.h"
 #include "frame/matrix_services.h"
+#include "frame/row_column_groups.h"
 #include "platform/runtime_random.h"
 #include "rowcol/rowcol_design.h"
 
@@ -157,6 +159,16 @@ ResolvableFactorialRowColumnMoves::ResolvableFactorialRowColumnMoves(int v, int 
       move_(ReplicateCellWalkStart()) {
   // The columns of a second stage are those of the first: fixed.
   columns_.fixed = stageTwo;
+}
+
+bool ResolvableFactorialRowColumnMoves::BuildGroups(int ncc, int ncr,
+                                                    const std::vector<int>& longSizes) {
+  RowColumnGroupLayout groups;
+  if (!BuildRowColumnGroupLayout(rows_n_, cols_n_, r_, layout_, ncc, ncr, longSizes, {}, &groups))
+    return false;
+  columns_.layout = std::move(groups.columns);
+  rows_.layout = std::move(groups.rows);
+  return true;
 }
 
 bool ResolvableFactorialRowColumnMoves::RandomInterchange() {

@@ -73,15 +73,21 @@ bool EvaluateResolvableRowColumnInterchange(int v, int rows, int cols, const Rep
 
 // The class operations of CRESFACTROWCOLRunDialog on its layout, with its
 // contiguous column and row groups.
-class ResolvableFactorialRowColumnMoves : public ConnectableFactorialMoves {
+class ResolvableFactorialRowColumnMoves : public GroupedFactorialMoves {
  public:
   ResolvableFactorialRowColumnMoves(int v, int rows, int cols, int r, int*** layout,
                                     bool stageTwo);
 
+  // BuildContiguousGroupMaps: the joined column layout and plot maps of
+  // column groups of ncc over the long column groups, and the joined row
+  // layout and maps of row groups of ncr over the long row groups (the
+  // i-th replicates of the long column groups); false when the groups do
+  // not fit the layout.
+  bool BuildGroups(int ncc, int ncr, const std::vector<int>& longSizes);
   ContiguousDirection& Columns() { return columns_; }
   ContiguousDirection& Rows() { return rows_; }
   // The weighted criteria of the current design.
-  double GroupValue() const { return columns_.Term() + rows_.Term(); }
+  double GroupValue() const override { return columns_.Term() + rows_.Term(); }
 
   void BuildInformation(double** C) override {
     BuildResolvableRowColumnInformationMatrix(v_, rows_n_, cols_n_, r_, C, layout_);

@@ -9,10 +9,12 @@
 #include "factorial/factorial_effects.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "factorial/factorial_search.h"
-#include "factorial/latinized_pass.h"
+#include "factorial/resolvable_factorial_rowcol.h"
 #include "factorial/resolvable_factorial_block.h"
 #include "frame/output_design.h"
+#include "frame/latinize_groups.h"
 #include "frame/replicate_group_services.h"
+#include "frame/row_column_groups.h"
 #include "frame/row_tables.h"
 #include "frame/run_window_services.h"
 #include "frame/search_values.h"
@@ -53,14 +55,22 @@ void SubtractMeanTerm(int v, double** V) {
     for (int j = 0; j < v; ++j) V[i][j] -= mean;
 }
 
-// The latinized pass in the window: true when it brought the criteria to
-// their bounds and the window still runs; false when the window stopped (the
-// stage then ends without a design).
-bool LatinizeInWindow(CRunDialog& dialog, orv::FactorialClassMoves& moves, int v, int r,
-                      double value) {
+// The latinized pass over the class's own moves: a descent over the
+// Nlat = r v (v - 1) / 2 exchanges within replicates that ends after Nlat
+// proposals in a row without a gain, then an annealing (trials in the ratio
+// form, the uniform number drawn in the systematic walk too). True when it
+// brought every active criterion to its bound and the window still runs;
+// false when the window stopped (the stage then ends without a design, none
+// being recorded yet).
+bool LatinizeInWindow(CRunDialog& dialog, orv::GroupedFactorialMoves& moves, int v, int r) {
   orv::RunDialogSearchWindow window(dialog);
-  return orv::RunLatinizedPass(window, moves, orv::LatinizedExchangeCount(v, r), value) &&
-         dialog.m_bRunning;
+  orv::LatinizeOptions options;
+  options.pairs = int64_t{r} * v * (int64_t{v} - 1) / 2;
+  options.restartStep = -1;
+  options.ratioForm = true;
+  options.drawInSystematic = true;
+  moves.StartDescentWalk();
+  return orv::LatinizeGroups(window, moves, options) && dialog.m_bRunning;
 }
 
 }  // namespace
@@ -95,7 +105,7 @@ void CRESFACTBLOCKRunDialog::GenerateDesign(int*** D, bool) {
   columns.weight = g_ContiguousColumnsWeight;
   if (p.Contiguous_by_columns) {
     columns.Activate(v, orv::ContiguityMinimum(v, k, c, ncc, longSizes));
-    if (!LatinizeInWindow(*this, moves, v, r, columns.Term())) return;
+    if (!LatinizeInWindow(*this, moves, v, r)) return;
   }
 
   orv::OwnedRows<double> V(v, v);
@@ -107,4 +117,60 @@ void CRESFACTBLOCKRunDialog::GenerateDesign(int*** D, bool) {
   options.moves = N;
   options.ratioTrialCount = true;
   SearchFactorial(moves, effects, V.rows(), options, columns.Term());
+}
+
+void CRESFACTROWCOLRunDialog::GenerateDesign(int*** layout, bool stageTwo) {
+  const DesignParameters& p = m_DesignParameters;
+  const int v = p.NumberTreatments, rows = p.BlockSize, cols = p.BlocksPerReplicate;
+  const int r = p.Replicates;
+  const int ncc = std::clamp(p.NumberOfContiguousColumns, 1, cols);
+  const int ncr = std::clamp(p.NumberOfContiguousRows, 1, rows);
+  const std::vector<int> longSizes = LongColumnGroups(p);
+  // The long row groups come first: the row tables are sized from them.
+  const std::vector<int> longRowSizes = orv::LongRowGroupSizes(longSizes);
+  if (!ResolvableTablesFit(v, rows, cols, r, ncc, longSizes) ||
+      !ResolvableTablesFit(v, cols, rows, r, ncr, longRowSizes)) {
+    ReportOutOfMemory();
+    return;
+  }
+  orv::Srand(static_cast<uint32_t>(p.Seed_annealing));
+  const int64_t N = r * orv::PlotPairCount(rows, cols);
+  orv::ResolvableFactorialRowColumnMoves moves(v, rows, cols, r, layout, stageTwo);
+  m_nProgressLines = 0;
+  orv::FactorialEffects effects;
+  if (!SetUpEffects(effects, {v, rows, cols, r, false})) return;
+  if (!stageTwo) orv::RandomInitialLayout(*this, v, rows, cols, r, layout);
+  if (!m_bRunning) return;
+
+  const bool grouped = moves.BuildGroups(ncc, ncr, longSizes);
+  assert(grouped);
+  if (!grouped) {
+    StopSearch();
+    return;
+  }
+  orv::ContiguousDirection& columns = moves.Columns();
+  orv::ContiguousDirection& rowGroups = moves.Rows();
+  columns.weight = g_ContiguousColumnsWeight;
+  rowGroups.weight = g_ContiguousRowsWeight;
+  if (p.Contiguous_by_columns) {
+    columns.Activate(v, orv::ColumnContiguityBound(v, rows, cols, ncc, longSizes));
+  }
+  if (p.Contiguous_by_rows) {
+    rowGroups.Activate(v, orv::RowContiguityBound(v, rows, cols, ncr, longRowSizes));
+  }
+  // A second stage keeps the first stage's columns: only rows can be
+  // latinized there.
+  const bool latinize = (p.Contiguous_by_columns && !stageTwo) || p.Contiguous_by_rows;
+  if (latinize && !LatinizeInWindow(*this, moves, v, r)) return;
+
+  orv::OwnedRows<double> V(v, v);
+  if (!InvertConnectedStart(moves, v, V.rows(), false)) return;
+  SubtractMeanTerm(v, V.rows());
+
+  orv::FactorialSearchOptions options;
+  options.kind = orv::SearchKind::kResolvableFactorialRowColumn;
+  options.moves = N;
+  options.levelEndCap = 1000;
+  options.ratioTrialCount = true;
+  SearchFactorial(moves, effects, V.rows(), options, moves.GroupValue());
 }

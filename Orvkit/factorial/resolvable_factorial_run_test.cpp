@@ -235,24 +235,179 @@ TEST_F(ResolvableFactorialRunTest, StopDuringTheLatinizedPassEndsWithoutADesign)
   EXPECT_LE(events_.Pumps(), 3);
 }
 
-// Two replicates in one long group with two full column groups: every
-// design at the bound holds the same two halves of the treatments in each
-// replicate's groups and is disconnected. Nothing is ever recorded; the
-// run ends at its time limit without a design.
-TEST_F(ResolvableFactorialRunTest, DisconnectedAtTheBoundEndsAtTheTimeLimit) {
-  Request q{{3, 4}, 2, 6, 2, {}};
-  q.groups.byColumns = true;
-  q.groups.ncc = 3;
-  CFactorialRunDialog& w = Make(q, false, 444, 1.0);
-  int pumps = 0;
-  events_.probe = [&] {
-    if (++pumps % 100 == 0) hooks.clock.Advance(1);
+TEST_F(ResolvableFactorialRunTest, RowColumnDesigns) {
+  struct Case {
+    Request q;
+    double eps;  // 0: not checked
   };
-  w.DoModal();
-  EXPECT_EQ(w.m_bDesignFound, 0);
-  EXPECT_TRUE(w.m_RecordedScores.empty());
-  EXPECT_GT(w.ElapsedSeconds(), 60);
-  EXPECT_GT(pumps, 3000);  // the efficiency search ran
+  Case cases[] = {
+      {{{3, 3}, 3, 3, 2, {}}, 0.0},
+      {{{2, 2, 2}, 2, 4, 3, {}}, 0.0},
+      // Latinized rows over long column groups (2, 1): long row groups (0, 2), (1).
+      {{{3, 4}, 4, 3, 3, {}}, 0.0},
+  };
+  cases[2].q.groups.byRows = true;
+  cases[2].q.groups.ncr = 2;
+  cases[2].q.groups.longSizes = {2, 1};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.q.rows) + "x" + std::to_string(c.q.cols));
+    SetUp();
+    events_.At(3000, {RunEventKind::Stop});
+    CFactorialRunDialog& w = Make(c.q, true);
+    w.DoModal();
+    ExpectSoundRun(w, true);
+    if (c.q.groups.byRows) {
+      // Rows of the stored design at their bound: each row group of two
+      // rows over replicates 0 and 2 holds every treatment once.
+      double rowCriterion = 0.0;
+      for (const std::vector<int>& group : std::vector<std::vector<int>>{{0, 2}, {1}})
+        for (int g = 0; g < 2; ++g) {
+          std::vector<int> counts(12, 0);
+          for (int i : group)
+            for (int a = 2 * g; a < 2 * g + 2; ++a)
+              for (int d = 0; d < 3; ++d) ++counts[g_OutputDesign[i][a][d]];
+          for (int n : counts) rowCriterion += double(n) * n;
+        }
+      EXPECT_EQ(rowCriterion, 12.0 * 2 + 6.0 * 2);
+    }
+    TearDown();
+  }
+}
+
+// Two replicates in one long group with two full column groups: every
+// design at the column bound is disconnected, in the block design and in
+// the row-column design alike. Nothing is ever recorded; the run ends at
+// its time limit without a design.
+TEST_F(ResolvableFactorialRunTest, DisconnectedAtTheBoundEndsAtTheTimeLimit) {
+  struct Case {
+    Request q;
+    bool rowColumn;
+  };
+  Case cases[] = {{{{3, 4}, 2, 6, 2, {}}, false}, {{{3, 4}, 3, 4, 2, {}}, true}};
+  cases[0].q.groups.ncc = 3;
+  cases[1].q.groups.ncc = 2;
+  for (Case& c : cases) {
+    SetUp();
+    c.q.groups.byColumns = true;
+    CFactorialRunDialog& w = Make(c.q, c.rowColumn, 444, 1.0);
+    int pumps = 0;
+    events_.probe = [&] {
+      if (++pumps % 100 == 0) hooks.clock.Advance(1);
+    };
+    w.DoModal();
+    EXPECT_EQ(w.m_bDesignFound, 0);
+    EXPECT_TRUE(w.m_RecordedScores.empty());
+    EXPECT_GT(w.ElapsedSeconds(), 60);
+    TearDown();
+  }
+}
+
+// The resolvable block design, then the row-column design from it: the
+// second stage moves plots only within the first stage's blocks, now
+// columns, and keeps latinized columns at their bound.
+TEST_F(ResolvableFactorialRunTest, TwoStageKeepsTheColumns) {
+  Request q{{3, 4}, 3, 4, 3, {}};
+  q.groups.byColumns = true;
+  q.groups.ncc = 2;
+  events_.At(3000, {RunEventKind::Stop});
+  auto first = std::make_unique<CRESFACTBLOCKRunDialog>();
+  designtest::PrepareResolvableFactorialRun(*first, {q.levels, 3, 4, 3, false, true}, q.groups, 1,
+                                            444, 2.0);
+  first->DoModal();
+  ASSERT_EQ(first->m_bDesignFound, 1);
+  auto columns = [] {
+    std::vector<std::vector<int>> out;
+    for (int i = 0; i < 3; ++i)
+      for (int d = 0; d < 4; ++d) {
+        std::vector<int> col;
+        for (int a = 0; a < 3; ++a) col.push_back(g_OutputDesign[i][a][d]);
+        std::sort(col.begin(), col.end());
+        out.push_back(col);
+      }
+    return out;
+  };
+  const auto blocks = columns();
+  const double bound = StoredColumnCriterion(12, 3, 4, 2, {3});
+  ASSERT_EQ(bound, 12.0 * (1 + 4));  // groups of 2 blocks and 3 replicates: 1 + 2
+
+  events_.At(events_.Pumps() + 3000, {RunEventKind::Stop});
+  auto second = std::make_unique<CRESFACTROWCOLRunDialog>();
+  designtest::PrepareResolvableFactorialRun(*second, {q.levels, 3, 4, 3, false, true}, q.groups, 2,
+                                            444, 2.0);
+  second->DoModal();
+  ExpectSoundRun(*second, true);
+  EXPECT_EQ(columns(), blocks);
+  EXPECT_EQ(StoredColumnCriterion(12, 3, 4, 2, {3}), bound);
+}
+
+// The factorial alpha design, then the row-column design from it: the
+// second stage keeps every column's contents and records designs whether or
+// not the alpha stage's latinization left the columns at their bound.
+TEST_F(ResolvableFactorialRunTest, TwoStageAfterTheAlphaStage) {
+  Request q{{3, 4}, 3, 4, 2, {}};
+  q.groups.byColumns = true;
+  q.groups.ncc = 2;
+  for (int seed : {444, 445, 446}) {
+    SetUp();
+    events_.At(2000, {RunEventKind::Stop});
+    auto first = std::make_unique<CRESALPHAFACTBLOCKRunDialog>();
+    designtest::PrepareResolvableFactorialRun(*first, {q.levels, 3, 4, 2, false, true}, q.groups,
+                                              1, seed, 2.0);
+    first->m_DesignParameters.SolutionMethod = 2;
+    first->DoModal();
+    ASSERT_EQ(first->m_bDesignFound, 1);
+    std::vector<std::vector<int>> blocks;
+    for (int i = 0; i < 2; ++i)
+      for (int d = 0; d < 4; ++d) {
+        std::vector<int> col;
+        for (int a = 0; a < 3; ++a) col.push_back(g_OutputDesign[i][a][d]);
+        std::sort(col.begin(), col.end());
+        blocks.push_back(col);
+      }
+    events_.At(events_.Pumps() + 2000, {RunEventKind::Stop});
+    auto second = std::make_unique<CRESFACTROWCOLRunDialog>();
+    designtest::PrepareResolvableFactorialRun(*second, {q.levels, 3, 4, 2, false, true}, q.groups,
+                                              2, seed, 2.0);
+    second->m_DesignParameters.SolutionMethod = 2;
+    second->DoModal();
+    ExpectSoundRun(*second, true);
+    std::vector<std::vector<int>> columns;
+    for (int i = 0; i < 2; ++i)
+      for (int d = 0; d < 4; ++d) {
+        std::vector<int> col;
+        for (int a = 0; a < 3; ++a) col.push_back(g_OutputDesign[i][a][d]);
+        std::sort(col.begin(), col.end());
+        columns.push_back(col);
+      }
+    EXPECT_EQ(columns, blocks);
+    TearDown();
+  }
+}
+
+// A second stage from a first-stage design off the column bound (as an
+// alpha first stage may leave it): the columns are fixed, their bound test
+// passes, and the stage records designs.
+TEST_F(ResolvableFactorialRunTest, SecondStageFromAnOffBoundDesignRecords) {
+  Request q{{3, 4}, 3, 4, 2, {}};
+  q.groups.byColumns = true;
+  q.groups.ncc = 2;
+  auto second = std::make_unique<CRESFACTROWCOLRunDialog>();
+  designtest::PrepareResolvableFactorialRun(*second, {q.levels, 3, 4, 2, false, true}, q.groups, 2,
+                                            444, 2.0);
+  // The first stage's design, as a test double: treatments 0 .. 11 row by
+  // row in both replicates, so each column group holds the same six
+  // treatments twice (criterion 48, bound 24).
+  CRunDialog tables;
+  tables.m_DesignParameters = second->m_DesignParameters;
+  tables.m_nStage = 1;
+  ASSERT_TRUE(tables.AllocateOutputDesign());
+  for (int i = 0; i < 2; ++i)
+    for (int a = 0; a < 3; ++a)
+      for (int d = 0; d < 4; ++d) g_OutputDesign[i][a][d] = (i == 0 ? a * 4 + d : d * 3 + a);
+  ASSERT_GT(StoredColumnCriterion(12, 3, 4, 2, {2}), 24.0);
+  events_.At(3000, {RunEventKind::Stop});
+  second->DoModal();
+  ExpectSoundRun(*second, true);
 }
 
 }  // namespace

@@ -66,8 +66,9 @@ bool BlockDesignNeverConnected(int v, int k, int b) {
   return static_cast<int64_t>(b) * (static_cast<int64_t>(k) - 1) < static_cast<int64_t>(v) - 1;
 }
 
-bool RowColumnDesignNeverConnected(int v, int rows, int cols) {
-  return (static_cast<int64_t>(rows) - 1) * (static_cast<int64_t>(cols) - 1) <
+bool RowColumnDesignNeverConnected(int v, int rows, int cols, int arrays) {
+  return static_cast<int64_t>(arrays) * (static_cast<int64_t>(rows) - 1) *
+             (static_cast<int64_t>(cols) - 1) <
          static_cast<int64_t>(v) - 1;
 }
 

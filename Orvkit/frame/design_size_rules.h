@@ -32,7 +32,9 @@ bool BlockDesignNeverConnected(int v, int k, int b);
 // True when no row-column design of v treatments in rows x cols cells can
 // be connected: its information matrix after eliminating rows and columns
 // has rank at most (rows - 1)(cols - 1), which must reach v - 1. A single
-// replicate (rows cols = v) always falls here.
-bool RowColumnDesignNeverConnected(int v, int rows, int cols);
+// replicate (rows cols = v) always falls here. With arrays > 1 (the
+// replicates of a resolvable design, each its own rows and columns) the
+// rank is at most arrays (rows - 1)(cols - 1).
+bool RowColumnDesignNeverConnected(int v, int rows, int cols, int arrays = 1);
 
 }  // namespace orv

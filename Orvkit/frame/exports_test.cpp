@@ -471,6 +471,9 @@ TEST_F(LibraryStagesTest, RunsABAGiveTheSameAEveryTime) {
   EXPECT_NEAR(first.efficiency[0], 7.0 / 9.0, 1e-9);
   EXPECT_LE(first.efficiency[0], first.bounds[0] + 1e-7);
   ASSERT_EQ(RunOnCore(b).status, 800);
+  // Both factorial stages search until stopped (the clock is fake).
+  m_Hooks.events.At(m_Hooks.events.Pumps() + 2000, {orv::RunEventKind::Stop});
+  m_Hooks.events.At(m_Hooks.events.Pumps() + 4000, {orv::RunEventKind::Stop});
   RunOnCore(c);
   const Run again = RunOnCore(a);
   ASSERT_EQ(again.status, 800);

@@ -532,6 +532,16 @@ TEST(InterchangeAnnealing, TieRuleRecordsEqualValues) {
       EXPECT_GT(moves.records, 0);
     }
   }
+  // A search whose start was never recorded starts its reference at "none":
+  // the first accepted value is recorded, then nothing equal to it.
+  FakeWindow window;
+  window.stopAfterPumps = 50;
+  Flat moves;
+  AnnealingOptions options = ToyAnnealing(10);
+  options.startReference = kNoLevelRecord;
+  Srand(1);
+  RunInterchangeAnnealing(window, moves, options, 3.0);
+  EXPECT_EQ(moves.records, 1);
 }
 
 }  // namespace

@@ -484,12 +484,24 @@ int CheckBlockStageConnectable(const DesignParameters& p) {
       v, b, k);
 }
 
-// The non-resolvable factorial row-column search (one stage, or the second
-// after a block stage) starts from a design made connected by random
-// interchanges; it is refused when no connected design of its sizes exists.
+// The factorial row-column searches (one stage, or the second after a block
+// or alpha stage) start from a design made connected by random
+// interchanges; they are refused when no connected design of their sizes
+// exists.
 int CheckFactorialRowColumnConnectable(const DesignParameters& p) {
-  if (!p.Factorial || p.Resolvable != 0 || p.SolutionMethod != 3 || p.DesignType != 1) return 1;
+  if (!p.Factorial || p.DesignType != 1) return 1;
   const int v = p.NumberTreatments, rows = p.BlockSize, cols = p.BlocksPerReplicate;
+  if (p.Resolvable == 1) {
+    // r replicates of rows x cols: r (rows - 1)(cols - 1) residual degrees
+    // of freedom for the v - 1 treatment contrasts.
+    if (!RowColumnDesignNeverConnected(v, rows, cols, p.Replicates)) return 1;
+    return RefuseCheck(
+        "A resolvable row-column design of %d treatments in %d replicates of %d rows and %d "
+        "columns can never be connected (replicates x (rows - 1) x (columns - 1) < treatments - "
+        "1): it needs more replicates",
+        v, p.Replicates, rows, cols);
+  }
+  if (p.Resolvable != 0 || p.SolutionMethod != 3) return 1;
   if (!RowColumnDesignNeverConnected(v, rows, cols)) return 1;
   return RefuseCheck(
       "A non-resolvable row-column design of %d treatments in %d rows and %d columns can never "

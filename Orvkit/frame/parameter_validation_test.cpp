@@ -522,6 +522,46 @@ TEST(CheckDesignParameters, FactorialRowColumnNeedsEnoughCells) {
   EXPECT_EQ(1, CheckDesignParameters(square));
 }
 
+// The resolvable factorial row-column search needs r (rows - 1)(columns - 1)
+// >= v - 1, one-stage and as the second stage of a block or alpha stage.
+TEST(CheckDesignParameters, ResolvableFactorialRowColumnNeedsEnoughCells) {
+  auto rowColumn = [](int rows, int cols, int r, int twoStage, int method) {
+    return Checked([&](DesignParameters& p) {
+      p.Resolvable = 1;
+      p.DesignType = 1;
+      p.TwoStage = twoStage;
+      p.SolutionMethod = method;
+      p.Factorial = 1;
+      p.NumberOfFactors = 1;
+      p.FactorLevels[0] = rows * cols;
+      p.NumberTreatments = rows * cols;
+      p.BlockSize = rows;
+      p.BlocksPerReplicate = cols;
+      p.Replicates = r;
+      p.Replications = r;
+      p.LongColumnGroupSizes[0] = r;
+    });
+  };
+  struct Case {
+    int rows, cols, r, twoStage, method;
+    int expected;
+  };
+  const Case cases[] = {
+      {2, 2, 2, 0, 3, 0}, {2, 3, 2, 0, 3, 0}, {2, 4, 2, 0, 3, 0}, {3, 2, 2, 0, 3, 0},
+      {2, 3, 2, 1, 3, 0},  // two-stage after a block stage
+      {2, 4, 2, 1, 2, 0},  // two-stage after an alpha stage
+      {2, 3, 3, 0, 3, 1},  // 3 (1)(2) = 6 >= 5
+      {3, 3, 2, 0, 3, 1},  // 2 (2)(2) = 8 = v - 1
+  };
+  for (const Case& c : cases) {
+    DesignParameters p = rowColumn(c.rows, c.cols, c.r, c.twoStage, c.method);
+    EXPECT_EQ(c.expected, CheckDesignParameters(p)) << c.rows << "x" << c.cols << " r" << c.r;
+    if (c.expected == 0) {
+      EXPECT_NE(Message().find("can never be connected"), std::string::npos) << Message();
+    }
+  }
+}
+
 // The factors of a factorial alpha design split into block and within-block
 // parts only when v = k s; (2, 5) with v 10 in blocks of 4 passes the request
 // check (3 blocks of 4 hold 10) but is refused here.

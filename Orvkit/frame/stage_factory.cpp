@@ -72,6 +72,10 @@ StageFactory StageFactory::WithLibraryStages() {
   factory.Register(StageKind::kNonResFactRowCol, [](void* parent) {
     return std::make_unique<CNONRESFACTROWCOLRunDialog>(parent);
   });
+  factory.Register(StageKind::kResFactBlock,
+                   [](void* parent) { return std::make_unique<CRESFACTBLOCKRunDialog>(parent); });
+  factory.Register(StageKind::kResFactRowCol,
+                   [](void* parent) { return std::make_unique<CRESFACTROWCOLRunDialog>(parent); });
   factory.Register(StageKind::kResAlphaFactBlock, [](void* parent) {
     return std::make_unique<CRESALPHAFACTBLOCKRunDialog>(parent);
   });

@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -339,6 +341,55 @@ TEST_F(OrvaneProgram, FactorialAlphaRequestMatchesItsLog) {
   }
 }
 
+// Resolvable factorial requests: the answer holds both factor columns, then
+// the replicate, block and plot of every plot. The block design of 2 x 3
+// levels in 3 replicates of 2 blocks of 3 reaches the best weighted
+// efficiency of its sizes, with the efficiency factors the design log
+// prints; the latinized one (3 blocks of 2, contiguous groups of 2 blocks)
+// spreads the treatments as evenly as the groups allow.
+TEST_F(OrvaneProgram, ResolvableFactorialRequests) {
+  const int n = 18;
+  auto read = [&](const char* file, std::vector<int>* a1, std::vector<int>* a2,
+                  std::vector<int>* rep, std::vector<int>* block) {
+    ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+    ASSERT_EQ(Run(Example(file) + " answer.txt"), 0) << File("stderr.txt");
+    std::vector<int> header;
+    std::vector<int> values = AnswerValues(File("answer.txt"), header);
+    ASSERT_EQ(header, (std::vector<int>{0, 1, 1, 2}));
+    ASSERT_EQ(values.size(), 5u * n);  // two factor columns, replicate, block, plot
+    a1->assign(values.begin(), values.begin() + n);
+    a2->assign(values.begin() + n, values.begin() + 2 * n);
+    rep->assign(values.begin() + 2 * n, values.begin() + 3 * n);
+    block->assign(values.begin() + 3 * n, values.begin() + 4 * n);
+  };
+
+  std::vector<int> a1, a2, rep, block;
+  read("factorial_resolvable.req", &a1, &a2, &rep, &block);
+  orv::designtest::Lines blocks(6);
+  for (int q = 0; q < n; ++q) blocks[(rep[q] - 1) * 2 + block[q] - 1].push_back((a1[q] - 1) * 3 + a2[q] - 1);
+  const std::vector<double> eff = TwoFactorEfficiencies(2, 3, 3, blocks, {});
+  const double eps = 1.0 / ((1.0 / eff[0] + 1.0 / eff[1] + 0.25 / eff[2]) / 2.25);
+  EXPECT_NEAR(eps, 0.873786, 1e-6);
+  const std::string log = File("Design.log");
+  const char* labels[] = {"E1", "E2", "E12"};
+  for (int e = 0; e < 3; ++e) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(log, m, std::regex(std::string(R"(\s)") + labels[e] + R"(\s+([0-9.]+))")))
+        << log;
+    EXPECT_NEAR(std::stod(m[1]), eff[e], 5e-7) << labels[e];
+  }
+
+  // Groups of blocks 1-2 and 3 over the three replicates: each treatment
+  // twice in the first and once in the second, 6 (4 + 1) = 30.
+  read("factorial_latinized.req", &a1, &a2, &rep, &block);
+  std::vector<std::vector<int>> counts(2, std::vector<int>(6, 0));
+  for (int q = 0; q < n; ++q) ++counts[block[q] <= 2 ? 0 : 1][(a1[q] - 1) * 3 + a2[q] - 1];
+  double criterion = 0.0;
+  for (const auto& group : counts)
+    for (int c : group) criterion += double(c) * c;
+  EXPECT_EQ(criterion, 30.0);
+}
+
 // Row-column requests, in one stage and after the cyclic stage: 7
 // treatments 3 times in 3 rows by 7 columns. The Youden square is optimal:
 // every row a complete replicate, the columns a balanced incomplete block
@@ -376,6 +427,69 @@ TEST_F(OrvaneProgram, RowColumnRequestsGiveYoudenSquares) {
         << log;
     EXPECT_NEAR(std::stod(m[1]), e, 5e-7);
     EXPECT_NEAR(std::stod(m[2]), 7.0 / 9.0, 5e-7);
+  }
+}
+
+// Resolvable row-column requests: 12 treatments in 3 replicates of 3 rows
+// by 4 columns. Rebuilt from the answer (treatment, replicate, row, column
+// of every plot) every replicate holds the 12 treatments; the three
+// efficiency factors recomputed from the design equal the design log's, each
+// at most its bound. With the columns latinized in pairs every treatment
+// lies twice in one pair and once in the other over the replicates (column
+// criterion 60, its bound); in two stages the columns are the blocks of the
+// resolvable block stage, which reach their bound 0.680062.
+TEST_F(OrvaneProgram, ResolvableRowColumnRequestsMatchTheirLog) {
+  for (const char* file : {"resrowcol.req", "resrowcol_twostage.req"}) {
+    SCOPED_TRACE(file);
+    const bool latinized = std::string(file) == "resrowcol.req";
+    ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+    ASSERT_EQ(Run(Example(file) + " answer.txt"), 0) << File("stderr.txt");
+    std::vector<int> header;
+    std::vector<int> values = AnswerValues(File("answer.txt"), header);
+    const int v = 12, k = 3, s = 4, r = 3, n = v * r;
+    ASSERT_EQ(values.size(), 4u * n);
+    std::vector<std::vector<std::vector<int>>> design(r, std::vector<std::vector<int>>(k, std::vector<int>(s, -1)));
+    for (int q = 0; q < n; ++q) {
+      const int t = values[q], i = values[n + q], a = values[2 * n + q], d = values[3 * n + q];
+      ASSERT_TRUE(t >= 1 && t <= v && i >= 1 && i <= r && a >= 1 && a <= k && d >= 1 && d <= s);
+      ASSERT_EQ(design[i - 1][a - 1][d - 1], -1) << "plot given twice";
+      design[i - 1][a - 1][d - 1] = t - 1;
+    }
+    orv::designtest::Lines rows, columns;
+    std::vector<std::vector<int>> pairCounts(v, std::vector<int>(2, 0));
+    for (const auto& replicate : design) {
+      std::set<int> seen;
+      for (const auto& row : replicate) seen.insert(row.begin(), row.end());
+      EXPECT_EQ(seen.size(), static_cast<size_t>(v));
+      for (const auto& row : orv::designtest::RowsOf(replicate)) rows.push_back(row);
+      for (const auto& column : orv::designtest::ColumnsOf(replicate)) columns.push_back(column);
+      for (int a = 0; a < k; ++a)
+        for (int d = 0; d < s; ++d) ++pairCounts[replicate[a][d]][d / 2];
+    }
+    if (latinized) {
+      int criterion = 0;
+      for (const auto& counts : pairCounts) {
+        EXPECT_EQ(std::multiset<int>(counts.begin(), counts.end()), (std::multiset<int>{1, 2}));
+        criterion += counts[0] * counts[0] + counts[1] * counts[1];
+      }
+      EXPECT_EQ(criterion, 60);
+    }
+    const double e[3] = {orv::designtest::StratumEfficiency(v, r, rows, columns),
+                         orv::designtest::StratumEfficiency(v, r, {}, columns),
+                         orv::designtest::StratumEfficiency(v, r, rows, {})};
+    const std::string log = File("Design.log");
+    const char* labels[3] = {"Row-Column", "Column", "Row"};
+    for (int j = 0; j < 3; ++j) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(log, m, std::regex(std::string("\\n\\s+") + labels[j] +
+                                                       R"(\s+([0-9.]+)\s+\(([0-9.]+)\))")))
+          << log;
+      EXPECT_NEAR(std::stod(m[1]), e[j], 5e-7) << labels[j];
+      EXPECT_LE(e[j], std::stod(m[2]) + 1e-6) << labels[j];
+    }
+    if (!latinized) {
+      EXPECT_NEAR(e[1], 0.680062, 5e-7);
+    }
   }
 }
 
@@ -642,6 +756,59 @@ TEST_F(OrvaneProgram, CrossoverRequestIsEvaluated) {
   ASSERT_EQ(Run("--crossover " + Example("crossover_evaluate.req") + " eff.txt"), 0) << File("stderr.txt");
   EXPECT_EQ(File("eff.txt"), "Direct 0.800000\nCarryover 0.666667\n");
   EXPECT_EQ(File("stdout.txt"), File("eff.txt"));
+}
+
+// A search as a user runs it: the shipped Williams request (its time limit
+// cut to 1.2 s), the design file, the efficiency lines and the report.
+TEST_F(OrvaneProgram, CrossoverSearchWritesDesignAndReport) {
+  std::ifstream example(ORVANE_EXAMPLES "/crossover_williams3.req");
+  std::stringstream request;
+  request << example.rdbuf() << "time-limit 0.02\n";
+  std::ofstream(m_Dir + "/williams.req") << request.str();
+  ASSERT_EQ(Run("--crossover williams.req design.txt"), 0) << File("stderr.txt");
+  EXPECT_EQ(File("stdout.txt"),
+            "design: design.txt\nreport: design.txt.report\nDirect 0.800000\nCarryover 0.666667\n");
+  // 3 lines of 6 labels: every subject a permutation of 1..3, every period
+  // each treatment twice.
+  std::istringstream design(File("design.txt"));
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(design, line);) {
+    std::istringstream words(line);
+    rows.emplace_back(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+  }
+  ASSERT_EQ(rows.size(), 3u);
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 6u);
+    std::vector<std::string> sorted = row;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"1", "1", "2", "2", "3", "3"}));
+  }
+  for (int s = 0; s < 6; ++s) {
+    std::string subject = rows[0][s] + rows[1][s] + rows[2][s];
+    std::sort(subject.begin(), subject.end());
+    EXPECT_EQ(subject, "123");
+  }
+  // The report: the Williams report with this run's subjects and time.
+  std::string report = File("design.txt.report");
+  const size_t time = report.find("Time generated: ");
+  ASSERT_NE(time, std::string::npos);
+  report.replace(time + 16, report.find('\n', time) - time - 16, "<masked>");
+  std::string table;
+  for (int j = 0; j < 3; ++j) {
+    table += "   " + std::to_string(j + 1) + "   |";
+    for (const std::string& label : rows[j]) table += "   " + label;
+    table += "\n";
+  }
+  const std::string expected =
+      "                   OrvXover output\nTime generated: <masked>\n\nModel\n     Additive\n     Uncorrelated\n"
+      "     Subjects optimization\n     Periods optimization\n\nDesign Parameters\n     Treatments   3\n"
+      "     Periods      3\n     Subjects     6\n\nRandom number seed for design generation = 12345\n\n"
+      "Efficiency factors:                         (Weights)\n"
+      "     Direct effects       =   0.800000      ( 0.900)\n"
+      "     Carryover effects    =   0.666667      ( 0.100)\n\nCrossover Design:\n\n\n"
+      "       ------------------------\n subject   1   2   3   4   5   6\n period+------------------------\n" +
+      table + "\nPairwise variances (Direct effects)\n\n  0.417  0.417\n         0.417\n\n\n";
+  EXPECT_EQ(report, expected);
 }
 
 TEST_F(OrvaneProgram, CrossoverRequestRefusalsEndWithStatusOne) {

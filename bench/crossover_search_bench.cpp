@@ -99,13 +99,15 @@ void RunCase(const Case& c, double minutes) {
               V + 5e-7 >= c.reference ? "" : "  below the known design");
 }
 
-// Proposals (each undone) per second of a model on the Williams sizes.
-void MovesPerSecond(int model, int t) {
+// Proposals (each undone) per second of a model in t periods and `subjects`
+// subjects (the interaction model needs t^2 + t - 2 <= (t - 1)(subjects - 1)
+// to be estimable at all).
+void MovesPerSecond(int model, int t, int subjects) {
   orv::CrossoverSearchSetup setup;
   setup.model = model;
   setup.t = t;
   setup.periods = t;
-  setup.subjects = t;
+  setup.subjects = subjects;
   CrossoverParameters r{};
   SetCrossoverDefaults(r);
   setup.contrastWeights = r.ContrastWeights;
@@ -117,9 +119,9 @@ void MovesPerSecond(int model, int t) {
     std::printf("model %d, t = %d: out of memory\n", model, t);
     return;
   }
-  std::vector<int> replication(static_cast<size_t>(t), t);
+  std::vector<int> replication(static_cast<size_t>(t), subjects);
   orv::Srand(1);
-  orv::BuildStartDesign(model, t, t, t, s.D.rows(), s.subjectCounts.rows(), s.periodCounts.rows(), 0,
+  orv::BuildStartDesign(model, t, t, subjects, s.D.rows(), s.subjectCounts.rows(), s.periodCounts.rows(), 0,
                         replication.data());
   s.CountDesign();
   int repairs = 0;
@@ -133,8 +135,9 @@ void MovesPerSecond(int model, int t) {
       if (s.Propose(false, &value) == orv::Proposal::kValid) s.Reject();
     }
   }
-  std::printf("model %d, t = %2d (q = %3d): %10.0f moves per second\n", model, t, s.model.shape.parameters,
-              moves / Since(start));
+  std::printf("model %d, t = %2d, %d subjects (q = %3d): %10.0f moves per second (%lld of them unusable)\n",
+              model, t, subjects, s.model.shape.parameters, moves / Since(start),
+              static_cast<long long>(s.unusable));
 }
 
 // The report of a hand-set design: 50 treatments, 10 periods, 500 subjects.
@@ -180,7 +183,9 @@ int main(int argc, char** argv) {
       {"Williams t=10 n=10", 10, 10, 10, 1, 0, WilliamsValue(10)},
   };
   for (const Case& c : cases) RunCase(c, minutes);
-  for (int model : {kAdditive, kInteraction, kSecondOrder}) MovesPerSecond(model, 10);
+  MovesPerSecond(kAdditive, 10, 10);
+  MovesPerSecond(kInteraction, 10, 20);
+  MovesPerSecond(kSecondOrder, 10, 10);
   LargeReport();
   return 0;
 }

@@ -99,6 +99,18 @@ TEST_F(ComputeCrossoverTest, FoundDesignFillsResultsLabelsAndReport) {
   EXPECT_EQ(nullptr, g_CrossoverVariances);
 }
 
+TEST_F(ComputeCrossoverTest, ReportThatCannotBeCreatedStillGivesTheDesign) {
+  std::snprintf(record.ReportFile, sizeof record.ReportFile, "%s", "/tmp/orv_no_such_folder/x/report.txt");
+  SetPopupsEnabled(true);
+  ASSERT_EQ(1, Compute(0.05));
+  ASSERT_EQ(1u, hooks.boxes.size());
+  EXPECT_EQ("Warning", hooks.boxes[0].caption);
+  EXPECT_EQ("Cannot open file /tmp/orv_no_such_folder/x/report.txt", hooks.boxes[0].text);
+  for (int j = 0; j < 3; ++j)
+    for (int s = 0; s < 6; ++s) EXPECT_TRUE(Label(j, s) == "1" || Label(j, s) == "2" || Label(j, s) == "3");
+  EXPECT_NEAR(0.8, results.EffectGroupEfficiency[0], 1e-6);
+}
+
 TEST_F(ComputeCrossoverTest, RefusedRecordOpensNoWindow) {
   record.SubjectsOptimization = 0;
   EXPECT_EQ(0, Compute(0.05));
@@ -146,14 +158,7 @@ TEST_F(ComputeCrossoverTest, StoppedBeforeAnyDesignLeavesResultsAndLabels) {
 TEST_F(ComputeCrossoverTest, NoConnectedDesignEndsAtTheTimeLimit) {
   // One fixed period "1 1 1 1 1 1": no treatment but 1 is ever followed, so
   // no design is connected. The question comes once (nobody answers: Yes).
-  char name[] = "/tmp/orv_crossover_infeasibleXXXXXX";
-  const int fd = mkstemp(name);
-  std::FILE* f = fdopen(fd, "w");
-  std::fputs("1 1 1 1 1 1\n", f);
-  std::fclose(f);
-  char saved[kCrossoverPathSize];
-  std::snprintf(saved, sizeof saved, "%s", CrossoverSettings.StartDesignFile);
-  std::snprintf(CrossoverSettings.StartDesignFile, sizeof saved, "%s", name);
+  crossovertest::StartDesignFile file("1 1 1 1 1 1\n");
   crossovertest::StepClock slow(hooks.clock, 5);
   SetEventSource(&slow);
   record.NumberOfPeriods = 2;
@@ -161,8 +166,6 @@ TEST_F(ComputeCrossoverTest, NoConnectedDesignEndsAtTheTimeLimit) {
   record.SubjectsOptimization = 0;
   record.FixedPeriods = 1;
   EXPECT_EQ(0, Compute(2.0));
-  std::snprintf(CrossoverSettings.StartDesignFile, sizeof saved, "%s", saved);
-  std::remove(name);
   EXPECT_STREQ("Valid design parameters", error);
   EXPECT_EQ("No design generated : Check design parameters\n", gate.Text());
   EXPECT_GT(slow.pumps, 5 * 120);

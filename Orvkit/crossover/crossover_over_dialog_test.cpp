@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -191,28 +190,7 @@ TEST_F(CrossoverRunTest, StatusAndTableOfAVisibleRun) {
   EXPECT_FALSE(window->IsDlgItemEnabled(IDC_CROSSOVER_STOP));
 }
 
-// The start-design file of the runs below, in a temporary place.
-class StartDesignFile {
- public:
-  explicit StartDesignFile(const char* text) {
-    char name[] = "/tmp/orv_crossover_runXXXXXX";
-    const int fd = mkstemp(name);
-    path_ = name;
-    std::FILE* f = fdopen(fd, "w");
-    std::fputs(text, f);
-    std::fclose(f);
-    std::snprintf(saved_, sizeof saved_, "%s", CrossoverSettings.StartDesignFile);
-    std::snprintf(CrossoverSettings.StartDesignFile, sizeof CrossoverSettings.StartDesignFile, "%s", name);
-  }
-  ~StartDesignFile() {
-    std::remove(path_.c_str());
-    std::snprintf(CrossoverSettings.StartDesignFile, sizeof CrossoverSettings.StartDesignFile, "%s", saved_);
-  }
-
- private:
-  std::string path_;
-  char saved_[kCrossoverPathSize];
-};
+using crossovertest::StartDesignFile;
 
 TEST_F(CrossoverRunTest, FixedPeriodWithUnevenReplicationsMeetsItsBounds) {
   // The fill gives replications 8, 5, 5: the subject bound is 22, not 18.
@@ -245,16 +223,13 @@ TEST_F(CrossoverRunTest, UnusableStartFilesWarnAndEndWithoutDesign) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::unique_ptr<StartDesignFile> file(c.file ? new StartDesignFile(c.file) : nullptr);
-    char saved[kCrossoverPathSize];
-    std::snprintf(saved, sizeof saved, "%s", CrossoverSettings.StartDesignFile);
-    if (!c.file)
-      std::snprintf(CrossoverSettings.StartDesignFile, sizeof saved, "%s", "/tmp/orv_crossover_no_such_file");
+    std::unique_ptr<crossovertest::StartDesignFileName> missing(
+        c.file ? nullptr : new crossovertest::StartDesignFileName("/tmp/orv_crossover_no_such_file"));
     SetPopupsEnabled(true);
     hooks.boxes.clear();
     CrossoverParameters r = Record(3, 3, 6, kAdditive);
     r.FixedPeriods = 1;
     Run(r);
-    std::snprintf(CrossoverSettings.StartDesignFile, sizeof saved, "%s", saved);
     EXPECT_EQ(0, window->m_bDesignFound);
     EXPECT_EQ(0, window->m_bRunning);
     ASSERT_EQ(1u, hooks.boxes.size());

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 
 #include "crossover/crossover_tables.h"
 #include "frame/output_design.h"
@@ -71,13 +69,7 @@ int CXRunDialog::OnInitDialog() {
   m_bDesignFound = 0;
   m_bOptimumFound = 0;
   m_nStartTime = orv::NowSeconds();
-  try {
-    RunDesign();
-  } catch (const std::bad_alloc&) {
-    ReportOutOfMemory();
-  } catch (const std::length_error&) {
-    ReportOutOfMemory();
-  }
+  orv::RunWindowSearch(*this);
   return 1;
 }
 

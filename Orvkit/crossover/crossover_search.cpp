@@ -187,10 +187,7 @@ void CrossoverSearch::CountDesign() {
   }
 }
 
-void CrossoverSearch::RandomSwapInPlace() {
-  const CrossoverMove m = generator.GenerateCrossoverMove(D.rows(), false);
-  D[m.p1][m.s1] = m.t2;
-  D[m.p2][m.s2] = m.t1;
+void CrossoverSearch::CountSwap(const CrossoverMove& m) {
   subjectCounts[m.s1][m.t1] -= 1;
   subjectCounts[m.s1][m.t2] += 1;
   subjectCounts[m.s2][m.t2] -= 1;
@@ -199,6 +196,13 @@ void CrossoverSearch::RandomSwapInPlace() {
   periodCounts[m.p1][m.t2] += 1;
   periodCounts[m.p2][m.t2] -= 1;
   periodCounts[m.p2][m.t1] += 1;
+}
+
+void CrossoverSearch::RandomSwapInPlace() {
+  const CrossoverMove m = generator.GenerateCrossoverMove(D.rows(), false);
+  D[m.p1][m.s1] = m.t2;
+  D[m.p2][m.s2] = m.t1;
+  CountSwap(m);
 }
 
 bool CrossoverSearch::Deficient() {
@@ -305,14 +309,7 @@ void CrossoverSearch::Accept() {
   periodSquares = trialPeriod_;
   std::copy_n(trialEff_, kCrossoverMaxGroups, efficiencies);
   if (setup.factorial) std::swap(factorialValues, trialTables_);
-  subjectCounts[m.s1][m.t1] -= 1;
-  subjectCounts[m.s1][m.t2] += 1;
-  subjectCounts[m.s2][m.t2] -= 1;
-  subjectCounts[m.s2][m.t1] += 1;
-  periodCounts[m.p1][m.t1] -= 1;
-  periodCounts[m.p1][m.t2] += 1;
-  periodCounts[m.p2][m.t2] -= 1;
-  periodCounts[m.p2][m.t1] += 1;
+  CountSwap(m);
 }
 
 void CrossoverSearch::Reject() {

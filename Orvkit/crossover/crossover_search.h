@@ -184,6 +184,8 @@ class CrossoverSearch {
   // V of the design whose inverse is in H into *value, with its effect-group
   // efficiencies (or the factorial tables).
   bool ValueOfInverse(double* value, double* eff, FactorialTables& tables);
+  // The counts after the swap m: t1 leaves (p1, s1) for (p2, s2), t2 the other way.
+  void CountSwap(const CrossoverMove& m);
   int keptSwitch_ = 0;
   double trialV_ = 0.0, trialZ_ = 0.0, trialSubject_ = 0.0, trialPeriod_ = 0.0;
   double trialEff_[kCrossoverMaxGroups] = {0.0, 0.0, 0.0};

@@ -1,7 +1,6 @@
 #include "crossover/crossover_search.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -137,20 +136,6 @@ TEST(CrossoverMoveGenerator, NoMoveWithoutTwoDifferentFreeCells) {
   EXPECT_TRUE(g.AnyMove(subjects.rows()));
 }
 
-// A start-design file in a temporary place.
-struct StartFile {
-  std::string path;
-  explicit StartFile(const char* text) {
-    char name[] = "/tmp/orv_crossover_startXXXXXX";
-    const int fd = mkstemp(name);
-    path = name;
-    std::FILE* f = fdopen(fd, "w");
-    std::fputs(text, f);
-    std::fclose(f);
-  }
-  ~StartFile() { std::remove(path.c_str()); }
-};
-
 TEST(ReadStartDesign, FixedPeriodsAndTheFill) {
   struct Case {
     const char* name;
@@ -166,11 +151,11 @@ TEST(ReadStartDesign, FixedPeriodsAndTheFill) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StartFile file(c.file);
+    crossovertest::TemporaryFile file(c.file);
     Design d(3, 6);
     std::vector<int> fill = c.fill;
     fill.resize(200, 0);
-    const StartDesignReading r = ReadStartDesign(file.path.c_str(), 3, 3, 6, 1, c.byReplication, fill.data(), d.rows());
+    const StartDesignReading r = ReadStartDesign(file.path().c_str(), 3, 3, 6, 1, c.byReplication, fill.data(), d.rows());
     ASSERT_TRUE(r.ok) << r.warning;
     EXPECT_EQ(FromPeriods(c.expected).cells, d.cells);
   }
@@ -193,8 +178,8 @@ TEST(ReadStartDesign, RefusesWhatItCannotUse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<StartFile> file(c.file ? new StartFile(c.file) : nullptr);
-    const std::string path = file ? file->path : "/tmp/orv_no_such_start_design";
+    std::unique_ptr<crossovertest::TemporaryFile> file(c.file ? new crossovertest::TemporaryFile(c.file) : nullptr);
+    const std::string path = file ? file->path() : "/tmp/orv_no_such_start_design";
     Design d(3, 6);
     std::vector<int> fill(200, 0);
     fill[0] = 6, fill[1] = 5, fill[2] = 6;  // less two of each: 4 + 3 + 4

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
@@ -90,13 +88,7 @@ int CRunDialog::OnInitDialog() {
   g_DesignResults.StratumCriteria[1] = 0.0;
   g_DesignResults.StratumCriteria[2] = 0.0;
 
-  try {
-    RunDesign();
-  } catch (const std::bad_alloc&) {
-    ReportOutOfMemory();
-  } catch (const std::length_error&) {
-    ReportOutOfMemory();
-  }
+  orv::RunWindowSearch(*this);
   return 1;
 }
 

@@ -829,6 +829,15 @@ TEST_F(OrvaneProgram, CrossoverRequestRefusalsEndWithStatusOne) {
   }
   EXPECT_EQ(Run("--crossover missing.req out.txt"), 1);
   EXPECT_EQ(File("stderr.txt"), "orvane: cannot read crossover request missing.req\n");
+  // A search the check refuses writes neither a design nor a report.
+  std::ofstream(m_Dir + "/refused.req") << "treatments 3\nperiods 3\nsubjects 6\nperiods-optimization 1\n";
+  EXPECT_EQ(Run("--crossover refused.req out.txt"), 1);
+  EXPECT_NE(File("stderr.txt").find(
+                "orvane: Period optimisation can only be done in conjunction with subject optimisation\n"),
+            std::string::npos)
+      << File("stderr.txt");
+  EXPECT_EQ(access((m_Dir + "/out.txt").c_str(), F_OK), -1);
+  EXPECT_EQ(access((m_Dir + "/out.txt.report").c_str(), F_OK), -1);
   EXPECT_EQ(Run("--crossover --log-option 1 a.req out.txt"), 2);
 }
 

@@ -242,6 +242,8 @@ double RunInterchangeAnnealing(SearchWindow& window, InterchangeMoves& moves,
 
   double current = value;
   double reference = std::isnan(options.startReference) ? value : options.startReference;
+  const int pollInterval = std::max(options.pollInterval, 1);
+  int sincePoll = 0;
   while (window.Running()) {
     int L = options.trials;
     bool systematic = false;
@@ -281,8 +283,11 @@ double RunInterchangeAnnealing(SearchWindow& window, InterchangeMoves& moves,
             changed = true;
           }
         }
-        window.TestTimeLimit();
-        window.PumpMessages();
+        if (++sincePoll == pollInterval) {
+          sincePoll = 0;
+          window.TestTimeLimit();
+          window.PumpMessages();
+        }
       }
       moves.AfterChain();
     }

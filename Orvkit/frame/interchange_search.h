@@ -291,6 +291,10 @@ struct AnnealingOptions {
   // objective through; a search that minimises the negative of a maximised
   // criterion Z starts from 0.0, so only designs with Z > 0 leave a level.
   double emptyLevelRecord = kNoLevelRecord;
+  // The time test and the message pump run once every pollInterval trials
+  // (counted across chains): a Stop, a close or the time limit is seen at
+  // most pollInterval - 1 trials late, and a trial no longer pays for them.
+  int pollInterval = 16;
   double alpha = 0.3;
   double f = 1.0;
 };

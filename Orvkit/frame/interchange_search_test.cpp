@@ -458,6 +458,26 @@ TEST(InterchangeAnnealing, InteractiveRunIgnoresTimeLimitUntilStop) {
   EXPECT_EQ(moves.stored, stored);
 }
 
+// The time test and the message pump run once every pollInterval trials,
+// counted across chains and refused proposals included; a Stop is seen at
+// the next poll, and the trials between polls are the same draws.
+TEST(InterchangeAnnealing, PollsOnceEveryPollIntervalTrials) {
+  for (int interval : {1, 16}) {
+    FakeWindow window;
+    window.stopAfterPumps = 50;
+    NothingImproves moves;
+    AnnealingOptions options;
+    options.trials = 6;  // chains of 7 trials: polls straddle the chains
+    options.coldestTrials = 6;
+    options.pollInterval = interval;
+    Srand(3);
+    RunInterchangeAnnealing(window, moves, options, 5.0);
+    EXPECT_EQ(window.pumps, 50) << interval;
+    EXPECT_EQ(window.ticks, 50) << interval;
+    EXPECT_EQ(moves.proposals, 50 * interval) << interval;
+  }
+}
+
 TEST(InterchangeAnnealing, SameSeedSameTrajectory) {
   std::vector<double> runs[2];
   for (auto& trajectory : runs) {

@@ -101,7 +101,10 @@ TEST_F(RunWindowServicesTest, SearchInWindowEndsAtTimeLimit) {
   EXPECT_EQ(s.m_bRunning, 0);
   EXPECT_EQ(s.m_bOptimumFound, 0);
   EXPECT_EQ(s.m_bDesignFound, 1);
-  EXPECT_EQ(s.ElapsedSeconds(), 31);
+  // One second per trial: the limit is seen at the first time test after 30
+  // seconds, which the annealing makes once every pollInterval trials.
+  EXPECT_GE(s.ElapsedSeconds(), 31);
+  EXPECT_LT(s.ElapsedSeconds(), 31 + AnnealingOptions().pollInterval);
   EXPECT_EQ(s.GetDlgItemText(IDC_STATUS), "Running");
 }
 

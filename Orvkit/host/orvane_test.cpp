@@ -106,6 +106,16 @@ double EfficiencyFactor(const std::vector<std::vector<int>>& blocks, int v, int 
   return (v - 1) / (trace - 1.0);
 }
 
+// The block efficiency factor and its bound from the design log's
+// "Block  E  (U)" line.
+bool LoggedBlockEfficiency(const std::string& log, double* efficiency, double* bound) {
+  std::smatch m;
+  if (!std::regex_search(log, m, std::regex(R"(Block\s+([0-9.]+)\s+\(([0-9.]+)\))"))) return false;
+  *efficiency = std::stod(m[1]);
+  *bound = std::stod(m[2]);
+  return true;
+}
+
 TEST_F(OrvaneProgram, BlockRequestsGiveBalancedDesignsAtTheirBounds) {
   struct Case {
     const char* file;
@@ -155,11 +165,9 @@ TEST_F(OrvaneProgram, BlockRequestsGiveBalancedDesignsAtTheirBounds) {
     const double e = EfficiencyFactor(blocks, v, r, k);
     EXPECT_NEAR(e, v * (k - 1.0) / (k * (v - 1.0)), 1e-12);
 
-    std::smatch m;
     const std::string log = File("Design.log");
-    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(Block\s+([0-9.]+)\s+\(([0-9.]+)\))")))
-        << log;
-    const double logged = std::stod(m[1]), bound = std::stod(m[2]);
+    double logged = 0.0, bound = 0.0;
+    ASSERT_TRUE(LoggedBlockEfficiency(log, &logged, &bound)) << log;
     EXPECT_NEAR(logged, e, 5e-7);
     EXPECT_NEAR(bound, e, 5e-7);
     EXPECT_LE(e, bound + 1e-6);
@@ -202,11 +210,9 @@ TEST_F(OrvaneProgram, AlphaRequestsGiveCompleteReplicatesBelowTheirBound) {
     for (const auto& one : replicates) EXPECT_EQ(one, all);
 
     const double e = orv::designtest::BlocksEfficiencyFactor(c.v, blocks);
-    std::smatch m;
     const std::string log = File("Design.log");
-    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(Block\s+([0-9.]+)\s+\(([0-9.]+)\))")))
-        << log;
-    const double logged = std::stod(m[1]), bound = std::stod(m[2]);
+    double logged = 0.0, bound = 0.0;
+    ASSERT_TRUE(LoggedBlockEfficiency(log, &logged, &bound)) << log;
     EXPECT_NEAR(logged, e, 5e-7);
     EXPECT_GT(e, c.atLeast);
     EXPECT_LE(e, bound + 1e-6);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "factorial/factorial_effects.h"
+#include "factorial_bench_support.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "factorial/factorial_run_test_support.h"
 #include "frame/message_gate.h"
@@ -24,21 +25,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// Notes the time of every progress line: one per stored design.
-class TimingView : public orv::RunView {
- public:
-  void Show(bool) override {}
-  void SetTitle(const char*) override {}
-  void SetItemText(int, const char*) override {}
-  void ProgressLine(const char* value, const char*, const char*) override {
-    last = Clock::now();
-    efficiency = std::atof(value);
-  }
-  Clock::time_point last{};
-  double efficiency = 0.0;
-};
+using orv::benchtest::Clock;
+using orv::benchtest::TimingView;
 
 enum class Kind { kBlock, kRowColumn, kTwoStage };
 

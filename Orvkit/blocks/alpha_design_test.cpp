@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
+#include <utility>
 
+#include "blocks/alpha_test_support.h"
 #include "blocks/block_design_test_support.h"
 #include "frame/row_tables.h"
 #include "frame/upper_bounds.h"
@@ -12,19 +15,8 @@
 namespace orv {
 namespace {
 
-struct AlphaCase {
-  int k, s, r;
-  bool contiguous;
-  int n;
-  std::vector<int> groups;
-};
-
-AlphaSizes SizesFor(const AlphaCase& c) {
-  AlphaSizes sizes;
-  const char* error = nullptr;
-  EXPECT_TRUE(AlphaSizesOf(c.k, c.s, c.r, c.contiguous, c.n, c.groups, &sizes, &error));
-  return sizes;
-}
+using designtest::AlphaCase;
+using designtest::SizesFor;
 
 OwnedCube<int> Developed(const AlphaSizes& sizes, const AlphaArray& array) {
   OwnedCube<int> design(sizes.r, sizes.k, sizes.s);
@@ -174,24 +166,54 @@ TEST(AlphaDesign, DevelopsOverTheProductGroup) {
   EXPECT_EQ(GroupDifference(5, 1, 2, 3), 5);  // (0, 1) - (1, 2) = (1, 2)
 }
 
-TEST(AlphaDesign, MetamorphicChangesKeepTheEfficiency) {
-  const AlphaSizes sizes = SizesFor({4, 6, 3, true, 2, {3}});
-  Srand(11);
-  AlphaArray array = MakeAlphaArray(sizes);
-  ASSERT_TRUE(RandomGeneratingArray(sizes, &array));
-  FourierTables tables = AlphaFourierTables(sizes);
-  double T = 0.0;
-  const double E = EvaluateGeneratingArray(sizes, array, &tables, &T);
-  ASSERT_GT(E, 0.0);
-  auto plus = [&](int x, int y) { return GroupDifference(GroupDifference(y, 0, 3, 2), x, 3, 2); };
-  AlphaArray shifted = array, column = array, negated = array;
-  for (int l = 0; l < sizes.k; ++l) shifted.groups[0][1][l] = plus(shifted.groups[0][1][l], 3);
-  for (int i = 0; i < sizes.r; ++i) column.groups[0][i][2] = plus(column.groups[0][i][2], 5);
-  for (int i = 0; i < sizes.r; ++i)
-    for (int l = 0; l < sizes.k; ++l)
-      negated.groups[0][i][l] = GroupDifference(negated.groups[0][i][l], 0, 3, 2);
-  for (const AlphaArray* changed : {&shifted, &column, &negated})
-    EXPECT_NEAR(EvaluateGeneratingArray(sizes, *changed, &tables, &T), E, 1e-12);
+// Relabellings of the developed design keep E: a constant of Gamma added to
+// one replicate's row or to one plot column, all entries negated; and for
+// n = 1 permuted replicates or plot positions and a unit multiple of Z_s.
+TEST(AlphaDesign, RelabellingsKeepTheEfficiency) {
+  using Change = std::function<void(const AlphaSizes&, IntRows*)>;
+  // x + c in Z_3 x Z_2.
+  auto plus = [](int x, int c) { return GroupDifference(GroupDifference(c, 0, 3, 2), x, 3, 2); };
+  struct Case {
+    AlphaCase sizes;
+    std::vector<Change> changes;
+  };
+  const std::vector<Case> cases = {
+      {{4, 6, 3, true, 2, {3}},
+       {[&](const AlphaSizes& z, IntRows* a) {
+          for (int l = 0; l < z.k; ++l) (*a)[1][l] = plus((*a)[1][l], 3);
+        },
+        [&](const AlphaSizes& z, IntRows* a) {
+          for (int i = 0; i < z.r; ++i) (*a)[i][2] = plus((*a)[i][2], 5);
+        },
+        [](const AlphaSizes& z, IntRows* a) {
+          for (int i = 0; i < z.r; ++i)
+            for (int l = 0; l < z.k; ++l) (*a)[i][l] = GroupDifference((*a)[i][l], 0, 3, 2);
+        }}},
+      {{4, 7, 3, false, 1, {}},
+       {[](const AlphaSizes&, IntRows* a) { std::swap((*a)[0], (*a)[2]); },
+        [](const AlphaSizes& z, IntRows* a) {
+          for (int i = 0; i < z.r; ++i) std::swap((*a)[i][0], (*a)[i][3]);
+        },
+        [](const AlphaSizes& z, IntRows* a) {
+          for (int i = 0; i < z.r; ++i)
+            for (int l = 0; l < z.k; ++l) (*a)[i][l] = 3 * (*a)[i][l] % z.s;
+        }}},
+  };
+  for (const Case& c : cases) {
+    const AlphaSizes sizes = SizesFor(c.sizes);
+    Srand(11);
+    AlphaArray array = MakeAlphaArray(sizes);
+    ASSERT_TRUE(RandomGeneratingArray(sizes, &array));
+    FourierTables tables = AlphaFourierTables(sizes);
+    double T = 0.0;
+    const double E = EvaluateGeneratingArray(sizes, array, &tables, &T);
+    ASSERT_GT(E, 0.0);
+    for (const Change& change : c.changes) {
+      AlphaArray changed = array;
+      change(sizes, &changed.groups[0]);
+      EXPECT_NEAR(EvaluateGeneratingArray(sizes, changed, &tables, &T), E, 1e-12);
+    }
+  }
 }
 
 TEST(AlphaDesign, RefusesSizesThatCannotBeGenerated) {

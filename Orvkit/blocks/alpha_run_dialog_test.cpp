@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "blocks/alpha_design.h"
+#include "blocks/alpha_test_support.h"
 #include "blocks/resolvable_run_test_support.h"
 #include "frame/row_tables.h"
 #include "frame/upper_bounds.h"
@@ -39,9 +40,7 @@ class AlphaRunTest : public orv::designtest::ResolvableRunFixture<CRESALPHABLOCK
                                             int n = 1, std::vector<int> groups = {}) {
     const int s = vSearched / k;
     std::vector<Table> reps = ExpectSoundDesign(vSearched, k, r, s);
-    orv::AlphaSizes sizes;
-    const char* error = nullptr;
-    EXPECT_TRUE(orv::AlphaSizesOf(k, s, r, contiguous, n, groups, &sizes, &error));
+    const orv::AlphaSizes sizes = orv::designtest::SizesFor({k, s, r, contiguous, n, groups});
     orv::AlphaArray array = orv::MakeAlphaArray(sizes);
     int rho = 0;
     for (int g = 0; g < sizes.Groups(); ++g)
@@ -71,11 +70,7 @@ TEST_F(AlphaRunTest, LatticesReachTheirBoundAndStopAtOptimum) {
     SCOPED_TRACE(Name(c.v, c.k, c.r));
     SetUp();
     CRESALPHABLOCKRunDialog& w = Run(c.v, c.k, c.r);
-    EXPECT_EQ(w.m_bOptimumFound, 1);
-    EXPECT_EQ(w.m_bDesignFound, 1);
-    EXPECT_EQ(w.GetDlgItemText(orv::IDC_STATUS), "Optimum");
-    EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], c.efficiency, 5e-7);
-    EXPECT_NEAR(g_DesignResults.UpperBounds[0], c.efficiency, 5e-7);
+    ExpectStoppedAtOptimum(w, c.efficiency, 5e-7);
     ExpectSoundAlphaDesign(c.v, c.k, c.r);
     EXPECT_EQ(g_DesignCut, 0);
     EXPECT_EQ(g_ConcurrenceTableSize, c.r + 1);
@@ -149,6 +144,25 @@ TEST_F(AlphaRunTest, LatinizedRunsKeepTheColumnGroupBalance) {
     }
     TearDown();
   }
+}
+
+// Blocks of one plot never give a connected design: the start attempts end
+// at the time limit, with no design.
+TEST_F(AlphaRunTest, NoConnectedStartEndsAtTheTimeLimitWithoutADesign) {
+  CRESALPHABLOCKRunDialog& w = Run(4, 1, 2, 0.05);
+  EXPECT_EQ(w.m_bDesignFound, 0);
+  EXPECT_EQ(w.m_bRunning, 0);
+  EXPECT_EQ(g_DesignResults.EfficiencyFactors[0], 0.0);
+}
+
+// One block per replicate (not reachable through the parameter check): every
+// design is orthogonal, E = 1 = its bound at the first start.
+TEST_F(AlphaRunTest, OneBlockPerReplicateIsOptimalAtOnce) {
+  CRESALPHABLOCKRunDialog& w = Run(4, 4, 2);
+  EXPECT_EQ(w.m_bOptimumFound, 1);
+  EXPECT_EQ(g_DesignResults.EfficiencyFactors[0], 1.0);
+  EXPECT_EQ(g_DesignResults.UpperBounds[0], 1.0);
+  EXPECT_EQ(g_DesignResults.ConcurrenceCounts[1][2], 6);  // every pair meets in both replicates
 }
 
 }  // namespace

@@ -27,8 +27,6 @@ AlphaSearch::AlphaSearch(const AlphaSizes& sizes)
       nu_(static_cast<std::size_t>(sizes.s), 0.0),
       updates_(static_cast<std::size_t>(sizes.s), HermitianRankTwoUpdate(sizes.r)),
       h_(static_cast<std::size_t>(sizes.r)),
-      u0_(static_cast<std::size_t>(sizes.r)),
-      u1_(static_cast<std::size_t>(sizes.r)),
       newDifference_(static_cast<std::size_t>(sizes.r), 0),
       oldDifference_(static_cast<std::size_t>(sizes.r), 0) {
   int first = 0;
@@ -98,14 +96,10 @@ bool AlphaSearch::Evaluate(const AlphaMove& move, double* T) {
     nu_[f] = nu;
     double trace = StoredTrace(tables_, f, r);
     if (nu > 1e-7) {
-      for (int i = 0; i < r; ++i) {
-        const double e = i == p ? nu : (i == p2 ? -nu : 0.0);
-        u0_[i] = e + h_[i];
-        u1_[i] = e - h_[i];
-      }
       double determinant = 0.0;
-      trace += updates_[f].TraceChange(tables_.inverseRe[f].rows(), tables_.inverseIm[f].rows(),
-                                       u0_.data(), u1_.data(), nu * scale, &determinant);
+      trace += updates_[f].TraceChangeOfRows(tables_.inverseRe[f].rows(),
+                                             tables_.inverseIm[f].rows(), p, p2, nu, h_.data(),
+                                             nu * scale, &determinant);
       if (!(std::fabs(determinant) > 1e-7)) return false;
     }
     sum += frequency.weight * trace;

@@ -108,7 +108,7 @@ class AlphaSearch {
   // The last evaluation, kept for its commit.
   std::vector<double> nu_;
   std::vector<HermitianRankTwoUpdate> updates_;
-  std::vector<HermitianRankTwoUpdate::Complex> h_, u0_, u1_;
+  std::vector<HermitianRankTwoUpdate::Complex> h_;
   std::vector<int> newDifference_, oldDifference_;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "blocks/alpha_test_support.h"
 #include "frame/interchange_moves_conformance.h"
 #include "frame/search_window_test_doubles.h"
 #include "platform/runtime_random.h"
@@ -13,19 +14,8 @@
 namespace orv {
 namespace {
 
-struct AlphaSearchCase {
-  int k, s, r;
-  bool contiguous;
-  int n;
-  std::vector<int> groups;
-};
-
-AlphaSizes SizesOf(const AlphaSearchCase& c) {
-  AlphaSizes sizes;
-  const char* error = nullptr;
-  EXPECT_TRUE(AlphaSizesOf(c.k, c.s, c.r, c.contiguous, c.n, c.groups, &sizes, &error));
-  return sizes;
-}
+using AlphaSearchCase = designtest::AlphaCase;
+using designtest::SizesFor;
 
 // Draws random arrays until one is connected.
 void ConnectedStart(AlphaSearch* search) {
@@ -60,7 +50,7 @@ class AlphaSubject {
  public:
   using Case = AlphaSearchCase;
   static std::vector<Case> Cases() { return kCases; }
-  explicit AlphaSubject(const Case& c) : search_(SizesOf(c)), moves_(search_, nullptr) {
+  explicit AlphaSubject(const Case& c) : search_(SizesFor(c)), moves_(search_, nullptr) {
     ConnectedStart(&search_);
   }
   InterchangeMoves& Moves() { return moves_; }
@@ -138,7 +128,7 @@ TEST(AlphaSearch, IncrementalTraceSumEqualsFullEvaluationAfterLongChains) {
     SCOPED_TRACE(std::to_string(c.k) + "," + std::to_string(c.s) + "," + std::to_string(c.r) +
                  " n=" + std::to_string(c.n));
     Srand(5);
-    AlphaSearch search(SizesOf(c));
+    AlphaSearch search(SizesFor(c));
     ConnectedStart(&search);
     AlphaMoves moves(search, nullptr);
     int accepted = 0, reservoir = 0;
@@ -172,7 +162,7 @@ TEST(AlphaSearch, IncrementalTraceSumEqualsFullEvaluationAfterLongChains) {
 // r = 2: a move that makes the two replicates equal makes every frequency
 // matrix singular; it is refused, and the array is left as it was.
 TEST(AlphaSearch, MoveMakingTheDesignDisconnectedIsSingular) {
-  AlphaSearch search(SizesOf({3, 4, 2, false, 1, {}}));
+  AlphaSearch search(SizesFor({3, 4, 2, false, 1, {}}));
   search.Array().groups[0][0] = {0, 1, 3};
   search.Array().groups[0][1] = {0, 1, 2};
   ASSERT_TRUE(search.Start());
@@ -197,7 +187,7 @@ TEST(AlphaSearch, MoveMakingTheDesignDisconnectedIsSingular) {
 TEST(AlphaSearch, DescentEndsWhereNoMoveGains) {
   for (const AlphaSearchCase& c : {kCases[1], kCases[3], kCases[4]}) {
     Srand(9);
-    AlphaSearch search(SizesOf(c));
+    AlphaSearch search(SizesFor(c));
     ConnectedStart(&search);
     double last = search.TraceSum();
     int records = 0;

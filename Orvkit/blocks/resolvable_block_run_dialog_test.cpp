@@ -48,11 +48,7 @@ TEST_F(ResolvableBlockRunTest, KnownOptimaEndAtTheirBound) {
     SCOPED_TRACE(Name(c.v, c.k, c.r));
     SetUp();
     CRESBLOCKdlg& w = Run(c.v, c.k, c.r);
-    EXPECT_EQ(w.m_bOptimumFound, 1);
-    EXPECT_EQ(w.m_bDesignFound, 1);
-    EXPECT_EQ(w.GetDlgItemText(orv::IDC_STATUS), "Optimum");
-    EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], c.efficiency, 1e-7);
-    EXPECT_NEAR(g_DesignResults.UpperBounds[0], c.efficiency, 1e-7);
+    ExpectStoppedAtOptimum(w, c.efficiency, 1e-7);
     std::vector<Table> reps = ExpectSoundDesign(c.v, c.k, c.r);
     if (c.v == c.k * c.k) {
       for (int i = 0; i < c.r; ++i)

@@ -17,6 +17,7 @@
 #include "frame/shared_globals.h"
 #include "platform/clock.h"
 #include "platform/events.h"
+#include "platform/run_window_ids.h"
 #include "platform/test_hooks.h"
 
 namespace orv {
@@ -106,6 +107,16 @@ class ResolvableRunFixture : public ::testing::Test {
     configure_(window_->m_DesignParameters);
     window_->DoModal();
     return *window_;
+  }
+
+  // The run stopped at its bound: "Optimum", a stored design, and efficiency
+  // factor and bound both at the known value.
+  void ExpectStoppedAtOptimum(const CRunDialog& w, double efficiency, double tolerance) {
+    EXPECT_EQ(w.m_bOptimumFound, 1);
+    EXPECT_EQ(w.m_bDesignFound, 1);
+    EXPECT_EQ(w.GetDlgItemText(IDC_STATUS), "Optimum");
+    EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], efficiency, tolerance);
+    EXPECT_NEAR(g_DesignResults.UpperBounds[0], efficiency, tolerance);
   }
 
   // Complete replicates, the efficiency factor recomputed from the blocks

@@ -8,20 +8,18 @@
 
 #include "factorial/factorial_alpha_test_support.h"
 #include "factorial/factorial_run_dialogs.h"
+#include "factorial/factorial_run_test_support.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
 #include "frame/upper_bounds.h"
+#include "platform/run_window_ids.h"
 #include "platform/test_hooks.h"
 
 namespace orv {
 namespace {
 
-struct AlphaRequest {
-  std::vector<int> levels;
-  int k, s, r;
-  int ncc = 1;  // above 1: latinized in groups of ncc blocks
-};
+using AlphaRequest = designtest::FactorialAlphaRun;
 
 class FactorialAlphaRunTest : public ::testing::Test {
  protected:
@@ -39,22 +37,7 @@ class FactorialAlphaRunTest : public ::testing::Test {
   // A one-stage request as the driver hands it over, weights 1.0 and 0.25.
   CFactorialRunDialog& Make(const AlphaRequest& q, int seed = 444, double minutes = 2.0) {
     window_ = std::make_unique<CRESALPHAFACTBLOCKRunDialog>();
-    DesignParameters& p = window_->m_DesignParameters;
-    p = FactorialRequest(q.levels, 1.0, 0.25);
-    p.DesignType = 0;
-    p.Resolvable = 1;
-    p.SolutionMethod = 2;
-    p.BlockSize = q.k;
-    p.BlocksPerReplicate = q.s;
-    p.Replicates = q.r;
-    p.Replications = q.r;
-    p.LongColumnGroupSizes[0] = q.r;
-    p.Contiguous_by_columns = q.ncc > 1 ? 1 : 0;
-    p.NumberOfContiguousColumns = q.ncc;
-    p.Seed_annealing = seed;
-    window_->m_nStage = 1;
-    window_->m_fTimeLimit = minutes;
-    window_->m_RunOptions.bShowProgress = 0;
+    designtest::PrepareFactorialAlphaRun(*window_, q, seed, minutes);
     return *window_;
   }
 
@@ -228,15 +211,34 @@ TEST_F(FactorialAlphaRunTest, StopEndsTheSearchWithTheBestDesign) {
   EXPECT_LT(events_.Pumps(), 10);
 }
 
-// The start loop pumps after every change: a Stop there ends the stage
-// without a design.
-TEST_F(FactorialAlphaRunTest, StopInTheStartLoopEndsWithoutADesign) {
-  events_.At(1, {RunEventKind::Stop});
-  CFactorialRunDialog& w = Make({{2, 2, 2}, 2, 4, 3});
+// The start loop pumps after every change: a Stop or a close answered Yes
+// there ends the stage without a design.
+TEST_F(FactorialAlphaRunTest, StopOrCloseInTheStartLoopEndsWithoutADesign) {
+  for (RunEventKind kind : {RunEventKind::Stop, RunEventKind::Close}) {
+    SetUp();
+    events_.At(1, {kind});
+    CFactorialRunDialog& w = Make({{2, 2, 2}, 2, 4, 3});
+    w.DoModal();
+    EXPECT_EQ(w.m_bDesignFound, 0);
+    EXPECT_EQ(w.m_bRunning, 0);
+    EXPECT_EQ(w.m_bCloseRequested, kind == RunEventKind::Close ? 1 : 0);
+    EXPECT_EQ(events_.Pumps(), 1);
+    EXPECT_TRUE(w.m_RecordedScores.empty());
+    TearDown();
+  }
+}
+
+// First stage of a two-stage request (row-column sizes k rows by s
+// columns): the button reads "Stage 2" and every replicate is stored for
+// the row-column stage.
+TEST_F(FactorialAlphaRunTest, FirstOfTwoStagesStoresEveryReplicate) {
+  events_.At(300, {RunEventKind::Stop});
+  CFactorialRunDialog& w = Make({{3, 4}, 3, 4, 2, 2});
+  w.m_DesignParameters.DesignType = 1;
+  w.m_DesignParameters.TwoStage = 1;
   w.DoModal();
-  EXPECT_EQ(w.m_bDesignFound, 0);
-  EXPECT_EQ(events_.Pumps(), 1);
-  EXPECT_TRUE(w.m_RecordedScores.empty());
+  EXPECT_EQ(w.GetDlgItemText(IDC_STOP), "Stage 2");
+  ExpectSoundRun(w);
 }
 
 TEST_F(FactorialAlphaRunTest, TitlesDuringAndAfterTheSearch) {

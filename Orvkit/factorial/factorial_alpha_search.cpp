@@ -133,7 +133,7 @@ void FactorialAlphaMoves::CarryOut() {
     orv::ApplyInterchange(model_, A_.rows(), D_.rows(), m.p, m.j2, m.newValue);
 }
 
-bool FactorialAlphaMoves::ScoreMove(FactorialMoves&, double* s, double* eff) {
+bool FactorialAlphaMoves::CarryOutAndScore(double* s, double* eff) {
   if (refused_) return false;
   CarryOut();
   EvaluateCurrent(eff);
@@ -141,7 +141,7 @@ bool FactorialAlphaMoves::ScoreMove(FactorialMoves&, double* s, double* eff) {
   return true;
 }
 
-double FactorialAlphaMoves::ScoreCurrent(FactorialMoves&, double* eff) {
+double FactorialAlphaMoves::ScoreArray(double* eff) {
   EvaluateCurrent(eff);
   return effects_.ScoreOf(eff);
 }

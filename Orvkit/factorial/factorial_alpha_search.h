@@ -44,8 +44,13 @@ class FactorialAlphaMoves : public FactorialClassMoves {
 
   void InterchangeTreatments(bool systematic) override;
   bool EvaluateInterchange(double**, double**) override { return false; }
-  bool ScoreMove(FactorialMoves& loop, double* s, double* eff) override;
-  double ScoreCurrent(FactorialMoves& loop, double* eff) override;
+  bool ScoreMove(FactorialMoves&, double* s, double* eff) override { return CarryOutAndScore(s, eff); }
+  double ScoreCurrent(FactorialMoves&, double* eff) override { return ScoreArray(eff); }
+  // ScoreMove: carries the proposed move out and scores it; false when it
+  // was refused (nothing carried out).
+  bool CarryOutAndScore(double* s, double* eff);
+  // ScoreCurrent: the score of the current array.
+  double ScoreArray(double* eff);
   void Undo() override;
   void ApplyInterchange() override;
   // Coldest level: every counter 0; without latinization new := s - 1, so

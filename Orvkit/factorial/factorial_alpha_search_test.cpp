@@ -76,16 +76,15 @@ TEST(FactorialAlphaSearch, MovesKeepTheCountsCurrent) {
   for (const SearchCase& c : kCases) {
     SCOPED_TRACE(::testing::PrintToString(c.levels) + (c.latinized ? " latinized" : ""));
     AlphaSubject subject(c);
-    FactorialMoves* none = nullptr;
     std::vector<double> eff(subject.effects.Count()), again(eff.size());
     for (int move = 0; move < 300; ++move) {
       const bool systematic = move % 3 == 0;
       subject.moves->InterchangeTreatments(systematic);
       double s = 0.0;
-      if (!subject.moves->ScoreMove(*none, &s, eff.data())) continue;
+      if (!subject.moves->CarryOutAndScore(&s, eff.data())) continue;
       if (move % 2) {
         subject.moves->ApplyInterchange();
-        const double recount = subject.moves->ScoreCurrent(*none, again.data());
+        const double recount = subject.moves->ScoreArray(again.data());
         if (std::isfinite(s)) {
           EXPECT_NEAR(s, recount, 1e-12);
         }
@@ -102,12 +101,11 @@ TEST(FactorialAlphaSearch, MovesKeepTheCountsCurrent) {
 TEST(FactorialAlphaSearch, PlainSystematicWalk) {
   Srand(2);
   AlphaSubject subject({{2, 3}, 3, 2, 3, false, 1});
-  FactorialMoves* none = nullptr;
   std::vector<double> eff(3);
   auto propose = [&] {
     subject.moves->InterchangeTreatments(true);
     double s;
-    EXPECT_TRUE(subject.moves->ScoreMove(*none, &s, eff.data()));
+    EXPECT_TRUE(subject.moves->CarryOutAndScore(&s, eff.data()));
     subject.moves->Undo();
     const FactorialAlphaMoves::Move& m = subject.moves->LastMove();
     return std::make_tuple(m.p, m.j1, m.newValue);
@@ -127,7 +125,6 @@ TEST(FactorialAlphaSearch, PlainSystematicWalk) {
 TEST(FactorialAlphaSearch, LatinizedSystematicWalkKeepsTheSpread) {
   Srand(4);
   AlphaSubject subject({{2, 2, 3}, 3, 4, 5, true, 2});
-  FactorialMoves* none = nullptr;
   std::vector<double> eff(subject.effects.Count());
   subject.moves->ResetCounters();
   std::tuple<int, int, int> last(-1, -1, -1);
@@ -139,7 +136,7 @@ TEST(FactorialAlphaSearch, LatinizedSystematicWalkKeepsTheSpread) {
     last = at;
     EXPECT_NE(m.oldValue, m.newValue);
     double s;
-    ASSERT_TRUE(subject.moves->ScoreMove(*none, &s, eff.data()));
+    ASSERT_TRUE(subject.moves->CarryOutAndScore(&s, eff.data()));
     subject.moves->ApplyInterchange();
     subject.ExpectCountsCurrent("step " + std::to_string(i));
   }

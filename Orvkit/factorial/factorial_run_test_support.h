@@ -29,16 +29,22 @@ struct ResolvableGroups {
   std::vector<int> longSizes;
 };
 
-inline void PrepareFactorialRun(CRunDialog& w, const FactorialRun& q, int stage, int seed,
-                                double minutes) {
-  DesignParameters& p = w.m_DesignParameters;
+// The factors of a factorial request, their product the treatments;
+// weights 1 and 0.25.
+inline void SetFactorialTreatments(DesignParameters& p, const std::vector<int>& levels) {
   p.Factorial = 1;
-  p.NumberOfFactors = static_cast<int>(q.levels.size());
+  p.NumberOfFactors = static_cast<int>(levels.size());
   int v = 1;
-  for (size_t i = 0; i < q.levels.size(); ++i) v *= (p.FactorLevels[i] = q.levels[i]);
+  for (size_t i = 0; i < levels.size(); ++i) v *= (p.FactorLevels[i] = levels[i]);
   p.NumberTreatments = v;
   p.WeightsMainFactorial = 1.0;
   p.WeightsIntFactorial = 0.25;
+}
+
+inline void PrepareFactorialRun(CRunDialog& w, const FactorialRun& q, int stage, int seed,
+                                double minutes) {
+  DesignParameters& p = w.m_DesignParameters;
+  SetFactorialTreatments(p, q.levels);
   p.DesignType = q.rowColumn || q.twoStage ? 1 : 0;
   p.TwoStage = q.twoStage ? 1 : 0;
   p.Resolvable = 0;
@@ -67,6 +73,35 @@ inline void PrepareResolvableFactorialRun(CRunDialog& w, const FactorialRun& q,
   const std::vector<int> longSizes = g.longSizes.empty() ? std::vector<int>{q.r} : g.longSizes;
   p.NumberOfLongColumnGroups = static_cast<int>(longSizes.size());
   for (size_t i = 0; i < longSizes.size(); ++i) p.LongColumnGroupSizes[i] = longSizes[i];
+}
+
+// A hidden factorial alpha run as the driver prepares it: levels in r
+// replicates of s blocks of k, latinized in groups of ncc blocks when ncc
+// is above 1; weights 1 and 0.25.
+struct FactorialAlphaRun {
+  std::vector<int> levels;
+  int k = 0, s = 0, r = 0;
+  int ncc = 1;
+};
+
+inline void PrepareFactorialAlphaRun(CRunDialog& w, const FactorialAlphaRun& q, int seed,
+                                     double minutes) {
+  DesignParameters& p = w.m_DesignParameters;
+  SetFactorialTreatments(p, q.levels);
+  p.DesignType = 0;
+  p.Resolvable = 1;
+  p.SolutionMethod = 2;
+  p.BlockSize = q.k;
+  p.BlocksPerReplicate = q.s;
+  p.Replicates = q.r;
+  p.Replications = q.r;
+  p.LongColumnGroupSizes[0] = q.r;
+  p.Contiguous_by_columns = q.ncc > 1 ? 1 : 0;
+  p.NumberOfContiguousColumns = q.ncc;
+  p.Seed_annealing = seed;
+  w.m_nStage = 1;
+  w.m_fTimeLimit = minutes;
+  w.m_RunOptions.bShowProgress = 0;
 }
 
 }  // namespace designtest

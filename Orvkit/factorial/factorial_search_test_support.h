@@ -11,6 +11,7 @@
 
 #include "blocks/block_design_test_support.h"
 #include "factorial/factorial_effects.h"
+#include "factorial/factorial_run_test_support.h"
 #include "factorial/factorial_search.h"
 #include "frame/count_services.h"
 #include "frame/matrix_services.h"
@@ -61,14 +62,7 @@ inline bool RecountEfficiencies(FactorialEffects& effects, int rows, int cols, b
 inline DesignParameters FactorialRequest(const std::vector<int>& levels, double main = 1.0,
                                          double interaction = 0.25) {
   DesignParameters p;
-  p.Factorial = 1;
-  p.NumberOfFactors = static_cast<int>(levels.size());
-  int v = 1;
-  for (size_t i = 0; i < levels.size(); ++i) {
-    p.FactorLevels[i] = levels[i];
-    v *= levels[i];
-  }
-  p.NumberTreatments = v;
+  designtest::SetFactorialTreatments(p, levels);
   p.WeightsMainFactorial = main;
   p.WeightsIntFactorial = interaction;
   return p;

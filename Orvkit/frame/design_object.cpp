@@ -221,7 +221,8 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
     LogTraceLine("iTreatments=%d iBlocks=%d iPlots=%d iRows=%d iColumns=%d iReplicates=%d",
                  r.iTreatments, r.iBlocks, r.iPlots, r.iRows, r.iColumns, r.iReplicates);
     LogTraceLine("bTwoStage=%d bAlpha=%d bCyclic=%d", r.bTwoStage, r.bAlpha, r.bCyclic);
-    LogTraceLine("bSpatial=%d iSpatialType=%d fSpatialDecayFactor=%1.3f", 0, 0, 0.0);
+    LogTraceLine("bSpatial=%d iSpatialType=%d fSpatialDecayFactor=%1.3f", r.bSpatial,
+                 r.iSpatialType, r.fSpatialDecayFactor);
     LogTraceLine("iLatinizedBlocks=%d iLatinizedRows=%d iLatinizedColumns=%d", r.iLatinizedBlocks,
                  r.iLatinizedRows, r.iLatinizedColumns);
     LogTraceLine("iReplicateGroups=%d ReplicateGroupSizes[]=%p", r.iReplicateGroups,
@@ -237,17 +238,19 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
     LogTraceLine("p-rep fUnitsPerBlock = %f", r.fUnitsPerBlock);
     LogTraceLine("p-rep iBlocksizeReplicatedTreatments = %d", r.iBlocksizeReplicatedTreatments);
     LogTraceLine("bShowProgress=%d fTimeStage1=%1.3f fTimeStage2=%1.3f fTimeSpatial=%1.3f",
-                 r.bShowProgress, r.fTimeStage1, r.fTimeStage2, 0.0);
+                 r.bShowProgress, r.fTimeStage1, r.fTimeStage2, r.fTimeSpatial);
   }
 
   orv::AnswerColumns columns;
   status = RunFromParameters(
       r.bBlockDesign, r.iResolvable, r.iTreatments, r.iBlocks, r.iPlots, r.iRows, r.iColumns,
-      r.iReplicates, r.bTwoStage, r.bAlpha, r.bCyclic, 0, 0, 0.0, r.iLatinizedBlocks,
+      r.iReplicates, r.bTwoStage, r.bAlpha, r.bCyclic, r.bSpatial, r.iSpatialType,
+      r.fSpatialDecayFactor, r.iLatinizedBlocks,
       r.iLatinizedRows, r.iLatinizedColumns, r.iReplicateGroups, replicateGroups,
       r.iTreatmentFactors, factorLevels, r.iTreatmentGroups, nestedGroups, r.iSeedAnnealing,
       r.iSeedRandomization, r.iNumberOfLocations, r.iUnitsPerLocation, r.fUnitsPerBlock,
-      r.iBlocksizeReplicatedTreatments, r.bShowProgress, r.fTimeStage1, r.fTimeStage2, 0.0,
+      r.iBlocksizeReplicatedTreatments, r.bShowProgress, r.fTimeStage1, r.fTimeStage2,
+      r.fTimeSpatial,
       r.weights[0], r.weights[1], r.weights[2], r.weights[3], r.weights[4],
       &columns.numberOfPlots, &columns.replicate, &columns.plot, &columns.block, &columns.row,
       &columns.column, &columns.numberOfTreatmentValues, &columns.treatment, 0);

@@ -14,3 +14,7 @@ int ConcurrenceTableSizeFor(int largest) {
   const int64_t size = static_cast<int64_t>(largest) * largest + 1;
   return static_cast<int>(std::min<int64_t>(size, kMaxConcurrenceClasses));
 }
+
+int ReplicateConcurrenceTableSize(int replicates) {
+  return static_cast<int>(std::min<int64_t>(int64_t{replicates} + 1, kMaxConcurrenceClasses));
+}

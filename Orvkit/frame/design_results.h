@@ -26,3 +26,6 @@ void ClearDesignResults(DesignResults& results);
 // Concurrence classes kept for a design whose concurrences reach at most
 // `largest` (r for most designs): largest^2 + 1, at most the table.
 int ConcurrenceTableSizeFor(int largest);
+// Concurrence classes 0 .. R of a design of R replicates (a pair meets at
+// most once per replicate): R + 1, at most the table.
+int ReplicateConcurrenceTableSize(int replicates);

@@ -311,7 +311,9 @@ void DesignWriter::RandomisePositions() {
     std::vector<int> current = columnOrder_.empty() ? std::vector<int>() : columnOrder_[0];
     for (int r = 0; r < replicates_; ++r) {
       if (p_.Contiguous_by_columns == 0) {
-        current = DrawPermutation(columns_);
+        // A spatial design keeps the column order its spatial stage found,
+        // reversed or kept (every spatial model is symmetric under reversal).
+        current = p_.Spatial ? ReverseOrKeep(columns_) : DrawPermutation(columns_);
         AppendOrderValues(out_, current, 5, false);
       } else if (r == 0 || (multipleGroups && StartsLongColumnGroup(r))) {
         current = GroupedPermutation(columnGroups, options, nullptr);

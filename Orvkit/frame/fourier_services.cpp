@@ -100,6 +100,44 @@ double HermitianRankTwoUpdate::TraceChange(double** invRe, double** invIm, const
     w_[2 * i] = w0;
     w_[2 * i + 1] = w1;
   }
+  return CompleteTraceChange(u0, u1, s, determinant);
+}
+
+double HermitianRankTwoUpdate::TraceChangeOfRows(double** invRe, double** invIm, int p, int p2,
+                                                 double nu, const Complex* h, double s,
+                                                 double* determinant) {
+  const int n = n_;
+  u0_.resize(static_cast<std::size_t>(n));
+  u1_.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double e = i == p ? nu : (i == p2 ? -nu : 0.0);
+    u0_[i] = e + h[i];
+    u1_[i] = e - h[i];
+  }
+  // W = [nu H^-1 e + H^-1 h, nu H^-1 e - H^-1 h]; H^-1 e is column p (less
+  // column p2) of the stored inverse, so one product remains.
+  for (int i = 0; i < n; ++i) {
+    const double* re = invRe[i];
+    const double* im = invIm[i];
+    double hr = 0.0, hi = 0.0;
+    for (int j = 0; j < n; ++j) {
+      hr += re[j] * h[j].real() - im[j] * h[j].imag();
+      hi += re[j] * h[j].imag() + im[j] * h[j].real();
+    }
+    double er = nu * re[p], ei = nu * im[p];
+    if (p2 >= 0) {
+      er -= nu * re[p2];
+      ei -= nu * im[p2];
+    }
+    w_[2 * i] = Complex(er + hr, ei + hi);
+    w_[2 * i + 1] = Complex(er - hr, ei - hi);
+  }
+  return CompleteTraceChange(u0_.data(), u1_.data(), s, determinant);
+}
+
+double HermitianRankTwoUpdate::CompleteTraceChange(const Complex* u0, const Complex* u1, double s,
+                                                   double* determinant) {
+  const int n = n_;
   // K = diag(s, -s) - U* W, Hermitian.
   Complex k00 = 0.0, k01 = 0.0, k11 = 0.0;
   for (int i = 0; i < n; ++i) {

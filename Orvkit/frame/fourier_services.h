@@ -89,12 +89,23 @@ class HermitianRankTwoUpdate {
   // *determinant := det K; with det K = 0 the change is not finite.
   double TraceChange(double** invRe, double** invIm, const Complex* u0, const Complex* u1,
                      double s, double* determinant);
+  // The same for the change e h* + h e* of row and column p (e = e_p), or
+  // of the rows p and p2 in opposite directions (e = e_p - e_p2), written
+  // as U = [nu e + h, nu e - h] (nu > 0): H^-1 e is read from the stored
+  // inverse, so W costs one product with it instead of two.
+  double TraceChangeOfRows(double** invRe, double** invIm, int p, int p2, double nu,
+                           const Complex* h, double s, double* determinant);
   void Commit(double** invRe, double** invIm) const;
 
  private:
+  // K from U and W, its inverse, W K^-1 and the trace change.
+  double CompleteTraceChange(const Complex* u0, const Complex* u1, double s,
+                             double* determinant);
+
   int n_;
   std::vector<Complex> w_;   // W, n x 2, row-major
   std::vector<Complex> wk_;  // W K^-1, n x 2, row-major
+  std::vector<Complex> u0_, u1_;  // U of TraceChangeOfRows
 };
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <string>
 #include <vector>
 
 #include "platform/runtime_random.h"
@@ -162,50 +163,69 @@ TEST(InvertHermitianParts, GivesTheComplexInverseAndItsTrace) {
   }
 }
 
+// Row and column p change by -a (e g* + g e*): e = e_p as in a shift move
+// (g_p = 0), or e = e_p - e_p2 as in an exchange of two rows (g purely
+// imaginary at p and p2). The general form (U written out) and the row form
+// give the trace of the direct inverse, and either commit leaves it stored.
 TEST(HermitianRankTwoUpdate, TraceAndCommitEqualTheDirectInverse) {
+  struct Case {
+    int p, p2;
+    std::vector<Complex> g;
+    bool rowForm;
+  };
+  const std::vector<Case> cases = {
+      {2, -1, {{0.3, 0.2}, {-0.5, -0.1}, {0, 0}, {0.2, -0.4}, {-0.1, 0.3}}, false},
+      {2, -1, {{0.3, 0.2}, {-0.5, -0.1}, {0, 0}, {0.2, -0.4}, {-0.1, 0.3}}, true},
+      {1, 3, {{0.3, -0.2}, {0.0, 0.15}, {-0.5, 0.1}, {0.0, 0.15}, {0.2, 0.4}}, false},
+      {1, 3, {{0.3, -0.2}, {0.0, 0.15}, {-0.5, 0.1}, {0.0, 0.15}, {0.2, 0.4}}, true},
+  };
   const int n = 5;
-  OwnedRows<double> A, B;
-  RandomHermitian(n, 77u, &A, &B);
-  CMatrix h = AsComplex(A, B);
-  OwnedRows<double> re(n, n), im(n, n);
-  FrequencyInverseWork work(n);
-  double trace = 0.0;
-  ASSERT_TRUE(InvertHermitianParts(n, A.rows(), B.rows(), re.rows(), im.rows(), &work, &trace));
-
-  // Row and column p change by -a zeta (Hermitian), as in a shift move.
-  const int p = 2;
   const double a = 0.1;
-  std::vector<Complex> zeta = {{0.3, -0.2}, {-0.5, 0.1}, {0, 0}, {0.2, 0.4}, {-0.1, -0.3}};
-  double norm2 = 0.0;
-  for (const Complex& z : zeta) norm2 += std::norm(z);
-  const double nu = std::sqrt(norm2);
-  std::vector<Complex> u0(n), u1(n);
-  for (int i = 0; i < n; ++i) {
-    const Complex z = i == p ? Complex(nu) : Complex(0.0);
-    u0[i] = z + std::conj(zeta[i]);
-    u1[i] = z - std::conj(zeta[i]);
-    if (i != p) {
-      h[p][i] -= a * zeta[i];
-      h[i][p] -= a * std::conj(zeta[i]);
-    }
-  }
-  const CMatrix reference = ComplexInverse(h);
-  double expected = 0.0;
-  for (int i = 0; i < n; ++i) expected += reference[i][i].real();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.p2) + (c.rowForm ? " row form" : " general form"));
+    OwnedRows<double> A, B;
+    RandomHermitian(n, 77u, &A, &B);
+    CMatrix h = AsComplex(A, B);
+    OwnedRows<double> re(n, n), im(n, n);
+    FrequencyInverseWork work(n);
+    double trace = 0.0;
+    ASSERT_TRUE(InvertHermitianParts(n, A.rows(), B.rows(), re.rows(), im.rows(), &work, &trace));
 
-  HermitianRankTwoUpdate update(n);
-  double det = 0.0;
-  const double change = update.TraceChange(re.rows(), im.rows(), u0.data(), u1.data(), 2.0 * nu / a, &det);
-  EXPECT_NEAR(trace + change, expected, 1e-12);
-  EXPECT_NE(det, 0.0);
-  update.Commit(re.rows(), im.rows());
-  for (int i = 0; i < n; ++i) {
-    EXPECT_EQ(im[i][i], 0.0);
-    for (int j = 0; j < n; ++j) {
-      EXPECT_NEAR(re[i][j], reference[i][j].real(), 1e-12);
-      EXPECT_NEAR(im[i][j], reference[i][j].imag(), 1e-12);
-      EXPECT_EQ(re[i][j], re[j][i]);
-      EXPECT_EQ(im[i][j], -im[j][i]);
+    double norm2 = 0.0;
+    for (const Complex& x : c.g) norm2 += std::norm(x);
+    const double nu = std::sqrt(norm2);
+    std::vector<Complex> u0(n), u1(n);
+    for (int i = 0; i < n; ++i) {
+      const double ei = i == c.p ? 1.0 : (i == c.p2 ? -1.0 : 0.0);
+      u0[i] = nu * ei + c.g[i];
+      u1[i] = nu * ei - c.g[i];
+      for (int j = 0; j < n; ++j) {
+        const double ej = j == c.p ? 1.0 : (j == c.p2 ? -1.0 : 0.0);
+        h[i][j] -= a * (ei * std::conj(c.g[j]) + c.g[i] * ej);
+      }
+    }
+    const CMatrix reference = ComplexInverse(h);
+    double expected = 0.0;
+    for (int i = 0; i < n; ++i) expected += reference[i][i].real();
+
+    HermitianRankTwoUpdate update(n);
+    double det = 0.0;
+    const double change =
+        c.rowForm ? update.TraceChangeOfRows(re.rows(), im.rows(), c.p, c.p2, nu, c.g.data(),
+                                             2.0 * nu / a, &det)
+                  : update.TraceChange(re.rows(), im.rows(), u0.data(), u1.data(), 2.0 * nu / a,
+                                       &det);
+    EXPECT_NEAR(trace + change, expected, 1e-12);
+    EXPECT_NE(det, 0.0);
+    update.Commit(re.rows(), im.rows());
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(im[i][i], 0.0);
+      for (int j = 0; j < n; ++j) {
+        EXPECT_NEAR(re[i][j], reference[i][j].real(), 1e-12);
+        EXPECT_NEAR(im[i][j], reference[i][j].imag(), 1e-12);
+        EXPECT_EQ(re[i][j], re[j][i]);
+        EXPECT_EQ(im[i][j], -im[j][i]);
+      }
     }
   }
 }

@@ -169,9 +169,16 @@ DescentResult RunInterchangeDescent(SearchWindow& window, InterchangeMoves& move
     if (proposal == Proposal::kExhausted) break;
     if (proposal == Proposal::kValid) {
       const double gain = result.value - next;
+      if (options.gainsOfEveryMove) {
+        const double size = std::fabs(gain);
+        if (size > largest && size < kNoLevelRecord) largest = size;
+        if (size > 1e-7 && size < smallest) smallest = size;
+      }
       if (gain > options.minimumGain && moves.Accept(next)) {
-        largest = std::max(largest, gain);
-        if (gain < smallest && gain > options.smallestGainFloor) smallest = gain;
+        if (!options.gainsOfEveryMove) {
+          largest = std::max(largest, gain);
+          if (gain < smallest && gain > options.smallestGainFloor) smallest = gain;
+        }
         result.value = next;
         ++result.accepted;
         if (options.recordBest) moves.RecordBest(next);

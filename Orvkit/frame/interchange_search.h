@@ -229,6 +229,10 @@ struct DescentOptions {
   double minimumGain = 1e-7;
   // The smallest gain only takes gains above this floor.
   double smallestGainFloor = -std::numeric_limits<double>::infinity();
+  // The largest and smallest gains take |gain| of every evaluated move,
+  // worsening ones too (largest below 999999, smallest above 1e-7), not
+  // only the gains of kept moves.
+  bool gainsOfEveryMove = false;
   // Fallback gains (see FallbackRule).
   FallbackRule fallbackRule = FallbackRule::kEachWhenUnset;
   double fallbackSmallest = 0.0001;

@@ -63,6 +63,40 @@ bool UnitsPerBlockUsable(double u, int unitsPerLocation) {
   return blocks <= INT_MAX && blocks >= INT_MIN;
 }
 
+// A spatial stage rearranges plots within blocks (or whole rows and
+// columns), which never changes whether its information matrix is singular.
+bool CheckSpatialRequest(const DesignParameters& p, const RawRequestValues& raw,
+                         ValidationRefusal* refusal) {
+  const bool block = raw.blockDesign == 1;
+  // The linear model of two plots is the identity: C = 0 for every arrangement.
+  if (p.SpatialType == 0 && block && raw.plots == 2) {
+    return Refuse(refusal, kErrSpatialModelIdentity,
+                  "Spatial designs with the linear variance model (SpatialType 0) need blocks of "
+                  "more than 2 plots: with 2 plots the model sees no neighbours");
+  }
+  if (p.SpatialType == 0 && !block && raw.rows == 2 && raw.columns == 2) {
+    return Refuse(refusal, kErrSpatialModelIdentity,
+                  "Spatial row-column designs with the linear variance model (SpatialType 0) need "
+                  "more than 2 rows or more than 2 columns: with 2 x 2 the model sees no "
+                  "neighbours");
+  }
+  if (block && raw.alpha == 1) {
+    const int contiguous = std::max(raw.latinizedBlocks, p.NumberOfContiguousColumns);
+    if (contiguous > 1) {
+      return Refuse(refusal, kErrSpatialAlphaContiguous,
+                    "Spatial alpha designs cannot have contiguous column groups (iLatinizedBlocks or "
+                    "iLatinizedColumns=%d): the spatial stage would lose their latinized structure",
+                    contiguous);
+    }
+    if (raw.plots > 0 && p.NumberTreatments % raw.plots != 0) {
+      return Refuse(refusal, kErrSpatialAlphaPadded,
+                    "Spatial alpha designs need iTreatments(%d) to be a multiple of iPlots(%d)",
+                    p.NumberTreatments, raw.plots);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ValidateRequest(DesignParameters& p, RawRequestValues& raw, ValidationRefusal* refusal,
@@ -323,6 +357,7 @@ bool ValidateRequest(DesignParameters& p, RawRequestValues& raw, ValidationRefus
     return Refuse(refusal, kErrSpatialDecayRange,
                   "SpatialDecayFactor=%g out of range, must be > 0 and < 1", p.SpatialDecayFactor);
   }
+  if (raw.spatial == 1 && p.Resolvable == 1 && !CheckSpatialRequest(p, raw, refusal)) return false;
   if (layoutPlots > INT_MAX) {
     return Refuse(refusal, kErrSizeOverflow, "Design of %lld plots per replicate out of range, must be <= %d",
                   static_cast<long long>(layoutPlots), INT_MAX);

@@ -30,6 +30,10 @@ enum ValidationLimitError {
   kErrSizeOverflow = 319,
   kErrRandomisationCount = 320,
   kErrDesignTooLarge = 321,
+  // Spatial requests the spatial stages cannot search.
+  kErrSpatialModelIdentity = 322,
+  kErrSpatialAlphaContiguous = 323,
+  kErrSpatialAlphaPadded = 324,
 };
 
 constexpr int kMaxGroupCount = 100;        // nested groups and long column groups

@@ -175,6 +175,14 @@ TEST(ValidateRequest, RefusalTableFirstFailingCheckWins) {
        "Spatial Type selection of (4) is not recognized - must be 0,1,2 or 3) "},
       {"spatial decay", [](Request& r) { r.raw.spatial = 1; r.p.SpatialType = 3; r.p.SpatialDecayFactor = 1.0; }, 316,
        "SpatialDecayFactor=1 out of range, must be > 0 and < 1"},
+      {"spatial linear model on pairs", [](Request& r) { SetTreatments(r, 6); r.raw.spatial = 1; r.raw.plots = 2; }, 322,
+       "Spatial designs with the linear variance model (SpatialType 0) need blocks of more than 2 plots: with 2 plots the model sees no neighbours"},
+      {"spatial linear model on 2 x 2", [](Request& r) { SetTreatments(r, 4); MakeRowColumn(r, 2, 2); r.raw.spatial = 1; }, 322,
+       "Spatial row-column designs with the linear variance model (SpatialType 0) need more than 2 rows or more than 2 columns: with 2 x 2 the model sees no neighbours"},
+      {"spatial alpha with contiguous columns", [](Request& r) { SetTreatments(r, 16); r.raw.blocks = 4; r.raw.alpha = 1; r.raw.spatial = 1; r.raw.latinizedBlocks = 2; }, 323,
+       "Spatial alpha designs cannot have contiguous column groups (iLatinizedBlocks or iLatinizedColumns=2): the spatial stage would lose their latinized structure"},
+      {"spatial alpha padded", [](Request& r) { SetTreatments(r, 11); r.raw.alpha = 1; r.raw.spatial = 1; }, 324,
+       "Spatial alpha designs need iTreatments(11) to be a multiple of iPlots(4)"},
       {"plot count overflow", [](Request& r) { r.p.NumberOfRandomisations = 100000000; }, 319,
        "Plot count of 100000000 randomisations out of range, must be <= 2147483647"},
       {"negative randomisations", [](Request& r) { r.p.NumberOfRandomisations = -1; }, 320,
@@ -223,6 +231,33 @@ bool Validate(Request& r, int* plots = nullptr) {
   EXPECT_TRUE(ok) << refusal.number << ": " << refusal.text;
   if (plots) *plots = count;
   return ok;
+}
+
+// Spatial requests the stages can search pass: the linear model on blocks
+// of 3, other models on pairs, a 2 x 3 row-column design.
+TEST(ValidateRequest, SpatialRequestsThatCanBeSearched) {
+  Request linear;
+  linear.raw.spatial = 1;
+  EXPECT_TRUE(Validate(linear));
+  Request pairs;
+  SetTreatments(pairs, 6);
+  pairs.raw.spatial = 1;
+  pairs.raw.plots = 2;
+  pairs.p.SpatialType = 1;
+  EXPECT_TRUE(Validate(pairs));
+  Request rowColumn;
+  SetTreatments(rowColumn, 6);
+  MakeRowColumn(rowColumn, 2, 3);
+  rowColumn.raw.spatial = 1;
+  EXPECT_TRUE(Validate(rowColumn));
+  Request alpha;
+  alpha.raw.alpha = 1;
+  alpha.raw.spatial = 1;
+  EXPECT_TRUE(Validate(alpha));
+  Request withoutSpatial;  // the refusals are the spatial stage's only
+  SetTreatments(withoutSpatial, 6);
+  withoutSpatial.raw.plots = 2;
+  EXPECT_TRUE(Validate(withoutSpatial));
 }
 
 TEST(ValidateRequest, LatinizedGroupsAreBoundedByTheRequestLayout) {

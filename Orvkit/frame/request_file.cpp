@@ -307,6 +307,7 @@ int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
     }
     // The one-number keywords; no two of the keywords start alike, so their
     // order among the forms does not matter.
+    bool matched = false;
     for (const IntKeyword& keyword : intKeywords) {
       if (!StartsWith(line, keyword.word, rest)) continue;
       NumberScanner scan(rest, lineNumber);
@@ -314,7 +315,21 @@ int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
       bool given = false;
       if (int s = ReadField(scan, n, keyword.word, r.failureText, &given)) return s;
       if (given) keyword.apply(n);
+      matched = true;
       break;
+    }
+    if (!matched && StartsWith(line, "spatial", rest)) {
+      NumberScanner scan(rest, lineNumber);
+      int type = 0;
+      double decay = 0.0, minutes = 0.0;
+      int s = ReadField(scan, type, "spatial iSpatialType", r.failureText);
+      if (s == 0) s = ReadField(scan, decay, "spatial fSpatialDecayFactor", r.failureText);
+      if (s == 0) s = ReadField(scan, minutes, "spatial fTimeSpatial", r.failureText);
+      if (s != 0) return s;
+      r.bSpatial = 1;
+      r.iSpatialType = type;
+      r.fSpatialDecayFactor = decay;
+      r.fTimeSpatial = minutes;
     }
   }
   return 0;
@@ -433,12 +448,13 @@ bool AtomicFileWriter::Commit(const std::string& text) {
   bool ok = fsync(m_Fd) == 0;
   ok = (close(m_Fd) == 0) && ok;
   m_Fd = -1;
+  const std::string temp = m_TempPath;
   m_TempPath.clear();
   if (!ok) {
-    DiscardPendingFile();
+    DiscardPendingFile(temp);
     return false;
   }
-  return CommitPendingFile(m_Path);
+  return CommitPendingFile(temp, m_Path);
 }
 
 void AtomicFileWriter::Discard() {
@@ -447,7 +463,7 @@ void AtomicFileWriter::Discard() {
     m_Fd = -1;
   }
   if (!m_TempPath.empty()) {
-    DiscardPendingFile();
+    DiscardPendingFile(m_TempPath);
     m_TempPath.clear();
   }
 }

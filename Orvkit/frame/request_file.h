@@ -70,6 +70,12 @@ struct StavRelRequest {
   bool serviceMode = false;
   bool hasInteractiveMode = false;
   int interactiveMode = 0;
+  // This project's addition "spatial TYPE DECAY MINUTES": a spatial stage
+  // (bSpatial 1) with its model, decay factor and time limit.
+  int bSpatial = 0;
+  int iSpatialType = 0;
+  double fSpatialDecayFactor = 0.0;
+  double fTimeSpatial = 0.0;
 
   // Why parsing failed: the trace text of the failure (empty on success).
   std::string failureText;
@@ -89,9 +95,10 @@ int ParseFixedPart(const std::string& text, StavRelRequest& request);
 // the very start of the line (as a scanf pattern: no separator is needed
 // after the keyword): design-logpath, seed-annealing, p-rep, weights (only
 // until one complete line was seen), activateservicemode,
-// activateinteractivemode. The last line of a kind wins; for weights the
-// first complete one. A short p-rep or weights line sets the values it
-// holds; the others keep theirs. A word that is no number on a number line is
+// activateinteractivemode, and this project's spatial line. The last line of
+// a kind wins; for weights the first complete one. A short p-rep or weights
+// line sets the values it holds; the others keep theirs; numbers missing
+// from a spatial line count as 0. A word that is no number on a number line is
 // refused as in the fixed part. Sets iSeedAnnealing from iSeedRandomization
 // first. Returns 0, kStatusLogPathTooLong, kStatusNotANumber or
 // kStatusNumberOutOfRange.
@@ -133,10 +140,12 @@ std::string FormatSuccessAnswer(const StavRelRequest& request, const AnswerColum
 // Reads a whole file. False when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& text);
 
-// An answer written beside its final path and renamed into place, so the
-// final path holds either its old content or the whole new answer. The
-// temporary file is the process's pending file (platform/pending_file.h),
-// which a host's signal handler removes: one writer may be open at a time.
+// A file written beside its final path and renamed into place, so the final
+// path holds either its old content or the whole new text. The temporary
+// file is created exclusively (no link followed) and rename() replaces a
+// link at the final path instead of writing through it. It is one of the
+// process's pending files (platform/pending_file.h), which a host's signal
+// handler removes.
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;

@@ -256,6 +256,31 @@ TEST(RequestKeywords, PrepServiceAndInteractiveLines) {
   EXPECT_FALSE(partial.hasInteractiveMode);
 }
 
+// This project's spatial line: model, decay factor and minutes; missing
+// numbers count as 0, and without the line no spatial stage is asked for.
+TEST(RequestKeywords, SpatialLine) {
+  StavRelRequest r = WithKeywords("spatial 3 0.5 0.25\n");
+  EXPECT_EQ(r.bSpatial, 1);
+  EXPECT_EQ(r.iSpatialType, 3);
+  EXPECT_DOUBLE_EQ(r.fSpatialDecayFactor, 0.5);
+  EXPECT_DOUBLE_EQ(r.fTimeSpatial, 0.25);
+
+  StavRelRequest shortLine = WithKeywords("spatial 1\n");
+  EXPECT_EQ(shortLine.bSpatial, 1);
+  EXPECT_EQ(shortLine.iSpatialType, 1);
+  EXPECT_DOUBLE_EQ(shortLine.fSpatialDecayFactor, 0.0);
+  EXPECT_DOUBLE_EQ(shortLine.fTimeSpatial, 0.0);
+
+  EXPECT_EQ(WithKeywords("seed-annealing 5\n").bSpatial, 0);
+  // Only at the start of a line.
+  EXPECT_EQ(WithKeywords(" spatial 1 0.5 1\n").bSpatial, 0);
+
+  StavRelRequest bad;
+  ASSERT_EQ(orv::ParseFixedPart(kCyclic, bad), 0);
+  EXPECT_EQ(orv::ApplyKeywordLines(std::string(kCyclic) + "spatial linear\n", bad),
+            orv::kStatusNotANumber);
+}
+
 TEST(RequestKeywords, LongLinesAreNotSplitIntoKeywordLines) {
   // The tail of a long line must never be read as a line of its own.
   std::string line = "x" + std::string(5000, ' ') + "activateinteractivemode 1\n";

@@ -84,9 +84,13 @@ int CRunDialog::OnInitDialog() {
   m_nStartTime = orv::NowSeconds();
   m_bDesignFound = 0;
   m_bOptimumFound = 0;
-  g_DesignResults.StratumCriteria[0] = 0.0;
-  g_DesignResults.StratumCriteria[1] = 0.0;
-  g_DesignResults.StratumCriteria[2] = 0.0;
+  // The stratum criteria of a row-column stage survive the spatial stage
+  // after it, whose row and column moves leave them unchanged.
+  if (m_nStage == 1) {
+    g_DesignResults.StratumCriteria[0] = 0.0;
+    g_DesignResults.StratumCriteria[1] = 0.0;
+    g_DesignResults.StratumCriteria[2] = 0.0;
+  }
 
   orv::RunWindowSearch(*this);
   return 1;

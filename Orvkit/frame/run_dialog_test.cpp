@@ -250,9 +250,17 @@ TEST_F(RunDialogTest, LaterStagesDoNotAllocate) {
   int** first = g_OutputDesign[0];
   StepSearch& s = Make({});
   s.m_DesignParameters.NumberTreatments = 100;
+  // A later stage (the spatial stage after a row-column stage) keeps the
+  // stratum criteria the earlier stage left.
+  g_DesignResults.StratumCriteria[0] = 5.0;
+  g_DesignResults.StratumCriteria[1] = 6.0;
+  g_DesignResults.StratumCriteria[2] = 7.0;
   s.DoModal();
   EXPECT_EQ(g_OutputDesign[0], first);
   EXPECT_EQ(s.GetDlgItemText(orv::IDC_STOP), "Stop");
+  EXPECT_EQ(s.stratumAtStart[0], 5.0);
+  EXPECT_EQ(g_DesignResults.StratumCriteria[1], 6.0);
+  EXPECT_EQ(g_DesignResults.StratumCriteria[2], 7.0);
 }
 
 TEST_F(RunDialogTest, FailedAllocationSkipsTheSearch) {

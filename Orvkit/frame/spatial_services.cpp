@@ -70,4 +70,16 @@ void ExponentialVarianceMatrix(int n, double rho, double** M) {
   }
 }
 
+void SpatialVarianceMatrix(int type, int n, double rho, double** M) {
+  switch (type) {
+    case 0: LinearVarianceMatrix(n, M); return;
+    case 1: IntegerVarianceMatrix(n, M); return;
+    case 2: SecondDifferenceMatrix(n, M); return;
+    case 3: ExponentialVarianceMatrix(n, rho, M); return;
+    default:
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) M[i][j] = 0.0;
+  }
+}
+
 }  // namespace orv

@@ -14,4 +14,8 @@ void SecondDifferenceMatrix(int n, double** M);
 // Exponential decay with factor rho, 0 < rho < 1 (SpatialType 3).
 void ExponentialVarianceMatrix(int n, double rho, double** M);
 
+// The model of a SpatialType (0 to 3 above, rho for the exponential model);
+// any other type leaves M all zero.
+void SpatialVarianceMatrix(int type, int n, double rho, double** M);
+
 }  // namespace orv

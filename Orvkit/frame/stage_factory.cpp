@@ -3,15 +3,18 @@
 #include <memory>
 
 #include "blocks/alpha_run_dialog.h"
+#include "blocks/alpha_spatial_run_dialog.h"
 #include "blocks/cyclic_run_dialog.h"
 #include "blocks/nonres_block_run_dialog.h"
 #include "blocks/prep_run_dialog.h"
 #include "blocks/resolvable_block_run_dialog.h"
+#include "blocks/spatial_block_run_dialog.h"
 #include "blocks/unequal_block_run_dialog.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "frame/run_dialog.h"
 #include "rowcol/resolvable_rowcol_run_dialog.h"
 #include "rowcol/rowcol_run_dialog.h"
+#include "rowcol/spatial_rowcol_run_dialog.h"
 
 namespace orv {
 namespace {
@@ -65,6 +68,15 @@ StageFactory StageFactory::WithLibraryStages() {
   });
   factory.Register(StageKind::kResAlphaBlock, [](void* parent) {
     return std::make_unique<CRESALPHABLOCKRunDialog>(parent);
+  });
+  factory.Register(StageKind::kResAlphaSpatialBlock, [](void* parent) {
+    return std::make_unique<CRESALPHASPATIALBLOCKRunDialog>(parent);
+  });
+  factory.Register(StageKind::kResSpatialRowCol, [](void* parent) {
+    return std::make_unique<CRESSPATIALROWCOLRunDialog>(parent);
+  });
+  factory.Register(StageKind::kResSpatialBlock, [](void* parent) {
+    return std::make_unique<CRESSPATIALBLOCKRunDialog>(parent);
   });
   factory.Register(StageKind::kNonResFactBlock, [](void* parent) {
     return std::make_unique<CNONRESFACTBLOCKRunDialog>(parent);

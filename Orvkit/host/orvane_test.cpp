@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -105,6 +106,16 @@ double EfficiencyFactor(const std::vector<std::vector<int>>& blocks, int v, int 
   return (v - 1) / (trace - 1.0);
 }
 
+// The block efficiency factor and its bound from the design log's
+// "Block  E  (U)" line.
+bool LoggedBlockEfficiency(const std::string& log, double* efficiency, double* bound) {
+  std::smatch m;
+  if (!std::regex_search(log, m, std::regex(R"(Block\s+([0-9.]+)\s+\(([0-9.]+)\))"))) return false;
+  *efficiency = std::stod(m[1]);
+  *bound = std::stod(m[2]);
+  return true;
+}
+
 TEST_F(OrvaneProgram, BlockRequestsGiveBalancedDesignsAtTheirBounds) {
   struct Case {
     const char* file;
@@ -154,11 +165,9 @@ TEST_F(OrvaneProgram, BlockRequestsGiveBalancedDesignsAtTheirBounds) {
     const double e = EfficiencyFactor(blocks, v, r, k);
     EXPECT_NEAR(e, v * (k - 1.0) / (k * (v - 1.0)), 1e-12);
 
-    std::smatch m;
     const std::string log = File("Design.log");
-    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(Block\s+([0-9.]+)\s+\(([0-9.]+)\))")))
-        << log;
-    const double logged = std::stod(m[1]), bound = std::stod(m[2]);
+    double logged = 0.0, bound = 0.0;
+    ASSERT_TRUE(LoggedBlockEfficiency(log, &logged, &bound)) << log;
     EXPECT_NEAR(logged, e, 5e-7);
     EXPECT_NEAR(bound, e, 5e-7);
     EXPECT_LE(e, bound + 1e-6);
@@ -201,11 +210,9 @@ TEST_F(OrvaneProgram, AlphaRequestsGiveCompleteReplicatesBelowTheirBound) {
     for (const auto& one : replicates) EXPECT_EQ(one, all);
 
     const double e = orv::designtest::BlocksEfficiencyFactor(c.v, blocks);
-    std::smatch m;
     const std::string log = File("Design.log");
-    ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(Block\s+([0-9.]+)\s+\(([0-9.]+)\))")))
-        << log;
-    const double logged = std::stod(m[1]), bound = std::stod(m[2]);
+    double logged = 0.0, bound = 0.0;
+    ASSERT_TRUE(LoggedBlockEfficiency(log, &logged, &bound)) << log;
     EXPECT_NEAR(logged, e, 5e-7);
     EXPECT_GT(e, c.atLeast);
     EXPECT_LE(e, bound + 1e-6);
@@ -430,6 +437,123 @@ TEST_F(OrvaneProgram, RowColumnRequestsGiveYoudenSquares) {
   }
 }
 
+// The spatial variance models of n plots along a line, written out here
+// from their definitions: linear variance (0), integer (1), second
+// differences (2), exponential with decay rho (3).
+std::vector<std::vector<double>> SpatialModel(int type, int n, double rho) {
+  std::vector<std::vector<double>> m(n, std::vector<double>(n, 0.0));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const int lo = std::min(i, j), hi = std::max(i, j), d = hi - lo;
+      switch (type) {
+        case 0:
+          m[i][j] = 6.0 / (n * (n * n - 1.0)) * (lo * (lo + 1) / 2 + (n - 1 - hi) * (n - hi) / 2);
+          break;
+        case 1:
+          m[i][j] = i != j ? (n - d) / (n * (n - 1.0))
+                           : (i * (i + 1) + n * (n - 1) / 2 - n * i) / (n * (n - 1.0));
+          break;
+        case 2:
+          m[i][j] = d == 1 ? 0.25 : i != j ? 0.0 : (i == 0 || i == n - 1) ? 0.75 : 0.5;
+          break;
+        case 3: {
+          double S = 0.0;
+          for (int l = 0; l < n; ++l) S += std::pow(rho, l);
+          m[i][j] = std::pow(rho, d) / S;
+          break;
+        }
+      }
+    }
+  if (type == 3)
+    for (int i = 0; i < n; ++i) {
+      double others = 0.0;
+      for (int j = 0; j < n; ++j)
+        if (j != i) others += m[i][j];
+      m[i][i] = 1.0 - others;
+    }
+  return m;
+}
+
+// The average efficiency factor (v - 1) / (r tr C+) under a spatial model:
+// C = r I - Q, Q[x][y] = the sum over the plot pairs of each replicate
+// holding x and y of W(plot, plot'); treatments 1..v. plots[q] lists the
+// plots of replicate q as (treatment, row, column), W their weight.
+double SpatialEfficiency(int v, int r, const std::vector<std::vector<std::array<int, 3>>>& plots,
+                         const std::function<double(int, int, int, int)>& W) {
+  std::vector<std::vector<double>> c(v, std::vector<double>(v, 1.0 / v));
+  for (int x = 0; x < v; ++x) c[x][x] += r;
+  for (const auto& replicate : plots)
+    for (const auto& a : replicate)
+      for (const auto& b : replicate) c[a[0] - 1][b[0] - 1] -= W(a[1], a[2], b[1], b[2]);
+  EXPECT_TRUE(orv::designtest::InvertDense(&c));
+  double trace = 0.0;
+  for (int i = 0; i < v; ++i) trace += c[i][i];
+  return (v - 1) / (r * (trace - 1.0));
+}
+
+// The logged efficiency factor and bound of a line of the design log.
+std::pair<double, double> Logged(const std::string& log, const std::string& line) {
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(log, m, std::regex(line + R"(\s+([0-9.]+)\s+\(([0-9.]+)\))")))
+      << log;
+  return m.empty() ? std::pair{0.0, 0.0} : std::pair{std::stod(m[1]), std::stod(m[2])};
+}
+
+// Spatial requests: the design rebuilt from the answer keeps complete
+// replicates; its block efficiency factor is the logged Block line, and its
+// spatial efficiency factor, recomputed from the plot positions (the
+// randomisation keeps or reverses each block, and every model is symmetric
+// under reversal), is the logged Spatial line, never above its bound.
+TEST_F(OrvaneProgram, SpatialBlockRequestsRecomputeToTheLog) {
+  struct Case {
+    const char* file;
+    int v, k, r, type;
+    double rho, bound;  // bound: v (k - tr M) / (k (v - 1))
+    bool arrangementFile;
+  };
+  // Linear and integer models, k = 5: tr M = 2.
+  for (const Case& c : {Case{"spatial_block.req", 25, 5, 3, 0, 0.5, 0.625, false},
+                        Case{"spatial_alpha.req", 25, 5, 2, 1, 0.5, 0.625, true}}) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log' '" + m_Dir + "/debug.dat'").c_str()), 0);
+    ASSERT_EQ(Run(Example(c.file) + " answer.txt"), 0) << File("stderr.txt");
+    std::vector<int> header;
+    std::vector<int> values = AnswerValues(File("answer.txt"), header);
+    ASSERT_EQ(header, (std::vector<int>{0, 1, 1, 1}));
+    const int v = c.v, k = c.k, b = v / k, r = c.r, n = v * r;
+    ASSERT_EQ(values.size(), 4u * n);  // treatment, replicate, block, plot
+    std::vector<std::vector<std::array<int, 3>>> plots(r);
+    std::vector<std::vector<int>> blocks(b * r);
+    for (int p = 0; p < n; ++p) {
+      const int t = values[p], q = values[n + p], block = values[2 * n + p],
+                plot = values[3 * n + p];
+      ASSERT_TRUE(t >= 1 && t <= v && q >= 1 && q <= r && block >= 1 && block <= b &&
+                  plot >= 1 && plot <= k);
+      plots[q - 1].push_back({t, plot - 1, block - 1});
+      blocks[(q - 1) * b + block - 1].push_back(t);
+    }
+    for (const auto& replicate : plots) {
+      std::set<int> seen;
+      for (const auto& plot : replicate) seen.insert(plot[0]);
+      EXPECT_EQ(seen.size(), static_cast<size_t>(v));
+    }
+    const std::string log = File("Design.log");
+    EXPECT_NEAR(Logged(log, "Block").first, EfficiencyFactor(blocks, v, r, k), 5e-7);
+    const auto M = SpatialModel(c.type, k, c.rho);
+    const double spatial = SpatialEfficiency(v, r, plots, [&](int i, int j, int i2, int j2) {
+      return j == j2 ? M[i][i2] : 0.0;
+    });
+    const auto [logged, bound] = Logged(log, "Spatial");
+    EXPECT_NEAR(logged, spatial, 5e-7);
+    EXPECT_NEAR(bound, c.bound, 5e-7);
+    EXPECT_LE(spatial, bound + 1e-6);
+    // The alpha stage's arrangement file: k lines of r positions, an empty
+    // line, k lines of the generating array.
+    const std::string arrangement = File("debug.dat");
+    EXPECT_EQ(arrangement.size(), c.arrangementFile ? 2 * k * (2u * r + 1) + 1 : 0u);
+  }
+}
+
 // Resolvable row-column requests: 12 treatments in 3 replicates of 3 rows
 // by 4 columns. Rebuilt from the answer (treatment, replicate, row, column
 // of every plot) every replicate holds the 12 treatments; the three
@@ -491,6 +615,51 @@ TEST_F(OrvaneProgram, ResolvableRowColumnRequestsMatchTheirLog) {
       EXPECT_NEAR(e[1], 0.680062, 5e-7);
     }
   }
+}
+
+// A spatial row-column request: the design rebuilt from the answer keeps
+// complete replicates; its row, column and row-column efficiency factors
+// are the logged ones, and its spatial efficiency factor under the
+// exponential model (rows and columns), recomputed from the plot positions
+// (the randomisation keeps or reverses each row and column order), is the
+// logged Spatial line, never above its bound.
+TEST_F(OrvaneProgram, SpatialRowColumnRequestRecomputesToTheLog) {
+  ASSERT_EQ(Run(Example("spatial_rowcol.req") + " answer.txt"), 0) << File("stderr.txt");
+  std::vector<int> header;
+  std::vector<int> values = AnswerValues(File("answer.txt"), header);
+  const int v = 25, k = 5, s = 5, r = 3, n = v * r;
+  ASSERT_EQ(values.size(), 4u * n);  // treatment, replicate, row, column
+  std::vector<std::vector<std::array<int, 3>>> plots(r);
+  std::vector<std::vector<std::vector<int>>> design(
+      r, std::vector<std::vector<int>>(k, std::vector<int>(s, -1)));
+  for (int p = 0; p < n; ++p) {
+    const int t = values[p], q = values[n + p], a = values[2 * n + p], d = values[3 * n + p];
+    ASSERT_TRUE(t >= 1 && t <= v && q >= 1 && q <= r && a >= 1 && a <= k && d >= 1 && d <= s);
+    ASSERT_EQ(design[q - 1][a - 1][d - 1], -1) << "plot given twice";
+    design[q - 1][a - 1][d - 1] = t - 1;
+    plots[q - 1].push_back({t, a - 1, d - 1});
+  }
+  orv::designtest::Lines rows, columns;
+  for (const auto& replicate : design) {
+    std::set<int> seen;
+    for (const auto& row : replicate) seen.insert(row.begin(), row.end());
+    EXPECT_EQ(seen.size(), static_cast<size_t>(v));
+    for (const auto& row : orv::designtest::RowsOf(replicate)) rows.push_back(row);
+    for (const auto& column : orv::designtest::ColumnsOf(replicate)) columns.push_back(column);
+  }
+  const std::string log = File("Design.log");
+  EXPECT_NEAR(Logged(log, "Row-Column").first,
+              orv::designtest::StratumEfficiency(v, r, rows, columns), 5e-7);
+  const auto M = SpatialModel(3, k, 0.5);
+  const double spatial = SpatialEfficiency(v, r, plots, [&](int i, int j, int i2, int j2) {
+    return M[i][i2] * M[j][j2];
+  });
+  const auto [logged, bound] = Logged(log, "Spatial");
+  EXPECT_NEAR(logged, spatial, 5e-7);
+  double trace = 0.0;
+  for (int i = 0; i < k; ++i) trace += M[i][i];
+  EXPECT_NEAR(bound, v * (k * s - trace * trace) / (k * s * (v - 1.0)), 5e-7);
+  EXPECT_LE(spatial, bound + 1e-6);
 }
 
 TEST_F(OrvaneProgram, SameRequestSameAnswerInBothLayouts) {

@@ -11,12 +11,12 @@
 namespace orv {
 namespace {
 
-// Read by signal handlers: a fixed buffer and a flag set only once the
-// buffer holds the whole name.
-char g_PendingPath[PATH_MAX];
-volatile sig_atomic_t g_PendingSet = 0;
+// Read by signal handlers: fixed buffers and flags set only once a buffer
+// holds the whole name.
+char g_PendingPath[kPendingFileSlots][PATH_MAX];
+volatile sig_atomic_t g_PendingSet[kPendingFileSlots] = {};
 
-// Blocks the signals a host ends on while the slot changes.
+// Blocks the signals a host ends on while the slots change.
 class TerminatingSignalsBlocked {
  public:
   TerminatingSignalsBlocked() {
@@ -33,38 +33,53 @@ class TerminatingSignalsBlocked {
   sigset_t previous_;
 };
 
+// The slot holding name, or -1.
+int SlotOf(const std::string& name) {
+  for (int slot = 0; slot < kPendingFileSlots; ++slot)
+    if (g_PendingSet[slot] && name == g_PendingPath[slot]) return slot;
+  return -1;
+}
+
 }  // namespace
 
 int CreatePendingFile(const std::string& pattern, std::string& name) {
-  if (pattern.size() >= sizeof g_PendingPath) return -1;
+  if (pattern.size() >= PATH_MAX) return -1;
   TerminatingSignalsBlocked blocked;
-  DiscardPendingFile();
-  std::memcpy(g_PendingPath, pattern.c_str(), pattern.size() + 1);
-  const int fd = mkstemp(g_PendingPath);
+  int slot = 0;
+  while (slot < kPendingFileSlots && g_PendingSet[slot]) ++slot;
+  if (slot == kPendingFileSlots) return -1;
+  std::memcpy(g_PendingPath[slot], pattern.c_str(), pattern.size() + 1);
+  const int fd = mkstemp(g_PendingPath[slot]);
   if (fd < 0) return -1;
-  name = g_PendingPath;
-  g_PendingSet = 1;
+  name = g_PendingPath[slot];
+  g_PendingSet[slot] = 1;
   return fd;
 }
 
-bool CommitPendingFile(const std::string& path) {
+bool CommitPendingFile(const std::string& name, const std::string& path) {
   TerminatingSignalsBlocked blocked;
-  if (!g_PendingSet) return false;
-  const bool renamed = std::rename(g_PendingPath, path.c_str()) == 0;
-  if (!renamed) unlink(g_PendingPath);
-  g_PendingSet = 0;
+  const int slot = SlotOf(name);
+  if (slot < 0) return false;
+  const bool renamed = std::rename(g_PendingPath[slot], path.c_str()) == 0;
+  if (!renamed) unlink(g_PendingPath[slot]);
+  g_PendingSet[slot] = 0;
   return renamed;
 }
 
-void DiscardPendingFile() {
+void DiscardPendingFile(const std::string& name) {
   TerminatingSignalsBlocked blocked;
-  RemovePendingFile();
+  const int slot = SlotOf(name);
+  if (slot < 0) return;
+  unlink(g_PendingPath[slot]);
+  g_PendingSet[slot] = 0;
 }
 
 void RemovePendingFile() noexcept {
-  if (!g_PendingSet) return;
-  unlink(g_PendingPath);
-  g_PendingSet = 0;
+  for (int slot = 0; slot < kPendingFileSlots; ++slot) {
+    if (!g_PendingSet[slot]) continue;
+    unlink(g_PendingPath[slot]);
+    g_PendingSet[slot] = 0;
+  }
 }
 
 }  // namespace orv

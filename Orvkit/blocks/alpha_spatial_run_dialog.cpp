@@ -1,0 +1,111 @@
+#include "blocks/alpha_spatial_run_dialog.h"
+
+#include "frame/output_design.h"
+#include "frame/request_file.h"
+#include "frame/run_window_services.h"
+#include "frame/search_values.h"
+#include "frame/shared_globals.h"
+#include "platform/run_window_ids.h"
+#include "platform/runtime_random.h"
+
+namespace orv {
+
+bool WriteArrangementFile(const std::string& path, const std::string& text) {
+  AtomicFileWriter writer;
+  return writer.Open(path) && writer.Commit(text);
+}
+
+DescentOptions AlphaSpatialDescentOptions(int64_t N) {
+  DescentOptions options = DescentOptionsFor(SearchKind::kSpatialAlpha, N);
+  options.gainsOfEveryMove = true;
+  return options;
+}
+
+AnnealingOptions AlphaSpatialAnnealingOptions(const DescentResult& descent, int64_t N) {
+  AnnealingOptions options = AnnealingOptionsFor(SearchKind::kSpatialAlpha, descent, N);
+  // The record-best step runs after every accepted move and decides itself.
+  options.record = RecordRule::kEveryAcceptance;
+  return options;
+}
+
+}  // namespace orv
+
+CRESALPHASPATIALBLOCKRunDialog::CRESALPHASPATIALBLOCKRunDialog(void* parent)
+    : CRunDialog(parent) {}
+
+int CRESALPHASPATIALBLOCKRunDialog::OnInitDialog() {
+  CRunDialog::OnInitDialog();
+  SetDesignTitle("Alpha", m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize,
+                 m_DesignParameters.Replicates);
+  return 1;
+}
+
+void CRESALPHASPATIALBLOCKRunDialog::RunDesign() {
+  const DesignParameters& p = m_DesignParameters;
+  g_ConcurrenceTableSize = ReplicateConcurrenceTableSize(p.Replicates);
+  g_DesignCut = 0;
+  const int v = p.NumberTreatments, k = p.BlockSize, s = p.BlocksPerReplicate, r = p.Replicates;
+  SetDesignTitle("Spatial alpha", v, k, r);
+  SetDlgItemText(orv::IDC_STOP, "Stop");
+
+  // Validation refuses padded designs and contiguous column groups: the
+  // stage develops the array of a v = k s design over Z_s.
+  const OutputDesignLayout held = HeldOutputDesignShape();
+  if (g_OutputDesign == nullptr || g_AlphaGeneratingArray == nullptr || !held.alphaArray ||
+      k < 2 || s < 1 || v != k * s || held.replicates != r || held.rows != k ||
+      held.columns != s) {
+    GatedMessageBox("The spatial alpha stage needs an alpha design with v = k s", "Error",
+                    MB_ICONHAND);
+    StopSearch();
+    return;
+  }
+  orv::AlphaSpatialSearch search(k, s, r, p.SpatialType, p.SpatialDecayFactor);
+  for (int g = 0; g < k; ++g)
+    for (int i = 0; i < r; ++i) search.GeneratingArray()[g][i] = g_AlphaGeneratingArray[g][i];
+  GenerateDesign(search);
+}
+
+void CRESALPHASPATIALBLOCKRunDialog::GenerateDesign(orv::AlphaSpatialSearch& search) {
+  orv::Srand(static_cast<uint32_t>(m_DesignParameters.Seed_annealing));
+  const int64_t N = search.MoveCount();
+  m_nProgressLines = 0;
+  const double bound = search.Bound();
+  g_DesignResults.UpperBounds[1] = bound;
+  ShowUpperBound(bound);
+
+  // Moves never change what a block holds, so a singular start stays
+  // singular: the stage ends without a design.
+  if (!search.Evaluate()) {
+    GatedMessageBox("The spatial information matrix of this design is singular", "Error",
+                    MB_ICONHAND);
+    StopSearch();
+    return;
+  }
+
+  orv::RunDialogSearchWindow window(*this);
+  double bestEfficiency = 0.0;
+  auto acceptBest = [&](double value) {
+    const double efficiency = search.EfficiencyOf(value);
+    if (efficiency > bestEfficiency + 1e-7) {
+      bestEfficiency = efficiency;
+      g_DesignResults.EfficiencyFactors[1] = efficiency;
+      orv::RecordBestDesign(window, efficiency, bound,
+                            [&search] { search.Develop(g_OutputDesign); });
+    }
+    return true;
+  };
+  acceptBest(search.Value());
+  if (!m_bOptimumFound && m_bRunning) {
+    orv::AlphaSpatialMoves<decltype(acceptBest)> moves(search, acceptBest);
+    const orv::DescentResult descended = orv::RunInterchangeDescent(
+        window, moves, orv::AlphaSpatialDescentOptions(N), search.Value());
+    if (m_bRunning && !m_bOptimumFound) {
+      orv::RunInterchangeAnnealing(window, moves, orv::AlphaSpatialAnnealingOptions(descended, N),
+                                   descended.value);
+    }
+  }
+  // The arrangement as the search left it (not necessarily the best one's).
+  orv::WriteArrangementFile(orv::kArrangementFile,
+                            orv::ArrangementText(search.k(), search.r(), search.Arrangement(),
+                                                 search.GeneratingArray()));
+}

@@ -1,0 +1,125 @@
+#include "blocks/spatial_block_run_dialog.h"
+
+#include "frame/output_design.h"
+#include "frame/run_window_services.h"
+#include "frame/search_values.h"
+#include "frame/shared_globals.h"
+#include "platform/run_window_ids.h"
+#include "platform/runtime_random.h"
+
+namespace orv {
+
+DescentOptions SpatialBlockDescentOptions(int64_t N) {
+  return DescentOptionsFor(SearchKind::kSpatialBlock, N);
+}
+
+AnnealingOptions SpatialBlockAnnealingOptions(const DescentResult& descent, int64_t N) {
+  AnnealingOptions options = AnnealingOptionsFor(SearchKind::kSpatialBlock, descent, N);
+  options.record = RecordRule::kTieWithBest;
+  return options;
+}
+
+}  // namespace orv
+
+CRESSPATIALBLOCKRunDialog::CRESSPATIALBLOCKRunDialog(void* parent) : CRunDialog(parent) {}
+
+int CRESSPATIALBLOCKRunDialog::OnInitDialog() {
+  CRunDialog::OnInitDialog();
+  SetTitle("Spatial Block");
+  return 1;
+}
+
+void CRESSPATIALBLOCKRunDialog::SetTitle(const char* kind) {
+  SetDesignTitle(kind, m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize,
+                 m_DesignParameters.Replicates);
+}
+
+void CRESSPATIALBLOCKRunDialog::RunDesign() {
+  const DesignParameters& p = m_DesignParameters;
+  g_ConcurrenceTableSize = ReplicateConcurrenceTableSize(p.Replicates);
+  g_DesignCut = 0;
+  SetTitle("Spatial block");
+  SetDlgItemText(orv::IDC_STOP, "Stop");
+
+  orv::SpatialBlockSizes sizes;
+  sizes.v = p.NumberTreatments;
+  sizes.k = p.BlockSize;
+  sizes.b = p.BlocksPerReplicate;
+  sizes.R = p.Replicates;
+  sizes.r = p.Replications;
+  // The stage rearranges the resolvable block design of stage 1: v = k b
+  // and the tables of that shape.
+  const OutputDesignLayout held = HeldOutputDesignShape();
+  if (g_OutputDesign == nullptr || sizes.k < 2 || sizes.b < 1 || sizes.v != sizes.k * sizes.b ||
+      held.replicates != sizes.R || held.rows != sizes.k || held.columns != sizes.b) {
+    GatedMessageBox("The spatial stage needs a resolvable block design with v = k b", "Error",
+                    MB_ICONHAND);
+    StopSearch();
+    return;
+  }
+  orv::SpatialBlockSearch search(
+      sizes, orv::SpatialPlotWeights::WithinBlocks(p.SpatialType, p.SpatialDecayFactor, sizes.k,
+                                                   sizes.b));
+  int*** layout = search.Layout();
+  for (int q = 0; q < sizes.R; ++q)
+    for (int i = 0; i < sizes.k; ++i)
+      for (int j = 0; j < sizes.b; ++j) layout[q][i][j] = g_OutputDesign[q][i][j];
+  GenerateDesign(search);
+}
+
+void CRESSPATIALBLOCKRunDialog::GenerateDesign(orv::SpatialBlockSearch& search) {
+  orv::Srand(static_cast<uint32_t>(m_DesignParameters.Seed_annealing));
+  const orv::SpatialBlockSizes& sizes = search.Sizes();
+  const int64_t N = search.MoveCount();
+
+  const double bound = search.Weights().UpperBound(sizes.v);
+  m_nProgressLines = 0;
+  ShowUpperBound(bound);
+  g_DesignResults.UpperBounds[1] = bound;
+
+  // Exchanges within blocks never change whether C is singular: a singular
+  // start ends the stage without a design.
+  bool outOfMemory = false;
+  if (!search.Start(&outOfMemory)) {
+    if (outOfMemory) {
+      ReportOutOfMemory();
+      return;
+    }
+    GatedMessageBox("The spatial information matrix of this design is singular", "Error",
+                    MB_ICONHAND);
+    StopSearch();
+    return;
+  }
+
+  orv::RunDialogSearchWindow window(*this);
+  double bestEfficiency = 0.0;
+  // The record-best step: a better efficiency factor is stored with its
+  // layout; every value handed in becomes the annealing's reference.
+  auto acceptBest = [&](double value) {
+    const double efficiency = (sizes.v - 1) / value;
+    if (efficiency > bestEfficiency + 1e-7) {
+      bestEfficiency = efficiency;
+      g_DesignResults.EfficiencyFactors[1] = efficiency;
+      orv::RecordBestDesign(window, efficiency, bound, [&search, &sizes] {
+        int*** layout = search.Layout();
+        for (int q = 0; q < sizes.R; ++q)
+          for (int i = 0; i < sizes.k; ++i)
+            for (int j = 0; j < sizes.b; ++j) g_OutputDesign[q][i][j] = layout[q][i][j];
+      });
+    }
+    return true;
+  };
+  acceptBest(search.Value());
+  if (m_bOptimumFound || !m_bRunning) return;
+
+  orv::SpatialBlockMoves<decltype(acceptBest)> moves(search, acceptBest);
+  // The descent's walk starts at replicate 0, block 0, positions 0 and 2.
+  orv::BlockExchange start;
+  start.p2 = 2;
+  search.SetWalk(start);
+  const orv::DescentResult descended = orv::RunInterchangeDescent(
+      window, moves, orv::SpatialBlockDescentOptions(N), search.Value());
+  if (!m_bRunning || m_bOptimumFound) return;
+  orv::RunInterchangeAnnealing(window, moves, orv::SpatialBlockAnnealingOptions(descended, N),
+                               descended.value);
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The search state of the spatial stage of resolvable block designs: the
+// layout (R replicates of k positions in b blocks), the inverse
+// A = (C + J)^-1 of its spatial information matrix with its trace, and the
+// exchange of two plots of one block, evaluated and committed by the exact
+// rank-two update of frame/spatial_swap_services.h. Exchanges never change
+// what a block contains, only where its treatments lie.
+#include <cstdint>
+
+#include "frame/interchange_search.h"
+#include "frame/rank_two_update_services.h"
+#include "frame/row_tables.h"
+#include "frame/spatial_swap_services.h"
+
+namespace orv {
+
+struct SpatialBlockSizes {
+  int v = 0;       // treatments
+  int k = 0;       // plots per block
+  int b = 0;       // blocks per replicate
+  int R = 0;       // replicates
+  double r = 0.0;  // replications of each treatment
+};
+
+// The exchange of positions p1 and p2 of one block.
+struct BlockExchange {
+  int replicate = 0;
+  int block = 0;
+  int p1 = 0;
+  int p2 = 0;
+  bool operator<(const BlockExchange& o) const {
+    if (replicate != o.replicate) return replicate < o.replicate;
+    if (block != o.block) return block < o.block;
+    if (p1 != o.p1) return p1 < o.p1;
+    return p2 < o.p2;
+  }
+  bool operator==(const BlockExchange& o) const {
+    return replicate == o.replicate && block == o.block && p1 == o.p1 && p2 == o.p2;
+  }
+};
+
+class SpatialBlockSearch {
+ public:
+  SpatialBlockSearch(const SpatialBlockSizes& sizes, SpatialPlotWeights weights);
+
+  const SpatialBlockSizes& Sizes() const { return sizes_; }
+  const SpatialPlotWeights& Weights() const { return weights_; }
+  // The layout, layout[replicate][position][block]; filled before Start.
+  int*** Layout() { return layout_.planes(); }
+  const OwnedCube<int>& LayoutTable() const { return layout_; }
+
+  // Builds C + J and inverts it once. False when it is singular (a failed
+  // work allocation sets *outOfMemory): moves cannot make it regular.
+  bool Start(bool* outOfMemory);
+  // r (tr A - 1/v) of the layout, and (v - 1) / value.
+  double Value() const { return value_; }
+  double Efficiency() const { return (sizes_.v - 1) / value_; }
+  double** Inverse() { return inverse_.rows(); }
+  double InverseTrace() const { return trace_; }
+
+  // Exchanges of the systematic walk and of the random draws: N = k^2 b R.
+  int64_t MoveCount() const;
+  // The walk's counters; the next systematic exchange is the one after them.
+  void SetWalk(const BlockExchange& counters) { walk_ = counters; }
+
+  // Proposes the next exchange (systematic: the walk's next pair of plots
+  // holding different treatments; random: replicate, position 1 and block
+  // drawn in that order, then position 2 until its treatment differs) and
+  // evaluates it. False when it is refused (nothing changes).
+  bool Propose(bool systematic, double* value);
+  const BlockExchange& LastExchange() const { return last_; }
+  // Commits the exchange last proposed: A, its trace, the value and the layout.
+  void Accept();
+
+ private:
+  void AdvanceWalk();
+
+  SpatialBlockSizes sizes_;
+  SpatialPlotWeights weights_;
+  OwnedCube<int> layout_;
+  OwnedRows<double> inverse_;
+  double trace_ = 0.0;
+  double value_ = 0.0;
+  BlockExchange walk_;
+  BlockExchange last_;
+  SpatialSwap swap_;
+  RankTwoUpdate update_;
+  double next_ = 0.0;
+};
+
+// The search as the interchange skeleton drives it; recordBest runs the
+// stage's record-best step for a value (and returns whether it was handed on).
+template <typename Record>
+class SpatialBlockMoves : public InterchangeMoves {
+ public:
+  SpatialBlockMoves(SpatialBlockSearch& search, Record recordBest)
+      : search_(search), recordBest_(recordBest) {}
+
+  Proposal Propose(bool systematic, double* value) override {
+    return search_.Propose(systematic, value) ? Proposal::kValid : Proposal::kInvalid;
+  }
+  bool Accept(double) override {
+    search_.Accept();
+    return true;
+  }
+  bool RecordBest(double value) override { return recordBest_(value); }
+  // The coldest level's walk restarts at replicate 0, block 0.
+  void ResetCounters() override { search_.SetWalk(BlockExchange{}); }
+
+ private:
+  SpatialBlockSearch& search_;
+  Record recordBest_;
+};
+
+}  // namespace orv

@@ -1,0 +1,121 @@
+#include "rowcol/spatial_rowcol_run_dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "frame/output_design.h"
+#include "frame/run_window_services.h"
+#include "frame/search_values.h"
+#include "frame/shared_globals.h"
+#include "platform/run_window_ids.h"
+#include "platform/runtime_random.h"
+
+CRESSPATIALROWCOLRunDialog::CRESSPATIALROWCOLRunDialog(void* parent) : CRunDialog(parent) {}
+
+int CRESSPATIALROWCOLRunDialog::OnInitDialog() {
+  CRunDialog::OnInitDialog();
+  SetTitle();
+  return 1;
+}
+
+void CRESSPATIALROWCOLRunDialog::SetTitle() {
+  const DesignParameters& p = m_DesignParameters;
+  char title[160];
+  std::snprintf(title, sizeof title, "Spatial row column design [%d,%d,%d %d]", p.NumberTreatments,
+                p.BlockSize, p.BlocksPerReplicate, p.Replicates);
+  SetWindowText(title);
+}
+
+void CRESSPATIALROWCOLRunDialog::RunDesign() {
+  DesignParameters& p = m_DesignParameters;
+  p.SolutionMethod = 3;
+  SetTitle();
+  orv::SpatialRowColumnSizes sizes;
+  sizes.v = p.NumberTreatments;
+  sizes.k = p.BlockSize;
+  sizes.s = p.BlocksPerReplicate;
+  sizes.R = p.Replicates;
+  sizes.r = p.Replications;
+  g_ConcurrenceTableSize = orv::SpatialRowColumnConcurrenceTableSize(
+      sizes.v, sizes.k, sizes.s, static_cast<int>(sizes.r), g_ConcurrenceTableSize);
+  SetDlgItemText(orv::IDC_STOP, "Stop");
+
+  sizes.contiguousRows = p.Contiguous_by_rows != 0;
+  sizes.contiguousColumns = p.Contiguous_by_columns != 0;
+  sizes.cr = std::max(p.NumberOfContiguousRows, 1);
+  sizes.cc = std::max(p.NumberOfContiguousColumns, 1);
+  const int groups = std::clamp(p.NumberOfLongColumnGroups, 1, MAXL);
+  if (groups > 1) sizes.longColumnGroups.assign(p.LongColumnGroupSizes, p.LongColumnGroupSizes + groups);
+  int placed = 0;
+  for (int size : sizes.longColumnGroups) placed += size;
+  const OutputDesignLayout held = HeldOutputDesignShape();
+  if (g_OutputDesign == nullptr || sizes.v != sizes.k * sizes.s || held.replicates != sizes.R ||
+      held.rows != sizes.k || held.columns != sizes.s ||
+      (!sizes.longColumnGroups.empty() && placed != sizes.R)) {
+    GatedMessageBox("The spatial stage needs a resolvable row-column design with v = k s", "Error",
+                    MB_ICONHAND);
+    StopSearch();
+    return;
+  }
+  orv::SpatialRowColumnSearch search(
+      sizes, orv::SpatialPlotWeights::RowsByColumns(p.SpatialType, p.SpatialDecayFactor, sizes.k,
+                                                    sizes.s));
+  int*** layout = search.Layout();
+  for (int q = 0; q < sizes.R; ++q)
+    for (int i = 0; i < sizes.k; ++i)
+      for (int j = 0; j < sizes.s; ++j) layout[q][i][j] = g_OutputDesign[q][i][j];
+  GenerateDesign(search);
+}
+
+void CRESSPATIALROWCOLRunDialog::GenerateDesign(orv::SpatialRowColumnSearch& search) {
+  orv::Srand(static_cast<uint32_t>(m_DesignParameters.Seed_annealing));
+  const orv::SpatialRowColumnSizes& sizes = search.Sizes();
+  const int64_t N = search.MoveCount();
+  SetWindowText("Row-column spatial design");
+  const double bound = search.Weights().UpperBound(sizes.v);
+  g_DesignResults.UpperBounds[3] = bound;
+  m_nProgressLines = 0;
+  ShowUpperBound(bound);
+
+  // Row and column moves never change whether C is singular.
+  bool outOfMemory = false;
+  if (!search.Start(&outOfMemory)) {
+    if (outOfMemory) {
+      ReportOutOfMemory();
+      return;
+    }
+    GatedMessageBox("The spatial information matrix of this design is singular", "Error",
+                    MB_ICONHAND);
+    StopSearch();
+    return;
+  }
+
+  orv::RunDialogSearchWindow window(*this);
+  double bestEfficiency = 0.0;
+  auto acceptBest = [&](double value) {
+    const double efficiency = (sizes.v - 1) / value;
+    if (efficiency > bestEfficiency + 1e-7) {
+      bestEfficiency = efficiency;
+      g_DesignResults.EfficiencyFactors[3] = efficiency;
+      orv::RecordBestDesign(window, efficiency, bound, [&search, &sizes] {
+        int*** layout = search.Layout();
+        for (int q = 0; q < sizes.R; ++q)
+          for (int i = 0; i < sizes.k; ++i)
+            for (int j = 0; j < sizes.s; ++j) g_OutputDesign[q][i][j] = layout[q][i][j];
+      });
+    }
+    return true;
+  };
+  acceptBest(search.Value());
+  if (m_bOptimumFound || !m_bRunning) return;
+
+  orv::SpatialRowColumnMoves<decltype(acceptBest)> moves(search, acceptBest);
+  search.SetWalk(orv::LineMove{0, 0, 0, 0});
+  const orv::DescentResult descended = orv::RunInterchangeDescent(
+      window, moves, orv::DescentOptionsFor(orv::SearchKind::kSpatialRowColumn, N), search.Value());
+  if (!m_bRunning || m_bOptimumFound) return;
+  orv::AnnealingOptions annealing =
+      orv::AnnealingOptionsFor(orv::SearchKind::kSpatialRowColumn, descended, N);
+  annealing.record = orv::RecordRule::kTieWithBest;
+  orv::RunInterchangeAnnealing(window, moves, annealing, descended.value);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Run window of the spatial stage of resolvable row-column designs (after
+// the resolvable row-column stage, with Spatial set). It exchanges whole
+// rows or whole columns within replicates (with contiguous groups, the same
+// lines across a long group, or whole equal groups), so every row and column
+// keeps its treatments and the row-column stage's efficiencies and stratum
+// criteria stay as they were. Its efficiency factor goes to
+// EfficiencyFactors[3] and its bound to UpperBounds[3].
+#include "frame/run_dialog.h"
+#include "rowcol/spatial_rowcol_search.h"
+
+class CRESSPATIALROWCOLRunDialog : public CRunDialog {
+ public:
+  explicit CRESSPATIALROWCOLRunDialog(void* parent = nullptr);
+
+  // The search, then the title.
+  int OnInitDialog() override;
+  void RunDesign() override;
+
+ private:
+  void GenerateDesign(orv::SpatialRowColumnSearch& search);
+  void SetTitle();
+};

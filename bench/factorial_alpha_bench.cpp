@@ -1,0 +1,104 @@
+// Factorial alpha designs, plain and latinized, two to four factors up to
+// v = 200: the weighted (arithmetic) efficiency factor reached, its bound
+// (1) and the seconds until the best design was stored. Each request runs
+// hidden until its bound or its time limit (seconds, first argument,
+// default 10). Weights 1 and 0.25.
+//
+// Then the cost of one move (change, Fourier evaluation, undo) for the same
+// levels and blocks with 2 to 16 replicates: no v x v matrix is formed, so
+// it does not grow with r.
+//
+//   cmake -S . -B build-bench -DORV_BENCH=ON -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build-bench --target factorial_alpha_bench && build-bench/bench/factorial_alpha_bench 10
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "factorial/factorial_alpha_search.h"
+#include "factorial/factorial_effects.h"
+#include "factorial_bench_support.h"
+#include "factorial/factorial_run_dialogs.h"
+#include "factorial/factorial_run_test_support.h"
+#include "frame/message_gate.h"
+#include "frame/output_design.h"
+#include "frame/shared_globals.h"
+#include "platform/progress_view.h"
+#include "platform/runtime_random.h"
+
+namespace {
+
+using orv::benchtest::Clock;
+using orv::benchtest::TimingView;
+
+std::string LevelText(const std::vector<int>& levels) {
+  std::string text;
+  for (int l : levels) text += (text.empty() ? "" : "x") + std::to_string(l);
+  return text;
+}
+
+// Microseconds per proposed and undone move.
+double MoveMicroseconds(const std::vector<int>& levels, int k, int s, int r) {
+  DesignParameters p;
+  orv::designtest::SetFactorialTreatments(p, levels);
+  orv::FactorialAlphaModel model;
+  orv::BuildFactorialAlphaModel(levels, k, s, r, false, 1, &model);
+  orv::FactorialEffects effects;
+  effects.SetUp(p, {k * s, k, s, r, true}, false);
+  effects.SetMean(orv::EfficiencyMean::kArithmetic);
+  orv::FactorialAlphaMoves moves(model, effects, levels);
+  orv::Srand(5);
+  moves.Start();
+  std::vector<double> eff(effects.Count());
+  const int n = 2000;
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < n; ++i) {
+    moves.InterchangeTreatments(false);
+    double score;
+    moves.CarryOutAndScore(&score, eff.data());
+    moves.Undo();
+  }
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+  using Run = orv::designtest::FactorialAlphaRun;
+  const Run requests[] = {
+      {{2, 3}, 3, 2, 2},          {{4, 2}, 2, 4, 2},         {{3, 4}, 3, 4, 3},
+      {{2, 2, 3}, 3, 4, 3, 2},    {{4, 3}, 3, 4, 2, 2},      {{2, 2, 2, 3}, 3, 8, 3, 4},
+      {{2, 2, 6}, 4, 6, 3},       {{3, 3, 4}, 6, 6, 3},      {{4, 4, 4}, 4, 16, 2},
+      {{4, 4, 4}, 8, 8, 3, 2},    {{2, 3, 4, 4}, 8, 12, 3},  {{5, 5, 4}, 10, 10, 3},
+      {{5, 5, 8}, 10, 20, 2},     {{5, 5, 8}, 10, 20, 3, 5}, {{2, 2, 5, 10}, 10, 20, 3},
+  };
+  SetPopupsEnabled(false);
+  TimingView view;
+  orv::SetRunView(&view);
+  std::printf("%-9s %4s %4s %3s %4s  %9s %6s %9s  %s\n", "levels", "k", "s", "r", "ncc",
+              "weighted", "bound", "seconds", "status");
+  for (const Run& q : requests) {
+    g_DesignResults = DesignResults{};
+    const Clock::time_point start = Clock::now();
+    view.last = start;
+    auto w = std::make_unique<CRESALPHAFACTBLOCKRunDialog>();
+    orv::designtest::PrepareFactorialAlphaRun(*w, q, 444, seconds / 60.0);
+    w->m_RunOptions.bShowProgress = 1;  // the timing view sees every stored design
+    w->DoModal();
+    const double toBest = std::chrono::duration<double>(view.last - start).count();
+    std::printf("%-9s %4d %4d %3d %4d  %9.6f %6.3f %9.3f  %s\n", LevelText(q.levels).c_str(), q.k,
+                q.s, q.r, q.ncc, view.efficiency, orv::FactorialEffects::kBound, toBest,
+                w->m_bOptimumFound ? "optimum" : (w->m_bDesignFound ? "time limit" : "no design"));
+    ReleaseOutputDesignTables();
+  }
+  orv::SetRunView(nullptr);
+
+  std::printf("\n%-9s %4s %4s %3s  %12s\n", "levels", "k", "s", "r", "us per move");
+  for (int r : {2, 4, 8, 16}) {
+    std::printf("%-9s %4d %4d %3d  %12.2f\n", "5x5x8", 10, 20, r, MoveMicroseconds({5, 5, 8}, 10, 20, r));
+  }
+  return 0;
+}

@@ -7,7 +7,7 @@
 #include "crossover/crossover_inverse.h"
 #include "crossover/crossover_model.h"
 #include "crossover/crossover_residual.h"
-#include "crossover/crossover_run_dialog.h"
+#include "crossover/crossover_over_dialog.h"
 
 namespace orv {
 

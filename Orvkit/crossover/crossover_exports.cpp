@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "crossover/crossover_compute.h"
 #include "crossover/crossover_evaluation.h"
 #include "platform/module_state.h"
 
@@ -59,4 +60,32 @@ int Orvane_evaluateCrossover(const CrossoverParameters* record, int model, int t
                                   efficiency, correlationModel, correlationParameter, factors,
                                   levels, mainRows.data(), pairTables.data());
   return 1;
+}
+
+int Orvane_computeCrossover(void* parent, int interactiveMode, int showProgress, double timeLimitMinutes,
+                            const CrossoverParameters* record, char* labels, size_t labelCapacity,
+                            CrossoverResults* results, char* errorText, size_t errorCapacity) {
+  auto refuse = [=](const std::string& reason) {
+    if (errorText && errorCapacity > 0) std::snprintf(errorText, errorCapacity, "%s", reason.c_str());
+    return 0;
+  };
+  if (!record) return refuse("No crossover record");
+  // A cut label would corrupt the caller's design: the cells must hold the
+  // longest label of an accepted record (a refused one is left to the entry).
+  CrossoverParameters checked = *record;
+  if (labels && CheckCrossoverParameters(checked)) {
+    const size_t needed = LongestTreatmentLabel(checked) + 1;
+    if (labelCapacity < needed) {
+      char text[128];
+      std::snprintf(text, sizeof text, "Label cells of %zu bytes cannot hold the longest label (%zu bytes)",
+                    labelCapacity, needed);
+      return refuse(text);
+    }
+  }
+  RunOptions options;
+  options.bInteractiveMode = interactiveMode;
+  options.bShowProgress = showProgress;
+  options.fTimeStage1 = timeLimitMinutes;
+  return orv::ComputeCrossoverDesign(parent, options, *record, DesignLabels{labels, labels ? labelCapacity : 0},
+                                     results, errorText, errorCapacity);
 }

@@ -103,9 +103,10 @@ struct ChainResult {
 // Random swaps, each kept when usable and a coin says so, otherwise undone:
 // after every kept move the corrected H equals the rebuilt inverse, after
 // every undo D, E and H are bit for bit those before the move.
-ChainResult RunChain(int kind, int t, int p, int n, int moves, unsigned seed) {
+ChainResult RunChain(int kind, int t, const Design& start, int moves, unsigned seed) {
   std::mt19937 rng(seed);
-  Search x(kind, t, RandomDesign(t, p, n, rng));
+  const int p = start.p, n = start.n;
+  Search x(kind, t, start);
   ChainResult out;
   for (int m = 0; m < moves && !::testing::Test::HasFatalFailure(); ++m) {
     const int j1 = rng() % p, s1 = rng() % n, j2 = rng() % p, s2 = rng() % n;
@@ -153,10 +154,66 @@ TEST(CrossoverMoveEvaluation, ChainedCorrectionsEqualRebuilds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    const ChainResult r = RunChain(c.kind, c.t, c.p, c.n, 300, 17u + c.kind);
+    std::mt19937 rng(17u + c.kind);
+    const ChainResult r = RunChain(c.kind, c.t, RandomDesign(c.t, c.p, c.n, rng), 300, 17u + c.kind);
     EXPECT_GT(r.accepted, 100);
     EXPECT_GT(r.rejected, 20);
   }
+}
+
+// Models 6 and 7 change their null space with the self-follows: the switch
+// follows the kept design (P1 exactly when no treatment follows itself), a
+// refused or rejected trial restores it, and the chain goes on accepting
+// after a trial removed the last self-follow.
+TEST(CrossoverMoveEvaluation, SwitchingModelsFollowTheKeptDesign) {
+  struct Case {
+    int kind, t;
+    Design start;  // connected, with self-follows
+    bool reachesP1;
+  };
+  const Case cases[] = {
+      // One self-follow (subject 1): a few swaps remove it.
+      {kNoSelfCarryover, 3, crossovertest::FromSequences({"113", "231", "312", "321", "132", "223"}), true},
+      {kTreatmentDecay, 3, crossovertest::FromSequences({"1123", "2231", "3312", "1233", "2311", "3122"}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const ChainResult r = RunChain(c.kind, c.t, c.start, 400, 5u);
+    EXPECT_GT(r.accepted, 100);
+    EXPECT_GT(r.rejected, 20);
+    if (c.reachesP1) {
+      EXPECT_GT(r.acceptedWithP1, 5);
+      EXPECT_LT(r.acceptedWithP1, r.accepted);
+    } else {
+      EXPECT_EQ(0, r.acceptedWithP1);
+    }
+  }
+}
+
+// A correction fails when an intermediate recoding passes through a design
+// whose null space is larger. Without the rebuild such a trial is refused
+// (0) although the trial design is usable, which the rebuild shows (1).
+TEST(CrossoverMoveEvaluation, FailedSecondOrderCorrectionWithoutRebuildRefuses) {
+  std::mt19937 rng(5);
+  const int T = 2, PP = 3, NN = 4;
+  Search x(kSecondOrder, T, RandomDesign(T, PP, NN, rng));
+  int refusedUsable = 0;
+  for (int j1 = 0; j1 < PP; ++j1)
+    for (int s1 = 0; s1 < NN; ++s1)
+      for (int j2 = 0; j2 < PP; ++j2)
+        for (int s2 = 0; s2 < NN; ++s2) {
+          if (x.d.at(j1, s1) == x.d.at(j2, s2)) continue;
+          int result[2];
+          for (int rebuild = 0; rebuild < 2; ++rebuild) {
+            OwnedRows<double> savedH = x.H;
+            x.st.recomputeAfterFailedUpdate = rebuild;
+            result[rebuild] = x.Evaluate(j1, s1, j2, s2);
+            x.Undo(j1, s1, j2, s2, savedH, 0);
+          }
+          if (result[0] == 0 && result[1] == 1) ++refusedUsable;
+          EXPECT_LE(result[0], result[1]);
+        }
+  EXPECT_GT(refusedUsable, 0);
 }
 
 TEST(CrossoverMoveEvaluation, SameCellLeavesTheInverseUnchanged) {

@@ -175,6 +175,11 @@ inline void SetCrossoverDefaults(CrossoverParameters& record) {
   record.NumberOfTreatmentFactors = 1;
 }
 
+// The length of the longest treatment label of an accepted record (the
+// number t, or "(a,b,...)" with the factor levels of a factorial treatment),
+// without its terminator: a label cell needs one byte more.
+size_t LongestTreatmentLabel(const CrossoverParameters& record);
+
 // Normalises and validates a record: spreads N P evenly over the treatments
 // when TreatmentReplication does not add up to it, sets UnequalReplication,
 // and refuses (returns 0, the reason in g_MessageBuffer) a record the search

@@ -46,6 +46,16 @@ std::vector<std::string> TreatmentLabels(const CrossoverParameters& record) {
   return labels;
 }
 
+}  // namespace
+
+size_t LongestTreatmentLabel(const CrossoverParameters& record) {
+  size_t longest = 0;
+  for (const std::string& label : TreatmentLabels(record)) longest = std::max(longest, label.size());
+  return longest;
+}
+
+namespace {
+
 // A cell's buffer in the caller's table: the label cut to the capacity and
 // always terminated.
 void CopyCellLabel(const CrossoverParameters& record, DesignLabels labels, int period, int subject,

@@ -1,13 +1,14 @@
 #pragma once
 // The crossover run windows: CXRunDialog (template 239) owns the window, the
-// model table and the output design; CXOverDialog's RunDesign is the search.
-// They derive from CGhostDialog directly (not from CRunDialog).
+// model table of running efficiencies, the Stop button, the colours and the
+// shared output design with its variance matrix; CXOverDialog
+// (crossover_over_dialog.h) adds the search as RunDesign. They derive from
+// CGhostDialog directly (not from CRunDialog). CXNoDesignDlg (template 240)
+// asks whether a search that makes no headway should go on.
 //
-// So far the pair is the work object of an evaluation: the parameter copy,
-// the members the search will use, and the window forms of the services that
-// report a failed allocation (GaussJordanInverse, ReportOutOfMemory). The
-// search, the model table, the message pump and the output design come with
-// the search.
+// The whole search runs in OnInitDialog and pumps messages after every step,
+// so Stop (button 4245), a close request and an interrupt reach it; every way
+// out clears m_bRunning, and every search loop ends when it is 0.
 #include "crossover/crossover_parameters.h"
 #include "frame/ghost_dialog.h"
 #include "frame/run_options.h"
@@ -15,7 +16,24 @@
 namespace orv {
 constexpr unsigned IDD_CROSSOVER_RUN_WINDOW = 239;
 constexpr unsigned IDD_CROSSOVER_NO_DESIGN = 240;
+// Items of template 239.
+constexpr int IDC_CROSSOVER_MODEL = 1980;           // group box: the model line
+constexpr int IDC_CROSSOVER_HEADERS[3] = {1208, 1209, 1210};
+constexpr int IDC_CROSSOVER_TIME_HEADER = 1213;
+constexpr int IDC_CROSSOVER_STATUS_LABEL = 1211;
+constexpr int IDC_CROSSOVER_STATUS = 1243;
 constexpr int IDC_CROSSOVER_STOP = 4245;
+// Model table: rows 1-4, three value cells and the seconds cell each.
+constexpr int kCrossoverTableCells[4][4] = {
+    {1223, 1224, 1225, 1239},
+    {1226, 1297, 1298, 1240},
+    {1299, 1230, 1231, 1241},
+    {1232, 1233, 1234, 1242},
+};
+// The efficiency line: emptied at the start, never filled.
+constexpr int kCrossoverEfficiencyCells[3] = {1236, 1237, 1238};
+// Question text of template 240.
+constexpr int IDC_CROSSOVER_QUESTION = 1072;
 }  // namespace orv
 
 class CXRunDialog : public CGhostDialog {
@@ -23,11 +41,45 @@ class CXRunDialog : public CGhostDialog {
   explicit CXRunDialog(void* parent = nullptr);
   ~CXRunDialog() override = default;
 
+  // The template's texts, the window shown when interactive or showing
+  // progress, "Running", Stop shown (enabled only when interactive), the
+  // model table cleared, the start time taken; then RunDesign.
+  int OnInitDialog() override;
+  void OnCancel() override { CGhostDialog::OnCancel(); }
+  // Handles every waiting event (Stop, close, move) and an interrupt request
+  // (as a close); never blocks.
+  virtual void PumpMessages();
   // Does nothing here; CXOverDialog's is the search.
   virtual void RunDesign() {}
 
+  // "Do you want to stop?" through the gate; Yes stops the search.
+  void OnClose();
+  // Text colour of a static item as RGB (0x00BBGGRR); 0 for the default.
+  unsigned OnCtlColor(int id) const;
   // m_bRunning := 0 and the window ends (Stop button, time limit, "No").
   void StopSearch();
+  // Seconds since m_nStartTime.
+  long ElapsedSeconds() const;
+  // Stops the search once more than 60 m_fTimeLimit seconds have passed in a
+  // run that is not interactive; true when it did.
+  bool StopAtTimeLimit();
+
+  // Empties the model table and the efficiency line.
+  void ClearModelTable();
+  // One row of the model table (only while progress is shown): the three
+  // values ("%6.4lf") and the seconds; from the fifth row on the table
+  // scrolls up, so rows 1-4 hold the last four calls.
+  void ShowModelTableRow(const double values[3]);
+  // The same with the first column only (the factorial objective).
+  void ShowModelTableValue(double value);
+
+  // g_OutputDesign[0] (NumberOfPeriods x NumberOfSubjects) and
+  // g_CrossoverVariances (NumberOfModelParameters of CrossoverSettings
+  // squared), zeroed. False after ReportOutOfMemory (nothing is held).
+  bool AllocateCrossoverOutputDesign();
+  // Releases both (nothing when none is held).
+  void FreeCrossoverOutputDesign();
+
   // "Not enough memory to run this design" (caption " ") through the gate;
   // the search stops and the window ends. The caller must not use the
   // failed allocation.
@@ -54,9 +106,20 @@ class CXRunDialog : public CGhostDialog {
   int m_nEvaluatorSwitch;         // projector of models 6 and 7: 0 = P0, 1 = P1
   int m_bWithinSubjectSwaps;      // every swap exchanges two periods of one subject
   int m_bSubjectBalancePenalty;   // uneven spread over subjects is penalised
+
+ private:
+  void ShowTableRow(int row);
+  void WriteTableRow(const double* values, int columns);
 };
 
-class CXOverDialog : public CXRunDialog {
+// The question of a search that makes no headway: a yes/no message box
+// with the caption "No design found", shown whatever the message gate says
+// (on the terminal when standard input is one; with nobody to answer it
+// counts as Yes). DoModal answers 1 for Yes and 2 for anything else.
+class CXNoDesignDlg : public orv::CDialog {
  public:
-  explicit CXOverDialog(void* parent = nullptr) : CXRunDialog(parent) {}
+  explicit CXNoDesignDlg(void* parent = nullptr);
+  int DoModal() override;
+
+  char m_szMessage[256];
 };

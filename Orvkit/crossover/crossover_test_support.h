@@ -1,6 +1,9 @@
 #pragma once
 // Designs for the crossover tests, written as the subjects' sequences.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -8,6 +11,8 @@
 #include "crossover/crossover_information.h"
 #include "crossover/crossover_residual.h"
 #include "crossover/crossover_tables.h"
+#include "platform/clock.h"
+#include "platform/events.h"
 
 namespace orv {
 namespace crossovertest {
@@ -105,6 +110,76 @@ struct DesignInformation {
     for (size_t b = 0; b < v.size(); ++b) sum += C[a][b] * v[b];
     return sum;
   }
+};
+
+// A file holding text in a temporary place, removed with the object.
+class TemporaryFile {
+ public:
+  explicit TemporaryFile(const char* text) {
+    char name[] = "/tmp/orv_crossoverXXXXXX";
+    const int fd = mkstemp(name);
+    path_ = name;
+    if (std::FILE* f = fdopen(fd, "w")) {
+      std::fputs(text, f);
+      std::fclose(f);
+    }
+  }
+  ~TemporaryFile() { std::remove(path_.c_str()); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// CrossoverSettings.StartDesignFile names `path` while this lives.
+class StartDesignFileName {
+ public:
+  explicit StartDesignFileName(const std::string& path) {
+    std::snprintf(saved_, sizeof saved_, "%s", CrossoverSettings.StartDesignFile);
+    std::snprintf(CrossoverSettings.StartDesignFile, sizeof saved_, "%s", path.c_str());
+  }
+  ~StartDesignFileName() { std::snprintf(CrossoverSettings.StartDesignFile, sizeof saved_, "%s", saved_); }
+  StartDesignFileName(const StartDesignFileName&) = delete;
+  StartDesignFileName& operator=(const StartDesignFileName&) = delete;
+
+ private:
+  char saved_[kCrossoverPathSize];
+};
+
+// The start-design file of a run: text in a temporary file that the settings name.
+struct StartDesignFile {
+  explicit StartDesignFile(const char* text) : file(text), name(file.path()) {}
+  TemporaryFile file;
+  StartDesignFileName name;
+};
+
+// The step clock of the run tests: one second passes every `perSecond`
+// pumps, so the steps a run makes before its time limit never depend on the
+// machine. stopAt and interruptAt post a Stop or an interrupt request at
+// that pump.
+class StepClock : public EventSource {
+ public:
+  StepClock(FakeClock& clock, long perSecond) : clock_(clock), perSecond_(perSecond) {}
+  void BeginPump() override {
+    if (++pumps % perSecond_ == 0) clock_.Advance(1);
+    if (pumps == interruptAt) RequestInterrupt();
+  }
+  bool Next(RunEvent& event) override {
+    if (pumps != stopAt) return false;
+    stopAt = -1;
+    event.kind = RunEventKind::Stop;
+    return true;
+  }
+  void DropPending() override {}
+  long pumps = 0;
+  long stopAt = -1;
+  long interruptAt = -1;
+
+ private:
+  FakeClock& clock_;
+  long perSecond_;
 };
 
 }  // namespace crossovertest

@@ -84,7 +84,7 @@ void AnnealingSchedule::RetreatLevel() {
   T = savedT[level];
   chain = savedChain[level] + 1;
   Tlevel = levelT[level];
-  for (int k = level + 1; k < kAnnealingLevels; ++k) best[k] = kNoLevelRecord;
+  for (int k = level + 1; k < kAnnealingLevels; ++k) best[k] = emptyRecord;
 }
 
 void AdvanceAnnealingLevel(SearchWindow* window, int L, int* t, double c,
@@ -149,7 +149,7 @@ bool MetropolisAccept(double diff, double T, bool systematic,
 
 void AnnealingSchedule::Restart(double Tstart) {
   for (int k = 0; k < kAnnealingLevels; ++k) levelT[k] = Tstart / std::pow(c, k);
-  for (double& record : best) record = kNoLevelRecord;
+  for (double& record : best) record = emptyRecord;
   Tlevel = levelT[0];
   T = levelT[0];
   level = 0;
@@ -236,6 +236,7 @@ double RunInterchangeAnnealing(SearchWindow& window, InterchangeMoves& moves,
   AnnealingSchedule s;
   s.alpha = options.alpha;
   s.f = options.f;
+  s.emptyRecord = options.emptyLevelRecord;
   s.c = AnnealingCoolingFactor(kAnnealingLevels, options.T0, options.dmin, options.p);
   s.Restart(std::isnan(options.Tstart) ? options.T0 : options.Tstart);
 

@@ -145,8 +145,10 @@ struct AnnealingSchedule {
   int savedChain[kAnnealingLevels] = {};
   int level = 0;
   int chain = 0;
+  // The level record meaning "none yet" (see AnnealingOptions).
+  double emptyRecord = kNoLevelRecord;
 
-  // levelT[k] := Tstart / c^k, no level records,
+  // levelT[k] := Tstart / c^k, no level records (emptyRecord),
   // T := Tlevel := levelT[0], level 0, chain 0.
   void Restart(double Tstart);
   // T := Tlevel / (chain alpha + 1).
@@ -284,6 +286,11 @@ struct AnnealingOptions {
   bool drawInSystematic = false;
   // After the optimum, pump messages until the window has stopped.
   bool idleAfterOptimum = true;
+  // The level records when a level is entered afresh: a level is left for the
+  // next colder one only by an objective below its record. 999999.0 lets any
+  // objective through; a search that minimises the negative of a maximised
+  // criterion Z starts from 0.0, so only designs with Z > 0 leave a level.
+  double emptyLevelRecord = kNoLevelRecord;
   double alpha = 0.3;
   double f = 1.0;
 };

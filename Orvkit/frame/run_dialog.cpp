@@ -2,13 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
-#include <stdexcept>
 
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
+#include "frame/window_events.h"
 #include "platform/clock.h"
-#include "platform/events.h"
 #include "platform/fatal_exit.h"
 #include "platform/progress_view.h"
 #include "platform/run_window_ids.h"
@@ -90,35 +88,11 @@ int CRunDialog::OnInitDialog() {
   g_DesignResults.StratumCriteria[1] = 0.0;
   g_DesignResults.StratumCriteria[2] = 0.0;
 
-  try {
-    RunDesign();
-  } catch (const std::bad_alloc&) {
-    ReportOutOfMemory();
-  } catch (const std::length_error&) {
-    ReportOutOfMemory();
-  }
+  orv::RunWindowSearch(*this);
   return 1;
 }
 
-void CRunDialog::PumpMessages() {
-  orv::EventSource& source = orv::CurrentEventSource();
-  source.BeginPump();
-  orv::RunEvent event;
-  while (source.Next(event)) {
-    switch (event.kind) {
-      case orv::RunEventKind::Stop:
-        StopSearch();
-        break;
-      case orv::RunEventKind::Close:
-        OnClose();
-        break;
-      case orv::RunEventKind::Move:
-        OnMove(event.x, event.y);
-        break;
-    }
-  }
-  if (orv::TakeInterrupt()) OnClose();
-}
+void CRunDialog::PumpMessages() { orv::PumpWindowEvents(*this); }
 
 void CRunDialog::StopSearch() {
   m_bRunning = 0;

@@ -28,9 +28,11 @@ void SilentOptimumSearchWindow::StopAtOptimum() {
   dialog_.m_bRunning = 0;
 }
 
-void RunDialogSearchWindow::AnnealingLevelExceeded() {
+void RunDialogSearchWindow::AnnealingLevelExceeded() { ReportAnnealingLevelExceeded(dialog_); }
+
+void ReportAnnealingLevelExceeded(CGhostDialog& window) {
   const char* text = "Simulated annealing level exceeded. Contact supplier";
-  dialog_.GatedMessageBox(text, "Size problem", MB_ICONHAND);
+  window.GatedMessageBox(text, "Size problem", MB_ICONHAND);
   FatalExit(1, text, "Size problem");
 }
 

@@ -48,6 +48,10 @@ class SilentOptimumSearchWindow : public RunDialogSearchWindow {
   CRunDialog& dialog_;
 };
 
+// "Simulated annealing level exceeded. Contact supplier" (caption "Size
+// problem") through the window's gate, then the process ends with code 1.
+void ReportAnnealingLevelExceeded(CGhostDialog& window);
+
 // In-place inverse; a failed work allocation is reported through the window
 // (the stage ends) and counts as singular.
 // Any window with ReportOutOfMemory (the crossover window is no CRunDialog).

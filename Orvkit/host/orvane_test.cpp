@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -756,6 +758,59 @@ TEST_F(OrvaneProgram, CrossoverRequestIsEvaluated) {
   EXPECT_EQ(File("stdout.txt"), File("eff.txt"));
 }
 
+// A search as a user runs it: the shipped Williams request (its time limit
+// cut to 1.2 s), the design file, the efficiency lines and the report.
+TEST_F(OrvaneProgram, CrossoverSearchWritesDesignAndReport) {
+  std::ifstream example(ORVANE_EXAMPLES "/crossover_williams3.req");
+  std::stringstream request;
+  request << example.rdbuf() << "time-limit 0.02\n";
+  std::ofstream(m_Dir + "/williams.req") << request.str();
+  ASSERT_EQ(Run("--crossover williams.req design.txt"), 0) << File("stderr.txt");
+  EXPECT_EQ(File("stdout.txt"),
+            "design: design.txt\nreport: design.txt.report\nDirect 0.800000\nCarryover 0.666667\n");
+  // 3 lines of 6 labels: every subject a permutation of 1..3, every period
+  // each treatment twice.
+  std::istringstream design(File("design.txt"));
+  std::vector<std::vector<std::string>> rows;
+  for (std::string line; std::getline(design, line);) {
+    std::istringstream words(line);
+    rows.emplace_back(std::istream_iterator<std::string>(words), std::istream_iterator<std::string>());
+  }
+  ASSERT_EQ(rows.size(), 3u);
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 6u);
+    std::vector<std::string> sorted = row;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, (std::vector<std::string>{"1", "1", "2", "2", "3", "3"}));
+  }
+  for (int s = 0; s < 6; ++s) {
+    std::string subject = rows[0][s] + rows[1][s] + rows[2][s];
+    std::sort(subject.begin(), subject.end());
+    EXPECT_EQ(subject, "123");
+  }
+  // The report: the Williams report with this run's subjects and time.
+  std::string report = File("design.txt.report");
+  const size_t time = report.find("Time generated: ");
+  ASSERT_NE(time, std::string::npos);
+  report.replace(time + 16, report.find('\n', time) - time - 16, "<masked>");
+  std::string table;
+  for (int j = 0; j < 3; ++j) {
+    table += "   " + std::to_string(j + 1) + "   |";
+    for (const std::string& label : rows[j]) table += "   " + label;
+    table += "\n";
+  }
+  const std::string expected =
+      "                   OrvXover output\nTime generated: <masked>\n\nModel\n     Additive\n     Uncorrelated\n"
+      "     Subjects optimization\n     Periods optimization\n\nDesign Parameters\n     Treatments   3\n"
+      "     Periods      3\n     Subjects     6\n\nRandom number seed for design generation = 12345\n\n"
+      "Efficiency factors:                         (Weights)\n"
+      "     Direct effects       =   0.800000      ( 0.900)\n"
+      "     Carryover effects    =   0.666667      ( 0.100)\n\nCrossover Design:\n\n\n"
+      "       ------------------------\n subject   1   2   3   4   5   6\n period+------------------------\n" +
+      table + "\nPairwise variances (Direct effects)\n\n  0.417  0.417\n         0.417\n\n\n";
+  EXPECT_EQ(report, expected);
+}
+
 TEST_F(OrvaneProgram, CrossoverRequestRefusalsEndWithStatusOne) {
   struct Case {
     const char* text;
@@ -774,6 +829,15 @@ TEST_F(OrvaneProgram, CrossoverRequestRefusalsEndWithStatusOne) {
   }
   EXPECT_EQ(Run("--crossover missing.req out.txt"), 1);
   EXPECT_EQ(File("stderr.txt"), "orvane: cannot read crossover request missing.req\n");
+  // A search the check refuses writes neither a design nor a report.
+  std::ofstream(m_Dir + "/refused.req") << "treatments 3\nperiods 3\nsubjects 6\nperiods-optimization 1\n";
+  EXPECT_EQ(Run("--crossover refused.req out.txt"), 1);
+  EXPECT_NE(File("stderr.txt").find(
+                "orvane: Period optimisation can only be done in conjunction with subject optimisation\n"),
+            std::string::npos)
+      << File("stderr.txt");
+  EXPECT_EQ(access((m_Dir + "/out.txt").c_str(), F_OK), -1);
+  EXPECT_EQ(access((m_Dir + "/out.txt.report").c_str(), F_OK), -1);
   EXPECT_EQ(Run("--crossover --log-option 1 a.req out.txt"), 2);
 }
 

@@ -65,6 +65,13 @@ bool CDialog::IsDlgItemEnabled(int id) const {
   return it == enabled_.end() || it->second;
 }
 
+void CDialog::ShowDlgItem(int id, bool visible) { itemVisible_[id] = visible; }
+
+bool CDialog::IsDlgItemVisible(int id) const {
+  auto it = itemVisible_.find(id);
+  return it == itemVisible_.end() || it->second;
+}
+
 void CDialog::SetWindowPos(int x, int y, bool topmost) {
   x_ = x;
   y_ = y;

@@ -36,6 +36,9 @@ class CDialog {
   std::string GetDlgItemText(int id) const;
   void EnableDlgItem(int id, bool enabled);
   bool IsDlgItemEnabled(int id) const;
+  // Items are visible until hidden.
+  void ShowDlgItem(int id, bool visible);
+  bool IsDlgItemVisible(int id) const;
   void SetWindowPos(int x, int y, bool topmost);
   int WindowX() const { return x_; }
   int WindowY() const { return y_; }
@@ -59,6 +62,7 @@ class CDialog {
   std::string title_;
   std::map<int, std::string> items_;
   std::map<int, bool> enabled_;
+  std::map<int, bool> itemVisible_;
 };
 
 }  // namespace orv

@@ -1,0 +1,194 @@
+#include "crossover/crossover_compute.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "crossover/crossover_exports.h"
+#include "crossover/crossover_test_support.h"
+#include "frame/message_gate.h"
+#include "frame/output_design.h"
+#include "frame/shared_globals.h"
+#include "platform/test_hooks.h"
+
+namespace orv {
+namespace {
+
+constexpr size_t kLabel = 8;
+
+// Orvane_computeCrossover as a host calls it, headless, on a step clock.
+class ComputeCrossoverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPopupsEnabled(false);
+    SetEventSource(&clock);
+    record = CrossoverParameters{};
+    SetCrossoverDefaults(record);
+    record.NumberOfTreatments = 3;
+    record.NumberOfPeriods = 3;
+    record.NumberOfSubjects = 6;
+    record.CarryoverModel = kAdditive;
+    record.SubjectsOptimization = 1;
+    record.PeriodsOptimization = 1;
+    record.PairwiseVariancesWanted = 1;
+    record.RandomSeed = 12345;
+    std::snprintf(record.ReportFile, sizeof record.ReportFile, "/tmp/orv_crossover_compute_%d.report",
+                  static_cast<int>(getpid()));
+    std::memset(&results, 0x55, sizeof results);
+  }
+  void TearDown() override {
+    SetEventSource(nullptr);
+    std::remove(record.ReportFile);
+  }
+
+  int Compute(double minutes) {
+    labels.assign(size_t(record.NumberOfPeriods) * record.NumberOfSubjects * kLabel, 'x');
+    return Orvane_computeCrossover(nullptr, 0, 0, minutes, &record, labels.data(), kLabel, &results, error,
+                                   sizeof error);
+  }
+  std::string Label(int period, int subject) const {
+    return &labels[(size_t(period) * record.NumberOfSubjects + subject) * kLabel];
+  }
+  bool ResultsUntouched() const {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&results);
+    for (size_t k = 0; k < sizeof results; ++k)
+      if (bytes[k] != 0x55) return false;
+    return true;
+  }
+
+  TestHooks hooks;
+  crossovertest::StepClock clock{hooks.clock, 2000};
+  GateErrorFile gate;
+  CrossoverParameters record;
+  static CrossoverResults results;  // about 242 KB
+  std::vector<char> labels;
+  char error[256] = "";
+};
+
+CrossoverResults ComputeCrossoverTest::results;
+
+TEST_F(ComputeCrossoverTest, FoundDesignFillsResultsLabelsAndReport) {
+  ASSERT_EQ(1, Compute(0.05));
+  EXPECT_STREQ("Valid design parameters", error);
+  EXPECT_EQ(0, std::memcmp(&results, &g_CrossoverResults, sizeof results));
+  EXPECT_NEAR(0.8, results.EffectGroupEfficiency[0], 1e-6);
+  EXPECT_NEAR(2.0 / 3, results.EffectGroupEfficiency[1], 1e-6);
+  EXPECT_EQ(36.0, results.PeriodCountSquares);
+  // Every subject a permutation of 1..3, read from the labels.
+  for (int s = 0; s < 6; ++s) {
+    std::string subject;
+    for (int j = 0; j < 3; ++j) subject += Label(j, s);
+    std::sort(subject.begin(), subject.end());
+    EXPECT_EQ("123", subject);
+  }
+  std::ifstream report(record.ReportFile);
+  std::stringstream text;
+  text << report.rdbuf();
+  EXPECT_NE(std::string::npos, text.str().find("     Direct effects       =   0.800000      ( 0.900)\n"));
+  EXPECT_NE(std::string::npos, text.str().find("   1   |   " + Label(0, 0) + "   " + Label(0, 1)));
+  // Released after the run.
+  EXPECT_EQ(nullptr, g_OutputDesign);
+  EXPECT_EQ(nullptr, g_CrossoverVariances);
+}
+
+TEST_F(ComputeCrossoverTest, ReportThatCannotBeCreatedStillGivesTheDesign) {
+  std::snprintf(record.ReportFile, sizeof record.ReportFile, "%s", "/tmp/orv_no_such_folder/x/report.txt");
+  SetPopupsEnabled(true);
+  ASSERT_EQ(1, Compute(0.05));
+  ASSERT_EQ(1u, hooks.boxes.size());
+  EXPECT_EQ("Warning", hooks.boxes[0].caption);
+  EXPECT_EQ("Cannot open file /tmp/orv_no_such_folder/x/report.txt", hooks.boxes[0].text);
+  for (int j = 0; j < 3; ++j)
+    for (int s = 0; s < 6; ++s) EXPECT_TRUE(Label(j, s) == "1" || Label(j, s) == "2" || Label(j, s) == "3");
+  EXPECT_NEAR(0.8, results.EffectGroupEfficiency[0], 1e-6);
+}
+
+TEST_F(ComputeCrossoverTest, RefusedRecordOpensNoWindow) {
+  record.SubjectsOptimization = 0;
+  EXPECT_EQ(0, Compute(0.05));
+  EXPECT_STREQ("Period optimisation can only be done in conjunction with subject optimisation", error);
+  EXPECT_EQ("Fatal error : Invalid design parameters: Period optimisation can only be done in conjunction "
+            "with subject optimisation\n",
+            gate.Text());
+  EXPECT_EQ(0, hooks.view.showCalls);
+  EXPECT_EQ("", hooks.view.title);
+  EXPECT_TRUE(ResultsUntouched());
+  EXPECT_EQ(std::string(kLabel, 'x'), std::string(labels.data(), kLabel));
+  // The caller's error buffer bounds the text.
+  char shortError[10];
+  EXPECT_EQ(0, Orvane_computeCrossover(nullptr, 0, 0, 0.05, &record, nullptr, 0, &results, shortError,
+                                       sizeof shortError));
+  EXPECT_STREQ("Period op", shortError);
+}
+
+TEST_F(ComputeCrossoverTest, LabelCellsTooSmallAreRefusedBeforeTheSearch) {
+  record.FactorialTreatments = 1;
+  record.NumberOfTreatments = 6;
+  record.NumberOfTreatmentFactors = 2;
+  record.TreatmentFactorLevels[0] = 2;
+  record.TreatmentFactorLevels[1] = 3;
+  std::vector<char> cells(size_t(3) * 6 * 5, 'x');
+  EXPECT_EQ(0, Orvane_computeCrossover(nullptr, 0, 0, 0.05, &record, cells.data(), 5, &results, error,
+                                       sizeof error));
+  EXPECT_STREQ("Label cells of 5 bytes cannot hold the longest label (6 bytes)", error);  // "(2,3)"
+  EXPECT_EQ(0, hooks.view.showCalls);
+  EXPECT_TRUE(ResultsUntouched());
+}
+
+TEST_F(ComputeCrossoverTest, StoppedBeforeAnyDesignLeavesResultsAndLabels) {
+  clock.stopAt = 2;  // the first pump of the repair
+  EXPECT_EQ(0, Compute(0.05));
+  EXPECT_STREQ("Valid design parameters", error);
+  EXPECT_EQ("No design generated : Check design parameters\n", gate.Text());
+  EXPECT_TRUE(ResultsUntouched());
+  for (char c : labels) ASSERT_EQ('x', c);
+  EXPECT_EQ(nullptr, std::fopen(record.ReportFile, "r"));
+  EXPECT_EQ(nullptr, g_OutputDesign);
+  EXPECT_EQ(nullptr, g_CrossoverVariances);
+}
+
+TEST_F(ComputeCrossoverTest, NoConnectedDesignEndsAtTheTimeLimit) {
+  // One fixed period "1 1 1 1 1 1": no treatment but 1 is ever followed, so
+  // no design is connected. The question comes once (nobody answers: Yes).
+  crossovertest::StartDesignFile file("1 1 1 1 1 1\n");
+  crossovertest::StepClock slow(hooks.clock, 5);
+  SetEventSource(&slow);
+  record.NumberOfPeriods = 2;
+  record.PeriodsOptimization = 0;
+  record.SubjectsOptimization = 0;
+  record.FixedPeriods = 1;
+  EXPECT_EQ(0, Compute(2.0));
+  EXPECT_STREQ("Valid design parameters", error);
+  EXPECT_EQ("No design generated : Check design parameters\n", gate.Text());
+  EXPECT_GT(slow.pumps, 5 * 120);
+  EXPECT_LT(slow.pumps, 5 * 130);
+  int questions = 0;
+  for (const auto& box : hooks.boxes) questions += box.caption == "No design found";
+  EXPECT_EQ(1, questions);
+  EXPECT_NE(std::string::npos, hooks.boxes[0].text.find("difficulty finding a starting design"));
+}
+
+TEST_F(ComputeCrossoverTest, InterruptDuringTheAnnealingKeepsTheBestDesign) {
+  record.NumberOfTreatments = 4;
+  record.NumberOfPeriods = 4;
+  record.NumberOfSubjects = 4;
+  record.SubjectsOptimization = 0;
+  record.PeriodsOptimization = 0;
+  clock.interruptAt = 20000;
+  EXPECT_EQ(1, Compute(60.0));
+  EXPECT_LT(clock.pumps, 20010);
+  EXPECT_GT(results.EffectGroupEfficiency[0], 0.5);
+  for (int j = 0; j < 4; ++j)
+    for (int s = 0; s < 4; ++s) EXPECT_TRUE(Label(j, s) >= "1" && Label(j, s) <= "4") << Label(j, s);
+}
+
+}  // namespace
+}  // namespace orv

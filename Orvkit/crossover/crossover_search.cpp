@@ -1,0 +1,393 @@
+#include "crossover/crossover_search.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "crossover/crossover_information.h"
+#include "crossover/crossover_inverse.h"
+#include "crossover/crossover_residual.h"
+#include "platform/runtime_random.h"
+
+namespace orv {
+
+int64_t LeastCountSquares(int64_t r, int64_t m) {
+  if (m <= 0) return 0;
+  const int64_t q = r / m;
+  return (2 * q + 1) * r - q * (q + 1) * m;
+}
+
+BalanceBounds BalanceBoundsOf(int t, int periods, int subjects, int fixedPeriods, int** D) {
+  std::vector<int64_t> replication(static_cast<size_t>(t), 0), fixed(static_cast<size_t>(t), 0);
+  BalanceBounds bounds;
+  for (int j = 0; j < periods; ++j) {
+    std::vector<int64_t> period(static_cast<size_t>(t), 0);
+    for (int s = 0; s < subjects; ++s) {
+      const int i = D[j][s];
+      ++replication[i];
+      ++period[i];
+      if (j < fixedPeriods) ++fixed[i];
+    }
+    if (j < fixedPeriods)
+      for (int64_t c : period) bounds.period += c * c;
+  }
+  for (int i = 0; i < t; ++i) {
+    bounds.subject += LeastCountSquares(replication[i], subjects);
+    bounds.period += LeastCountSquares(replication[i] - fixed[i], periods - fixedPeriods);
+  }
+  return bounds;
+}
+
+void CountSquaresAfterSwap(int columns, int rows, int a, int x, int b, int y, int** counts, double* out) {
+  counts[a][x] -= 1;
+  counts[a][y] += 1;
+  counts[b][x] += 1;
+  counts[b][y] -= 1;
+  double sum = 0.0;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) sum += double(counts[r][c]) * counts[r][c];
+  counts[a][x] += 1;
+  counts[a][y] -= 1;
+  counts[b][x] -= 1;
+  counts[b][y] += 1;
+  *out = sum;
+}
+
+int64_t FreeCellPairs(int periods, int fixedPeriods, int subjects) {
+  const int64_t cells = int64_t(std::max(periods - fixedPeriods, 0)) * int64_t(std::max(subjects, 0));
+  return cells * (cells - 1) / 2;
+}
+
+int CrossoverTrialCount(int64_t pairs) {
+  // ln(1 - 1/M) is -inf for M = 1 and undefined below: no chain of its own.
+  if (pairs <= 1) return 0;
+  return AnnealingTrialCount(0.7, pairs);
+}
+
+// ---------------------------------------------------------------------------
+
+void CrossoverMoveGenerator::Configure(int fixedPeriods, int periods, int subjects, bool withinSubjectSwaps) {
+  F_ = fixedPeriods;
+  P_ = periods;
+  N_ = subjects;
+  within_ = withinSubjectSwaps;
+  ResetCrossoverSearchCounters();
+}
+
+void CrossoverMoveGenerator::ResetCrossoverSearchCounters() {
+  move_ = CrossoverMove();
+  move_.p1 = move_.p2 = F_;
+}
+
+bool CrossoverMoveGenerator::SubjectHasMove(int** D, int s) const {
+  for (int j = F_ + 1; j < P_; ++j)
+    if (D[j][s] != D[F_][s]) return true;
+  return false;
+}
+
+bool CrossoverMoveGenerator::AnyMove(int** D) const {
+  if (F_ >= P_ || N_ < 1) return false;
+  for (int s = 0; s < N_; ++s) {
+    if (SubjectHasMove(D, s)) return true;
+    if (!within_ && D[F_][s] != D[F_][0]) return true;
+  }
+  return false;
+}
+
+void CrossoverMoveGenerator::Advance() {
+  CrossoverMove& m = move_;
+  if (++m.s2 >= N_) {
+    m.s2 = 0;
+    if (++m.s1 >= N_) {
+      m.s1 = 0;
+      if (++m.p2 >= P_) {
+        if (++m.p1 >= P_) m.p1 = F_;
+        m.p2 = m.p1;
+      }
+    }
+  }
+  if (within_) m.s1 = m.s2;
+}
+
+CrossoverMove CrossoverMoveGenerator::GenerateCrossoverMove(int** D, bool systematic) {
+  CrossoverMove& m = move_;
+  if (systematic) {
+    do {
+      Advance();
+      m.t1 = D[m.p1][m.s1];
+      m.t2 = D[m.p2][m.s2];
+    } while (m.t1 == m.t2);
+    return m;
+  }
+  const int free = P_ - F_;
+  do {
+    m.p1 = F_ + Rand() % free;
+    m.s1 = Rand() % N_;
+    m.t1 = D[m.p1][m.s1];
+  } while (within_ && !SubjectHasMove(D, m.s1));
+  do {
+    m.p2 = F_ + Rand() % free;
+    m.s2 = within_ ? m.s1 : Rand() % N_;
+    m.t2 = D[m.p2][m.s2];
+  } while (m.t2 == m.t1);
+  return m;
+}
+
+// ---------------------------------------------------------------------------
+
+bool CrossoverSearch::Start(const CrossoverSearchSetup& s) {
+  setup = s;
+  const int t = s.t, P = s.periods, N = s.subjects;
+  if (!BuildCrossoverModel(s.model, t, s.model == kProportionality ? s.proportion : 0.0, s.placebos, model) ||
+      !IndexCellParameters(model, index))
+    return false;
+  const int q = model.shape.parameters;
+  const int64_t units = int64_t(P) * int64_t(N);
+  if (units > INT32_MAX) return false;
+  const int n = static_cast<int>(units);
+  if (!Allocate(D, P, N) || !Allocate(E, P, N) || !Allocate(subjectCounts, N, t) ||
+      !Allocate(periodCounts, P, t) || !Allocate(Q, n, n) || !Allocate(B, n, model.shape.cells) ||
+      !Allocate(H, q, q) || !Allocate(savedH, q, q) || !Allocate(contrast, t, t))
+    return false;
+  if (s.factorial && (!factorialValues.Allocate(s.factors, s.groups) || !trialTables_.Allocate(s.factors, s.groups)))
+    return false;
+  BuildContrastMatrix(t, s.contrastWeights, contrast.rows());
+
+  state = CrossoverMoveState();
+  state.model = &model;
+  state.index = &index;
+  state.t = t;
+  state.p = P;
+  state.n = N;
+  state.D = D.rows();
+  state.E = E.rows();
+  state.Q = Q.rows();
+  state.B = B.rows();
+  state.H = H.rows();
+  state.recomputeAfterFailedUpdate = s.recomputeAfterFailedUpdate;
+  generator.Configure(s.fixedPeriods, P, N, s.withinSubjectSwaps);
+  return true;
+}
+
+bool CrossoverSearch::BuildResidual() {
+  return BuildResidualMatrix(setup.periods, setup.subjects, setup.correlationParameter, Q.rows(),
+                             setup.correlationModel, R);
+}
+
+void CrossoverSearch::CountDesign() {
+  for (int s = 0; s < setup.subjects; ++s) std::fill_n(subjectCounts[s], setup.t, 0);
+  for (int j = 0; j < setup.periods; ++j) std::fill_n(periodCounts[j], setup.t, 0);
+  for (int j = 0; j < setup.periods; ++j) {
+    for (int s = 0; s < setup.subjects; ++s) {
+      subjectCounts[s][D[j][s]] += 1;
+      periodCounts[j][D[j][s]] += 1;
+    }
+  }
+}
+
+void CrossoverSearch::CountSwap(const CrossoverMove& m) {
+  subjectCounts[m.s1][m.t1] -= 1;
+  subjectCounts[m.s1][m.t2] += 1;
+  subjectCounts[m.s2][m.t2] -= 1;
+  subjectCounts[m.s2][m.t1] += 1;
+  periodCounts[m.p1][m.t1] -= 1;
+  periodCounts[m.p1][m.t2] += 1;
+  periodCounts[m.p2][m.t2] -= 1;
+  periodCounts[m.p2][m.t1] += 1;
+}
+
+void CrossoverSearch::RandomSwapInPlace() {
+  const CrossoverMove m = generator.GenerateCrossoverMove(D.rows(), false);
+  D[m.p1][m.s1] = m.t2;
+  D[m.p2][m.s2] = m.t1;
+  CountSwap(m);
+}
+
+bool CrossoverSearch::Deficient() {
+  if (!BuildInformationMatrix(model, index, setup.t, setup.periods, setup.subjects, D.rows(), E.rows(),
+                              Q.rows(), B.rows(), H.rows()))
+    throw std::bad_alloc();
+  bool outOfMemory = false;
+  int rank = 0;
+  const int deficient =
+      EigenPseudoInverse(model.shape.parameters, H.rows(), model.shape.requiredRank, &rank, &outOfMemory);
+  if (outOfMemory) throw std::bad_alloc();
+  return deficient != 0;
+}
+
+bool CrossoverSearch::ValueOfInverse(double* value, double* eff, FactorialTables& tables) {
+  const CrossoverSearchSetup& s = setup;
+  if (!s.factorial) {
+    std::fill_n(eff, kCrossoverMaxGroups, 0.0);
+    EffectGroupEfficiencies(model, s.t, s.periods, H.rows(), ideal.values, eff, contrast.rows());
+    double v = 0.0;
+    for (int g = 0; g < s.groups; ++g) v += s.weights[g] * eff[g];
+    *value = v;
+    return true;
+  }
+  if (s.model == kInteraction) {
+    if (!InteractionFactorialVariances(s.t, s.periods, H.rows(), tables.main.rows(), tables.pair(), s.factors,
+                                       s.levels))
+      return false;
+  } else if (s.model == kPlacebo && s.placeboCarryover) {
+    double placeboVersusDirect = 0.0;
+    PlaceboFactorialVariances(s.t, s.placebos, H.rows(), &placeboVersusDirect);
+  } else {
+    FactorialVariances(s.t, s.groups, H.rows(), tables.main.rows(), tables.pair(), s.factors, s.levels);
+  }
+  double v = 0.0;
+  FactorialDesignValue(s.factors, s.groups, s.weights, s.mainWeight, s.pairWeight, ideal.bounds.main.rows(),
+                       ideal.bounds.pair(), tables.main.rows(), tables.pair(), &v);
+  *value = v;
+  return true;
+}
+
+bool CrossoverSearch::EvaluateStart(bool deficient) {
+  std::fill_n(efficiencies, kCrossoverMaxGroups, 0.0);
+  if (deficient) {
+    V = Z = subjectSquares = periodSquares = 0.0;
+    return true;
+  }
+  IdealDesignInputs in;
+  in.t = setup.t;
+  in.p = setup.periods;
+  in.n = setup.subjects;
+  in.model = &model;
+  in.cellIndex = &index;
+  in.M = contrast.rows();
+  in.R = R;
+  in.factorialGroups = setup.factorial ? setup.groups : 0;
+  in.factors = setup.factors;
+  in.levels = setup.levels;
+  in.placeboCarryover = setup.placeboCarryover;
+  if (!SetUpIdealValues(in, ideal) || !ValueOfInverse(&V, efficiencies, factorialValues)) return false;
+  auto squares = [](OwnedRows<int>& counts, int rows, int columns) {
+    double sum = 0.0;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < columns; ++c) sum += double(counts[r][c]) * counts[r][c];
+    return sum;
+  };
+  subjectSquares = setup.subjectBalance ? squares(subjectCounts, setup.subjects, setup.t) : 0.0;
+  periodSquares = setup.periodBalance ? squares(periodCounts, setup.periods, setup.t) : 0.0;
+  Z = V - subjectSquares - periodSquares;
+  return true;
+}
+
+Proposal CrossoverSearch::Propose(bool systematic, double* value) {
+  ++proposals;
+  const CrossoverMove m = generator.GenerateCrossoverMove(D.rows(), systematic);
+  const int q = model.shape.parameters;
+  if (q > 0) std::copy_n(H[0], size_t(q) * size_t(q), savedH[0]);
+  keptSwitch_ = state.evaluatorSwitch;
+  const int usable = IsSecondOrder(setup.model) ? EvaluateSecondOrderSwap(state, m.p1, m.s1, m.p2, m.s2)
+                                                : EvaluateSwap(state, m.p1, m.s1, m.p2, m.s2);
+  if (!usable) {
+    ++unusable;
+    Reject();
+    return Proposal::kInvalid;
+  }
+  if (!ValueOfInverse(&trialV_, trialEff_, trialTables_)) throw std::bad_alloc();
+  trialSubject_ = 0.0;
+  trialPeriod_ = 0.0;
+  if (setup.subjectBalance)
+    CountSquaresAfterSwap(setup.t, setup.subjects, m.s1, m.t1, m.s2, m.t2, subjectCounts.rows(), &trialSubject_);
+  if (setup.periodBalance)
+    CountSquaresAfterSwap(setup.t, setup.periods, m.p1, m.t1, m.p2, m.t2, periodCounts.rows(), &trialPeriod_);
+  trialZ_ = trialV_ - trialSubject_ - trialPeriod_;
+  *value = -trialZ_;
+  return Proposal::kValid;
+}
+
+void CrossoverSearch::Accept() {
+  const CrossoverMove& m = generator.Current();
+  ++accepted;
+  V = trialV_;
+  Z = trialZ_;
+  subjectSquares = trialSubject_;
+  periodSquares = trialPeriod_;
+  std::copy_n(trialEff_, kCrossoverMaxGroups, efficiencies);
+  if (setup.factorial) std::swap(factorialValues, trialTables_);
+  CountSwap(m);
+}
+
+void CrossoverSearch::Reject() {
+  const CrossoverMove& m = generator.Current();
+  if (IsSecondOrder(setup.model))
+    CommitSecondOrderSwap(state, m.p1, m.s1, m.p2, m.s2, savedH.rows());
+  else
+    CommitSwap(state, m.p1, m.s1, m.p2, m.s2, savedH.rows(), keptSwitch_);
+}
+
+// ---------------------------------------------------------------------------
+
+StartDesignReading ReadStartDesign(const char* path, int t, int periods, int subjects, int fixedPeriods,
+                                   bool fillByReplication, const int* fillReplication, int** D) {
+  StartDesignReading out;
+  char text[kCrossoverPathSize + 160];
+  std::FILE* f = std::fopen(path, "r");
+  if (!f) {
+    out.openFailed = true;
+    std::snprintf(text, sizeof text, "Cannot open file %s", path);
+    out.warning = text;
+    return out;
+  }
+  const size_t wanted = size_t(fixedPeriods) * size_t(subjects);
+  std::vector<int> values(wanted, 0);
+  bool zero = false;
+  size_t read = 0;
+  while (read < wanted && std::fscanf(f, "%d", &values[read]) == 1) {
+    if (values[read] == 0) zero = true;
+    ++read;
+  }
+  std::fclose(f);
+  if (read < wanted) {
+    std::snprintf(text, sizeof text,
+                  "Start design file %s: the %d fixed periods of %d subjects need %zu treatments, %zu were read",
+                  path, fixedPeriods, subjects, wanted, read);
+    out.warning = text;
+    return out;
+  }
+  // A file without a 0 counts treatments from 1.
+  const int base = zero ? 0 : 1;
+  std::vector<int64_t> tally(static_cast<size_t>(t), 0);
+  for (size_t k = 0; k < wanted; ++k) {
+    const int treatment = values[k] - base;
+    if (treatment < 0 || treatment >= t) {
+      std::snprintf(text, sizeof text,
+                    "Start design file %s: %d in period %zu of subject %zu is not a treatment (%d to %d)", path,
+                    values[k], k / subjects + 1, k % subjects + 1, base, t - 1 + base);
+      out.warning = text;
+      return out;
+    }
+    values[k] = treatment;
+    ++tally[treatment];
+  }
+  const int64_t freeCells = int64_t(periods - fixedPeriods) * subjects;
+  std::vector<int> fill;
+  if (fillByReplication) {
+    int64_t total = 0;
+    for (int i = 0; i < t; ++i) total += std::max<int64_t>(fillReplication[i] - tally[i], 0);
+    if (total != freeCells) {
+      std::snprintf(text, sizeof text,
+                    "Start design file %s: the fill replications less the fixed periods give %lld cells for the "
+                    "%lld free cells",
+                    path, static_cast<long long>(total), static_cast<long long>(freeCells));
+      out.warning = text;
+      return out;
+    }
+    for (int i = 0; i < t; ++i) fill.insert(fill.end(), size_t(std::max<int64_t>(fillReplication[i] - tally[i], 0)), i);
+  } else {
+    for (int64_t k = 0; k < freeCells; ++k) fill.push_back(static_cast<int>(k % t));
+  }
+  for (int j = 0; j < fixedPeriods; ++j)
+    for (int s = 0; s < subjects; ++s) D[j][s] = values[size_t(j) * subjects + s];
+  size_t k = 0;
+  for (int j = fixedPeriods; j < periods; ++j)
+    for (int s = 0; s < subjects; ++s) D[j][s] = fill[k++];
+  out.ok = true;
+  return out;
+}
+
+}  // namespace orv

@@ -57,22 +57,10 @@ class FactorialAlphaRunTest : public ::testing::Test {
     const DesignParameters& p = w.m_DesignParameters;
     EXPECT_EQ(w.m_bDesignFound, 1);
     if (!w.m_bDesignFound) return {};
-    for (int j = 0; j < p.Replicates; ++j) {
-      std::vector<int> seen(p.NumberTreatments, 0);
-      for (int i = 0; i < p.BlockSize; ++i)
-        for (int b = 0; b < p.BlocksPerReplicate; ++b) ++seen[g_OutputDesign[j][i][b]];
-      for (int count : seen) EXPECT_EQ(count, 1) << "replicate " << j;
-    }
+    ExpectCompleteReplicates(p);
     const std::vector<double> eff = StoredEfficiencies(p);
     const int E = static_cast<int>(eff.size()) - 1;
-    EXPECT_EQ(g_NumberOfEffects, E);
-    for (int e = 0; e < E; ++e)
-      EXPECT_NEAR(g_DesignResults.FactorialEfficiencyFactors[e], eff[e], 1e-9) << e;
-    for (int e = 0; e < p.NumberOfFactors; ++e)
-      EXPECT_LE(eff[e], g_DesignResults.FactorialUpperBounds[e] + 1e-9) << e;
-    EXPECT_FALSE(w.m_RecordedScores.empty());
-    for (size_t i = 1; i < w.m_RecordedScores.size(); ++i)
-      EXPECT_LT(w.m_RecordedScores[i], w.m_RecordedScores[i - 1] - 1e-7) << i;
+    ExpectRecordedResults(w, eff);
     if (!w.m_RecordedScores.empty()) {
       EXPECT_NEAR(w.m_RecordedScores.back(), (p.NumberTreatments - 1) / eff[E], 1e-9);
     }

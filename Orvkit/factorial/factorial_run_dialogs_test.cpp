@@ -24,16 +24,6 @@ struct Request {
   bool rowColumn = false;
 };
 
-// Scripted events that also run a probe at every pump (the clock, the title).
-class ProbedEvents : public ScriptedEvents {
- public:
-  std::function<void()> probe;
-  void BeginPump() override {
-    ScriptedEvents::BeginPump();
-    if (probe) probe();
-  }
-};
-
 class FactorialRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -82,20 +72,13 @@ class FactorialRunTest : public ::testing::Test {
       for (int j = 0; j < p.BlocksPerReplicate; ++j) ++reps[g_OutputDesign[0][i][j]];
     for (int count : reps) EXPECT_EQ(count, p.Replications);
     const std::vector<double> eff = StoredEfficiencies(p, rowColumn);
-    const int E = static_cast<int>(eff.size()) - 1;
-    EXPECT_EQ(g_NumberOfEffects, E);
-    for (int e = 0; e < E; ++e)
-      EXPECT_NEAR(g_DesignResults.FactorialEfficiencyFactors[e], eff[e], 1e-9) << e;
-    for (int e = 0; e < p.NumberOfFactors; ++e)
-      EXPECT_LE(eff[e], g_DesignResults.FactorialUpperBounds[e] + 1e-9) << e;
+    ExpectRecordedResults(w, eff);
     ASSERT_FALSE(w.m_RecordedScores.empty());
-    for (size_t i = 1; i < w.m_RecordedScores.size(); ++i)
-      EXPECT_LT(w.m_RecordedScores[i], w.m_RecordedScores[i - 1] - 1e-7) << i;
-    EXPECT_NEAR(w.m_RecordedScores.back(), (p.NumberTreatments - 1) / eff[E], 1e-9);
+    EXPECT_NEAR(w.m_RecordedScores.back(), (p.NumberTreatments - 1) / eff.back(), 1e-9);
   }
 
   TestHooks hooks;
-  ProbedEvents events_;
+  designtest::ProbedEvents events_;
   std::unique_ptr<CFactorialRunDialog> window_;
 };
 

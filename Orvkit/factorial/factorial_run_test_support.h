@@ -3,12 +3,24 @@
 // block then row-column run; non-resolvable, or resolvable with its
 // contiguous groups) as the driver prepares it, weights 1 and 0.25; for the
 // tests and the benchmark.
+#include <functional>
 #include <vector>
 
 #include "frame/run_dialog.h"
+#include "platform/events.h"
 
 namespace orv {
 namespace designtest {
+
+// Scripted events that also run a probe at every pump (the clock, the title).
+class ProbedEvents : public ScriptedEvents {
+ public:
+  std::function<void()> probe;
+  void BeginPump() override {
+    ScriptedEvents::BeginPump();
+    if (probe) probe();
+  }
+};
 
 struct FactorialRun {
   std::vector<int> levels;

@@ -4,6 +4,7 @@
 // the layout alone (information matrix by its formula, inverted here).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "blocks/block_design_test_support.h"
 #include "factorial/factorial_effects.h"
+#include "factorial/factorial_run_dialogs.h"
 #include "factorial/factorial_run_test_support.h"
 #include "factorial/factorial_search.h"
 #include "frame/count_services.h"
@@ -18,6 +20,7 @@
 #include "frame/row_tables.h"
 #include "frame/run_dialog.h"
 #include "frame/run_window_services.h"
+#include "frame/shared_globals.h"
 
 namespace orv {
 
@@ -57,6 +60,56 @@ inline bool RecountEfficiencies(FactorialEffects& effects, int rows, int cols, b
   eff->assign(effects.Count(), 0.0);
   effects.Score(M.rows(), shape.r, eff->data());
   return true;
+}
+
+// (C + J)^-1 - J / v^2, the generalised inverse of C, from C + J in place;
+// false when C + J is singular (the design is not connected).
+inline bool GeneralisedInverseOf(DenseMatrix* C) {
+  if (!designtest::InvertDense(C)) return false;
+  const double v = static_cast<double>(C->size());
+  for (auto& row : *C)
+    for (double& x : row) x -= 1.0 / (v * v);
+  return true;
+}
+
+// Every replicate of g_OutputDesign holds each of the v treatments once.
+inline void ExpectCompleteReplicates(const DesignParameters& p) {
+  for (int j = 0; j < p.Replicates; ++j) {
+    std::vector<int> seen(p.NumberTreatments, 0);
+    for (int i = 0; i < p.BlockSize; ++i)
+      for (int b = 0; b < p.BlocksPerReplicate; ++b) ++seen[g_OutputDesign[j][i][b]];
+    for (int count : seen) EXPECT_EQ(count, 1) << "replicate " << j;
+  }
+}
+
+// The multiset of every column (block) of every replicate of g_OutputDesign.
+inline std::vector<std::vector<int>> StoredColumnContents(int reps, int rows, int cols) {
+  std::vector<std::vector<int>> out;
+  for (int i = 0; i < reps; ++i)
+    for (int d = 0; d < cols; ++d) {
+      std::vector<int> column;
+      for (int a = 0; a < rows; ++a) column.push_back(g_OutputDesign[i][a][d]);
+      std::sort(column.begin(), column.end());
+      out.push_back(column);
+    }
+  return out;
+}
+
+// What a run left against the efficiency factors recounted from its stored
+// design (the weighted one last): every effect's factor in
+// FactorialEfficiencyFactors, no main effect above its bound, and recorded
+// scores that fall by more than 1e-7.
+inline void ExpectRecordedResults(const CFactorialRunDialog& w, const std::vector<double>& eff) {
+  const DesignParameters& p = w.m_DesignParameters;
+  const int E = static_cast<int>(eff.size()) - 1;
+  EXPECT_EQ(g_NumberOfEffects, E);
+  for (int e = 0; e < E; ++e)
+    EXPECT_NEAR(g_DesignResults.FactorialEfficiencyFactors[e], eff[e], 1e-9) << e;
+  for (int e = 0; e < p.NumberOfFactors; ++e)
+    EXPECT_LE(eff[e], g_DesignResults.FactorialUpperBounds[e] + 1e-9) << e;
+  EXPECT_FALSE(w.m_RecordedScores.empty());
+  for (size_t i = 1; i < w.m_RecordedScores.size(); ++i)
+    EXPECT_LT(w.m_RecordedScores[i], w.m_RecordedScores[i - 1] - 1e-7) << i;
 }
 
 inline DesignParameters FactorialRequest(const std::vector<int>& levels, double main = 1.0,

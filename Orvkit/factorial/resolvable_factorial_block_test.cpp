@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
+#include "factorial/factorial_search_test_support.h"
 #include "factorial/factorial_search.h"
 #include "frame/count_services.h"
 #include "frame/matrix_services.h"
@@ -47,10 +47,7 @@ struct BlockSubject {
   // layout is not connected.
   bool GeneralisedInverse(Dense* G) const {
     *G = Information();
-    if (!designtest::InvertDense(G)) return false;
-    for (auto& row : *G)
-      for (double& x : row) x -= 1.0 / (double(v) * v);
-    return true;
+    return GeneralisedInverseOf(G);
   }
   double RecountedCriterion() {
     ContiguousDirection& d = moves.Columns();

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
+#include "factorial/factorial_search_test_support.h"
 #include "frame/count_services.h"
 #include "frame/matrix_services.h"
 #include "frame/replicate_group_services.h"
@@ -44,10 +44,7 @@ struct RowColumnSubject {
   }
   bool GeneralisedInverse(Dense* G) const {
     *G = Information();
-    if (!designtest::InvertDense(G)) return false;
-    for (auto& row : *G)
-      for (double& x : row) x -= 1.0 / (double(v) * v);
-    return true;
+    return GeneralisedInverseOf(G);
   }
   // The multiset of every column of every replicate.
   std::vector<std::vector<int>> Columns() const {

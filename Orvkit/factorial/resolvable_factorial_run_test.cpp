@@ -11,6 +11,7 @@
 #include "factorial/factorial_effects.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "factorial/factorial_run_test_support.h"
+#include "factorial/factorial_search_test_support.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/row_tables.h"
@@ -27,16 +28,6 @@ struct Request {
   std::vector<int> levels;
   int rows, cols, r;
   designtest::ResolvableGroups groups;
-};
-
-// Scripted events that also run a probe at every pump (the clock).
-class ProbedEvents : public ScriptedEvents {
- public:
-  std::function<void()> probe;
-  void BeginPump() override {
-    ScriptedEvents::BeginPump();
-    if (probe) probe();
-  }
 };
 
 // C + J of the stored design counted here: r I, less the within-block (or
@@ -126,27 +117,12 @@ class ResolvableFactorialRunTest : public ::testing::Test {
   void ExpectSoundRun(const CFactorialRunDialog& w, bool rowColumn) {
     const DesignParameters& p = w.m_DesignParameters;
     ASSERT_EQ(w.m_bDesignFound, 1);
-    for (int i = 0; i < p.Replicates; ++i) {
-      std::vector<int> seen;
-      for (int a = 0; a < p.BlockSize; ++a)
-        for (int j = 0; j < p.BlocksPerReplicate; ++j) seen.push_back(g_OutputDesign[i][a][j]);
-      std::sort(seen.begin(), seen.end());
-      for (int t = 0; t < p.NumberTreatments; ++t) ASSERT_EQ(seen[t], t) << "replicate " << i;
-    }
-    const std::vector<double> eff = StoredEfficiencies(p, rowColumn);
-    const int E = static_cast<int>(eff.size()) - 1;
-    EXPECT_EQ(g_NumberOfEffects, E);
-    for (int e = 0; e < E; ++e)
-      EXPECT_NEAR(g_DesignResults.FactorialEfficiencyFactors[e], eff[e], 1e-9) << e;
-    for (int e = 0; e < p.NumberOfFactors; ++e)
-      EXPECT_LE(eff[e], g_DesignResults.FactorialUpperBounds[e] + 1e-9) << e;
-    ASSERT_FALSE(w.m_RecordedScores.empty());
-    for (size_t i = 1; i < w.m_RecordedScores.size(); ++i)
-      EXPECT_LT(w.m_RecordedScores[i], w.m_RecordedScores[i - 1] - 1e-7) << i;
+    ExpectCompleteReplicates(p);
+    ExpectRecordedResults(w, StoredEfficiencies(p, rowColumn));
   }
 
   TestHooks hooks;
-  ProbedEvents events_;
+  designtest::ProbedEvents events_;
   std::unique_ptr<CFactorialRunDialog> window_;
 };
 
@@ -315,18 +291,7 @@ TEST_F(ResolvableFactorialRunTest, TwoStageKeepsTheColumns) {
                                             444, 2.0);
   first->DoModal();
   ASSERT_EQ(first->m_bDesignFound, 1);
-  auto columns = [] {
-    std::vector<std::vector<int>> out;
-    for (int i = 0; i < 3; ++i)
-      for (int d = 0; d < 4; ++d) {
-        std::vector<int> col;
-        for (int a = 0; a < 3; ++a) col.push_back(g_OutputDesign[i][a][d]);
-        std::sort(col.begin(), col.end());
-        out.push_back(col);
-      }
-    return out;
-  };
-  const auto blocks = columns();
+  const auto blocks = StoredColumnContents(3, 3, 4);
   const double bound = StoredColumnCriterion(12, 3, 4, 2, {3});
   ASSERT_EQ(bound, 12.0 * (1 + 4));  // groups of 2 blocks and 3 replicates: 1 + 2
 
@@ -336,7 +301,7 @@ TEST_F(ResolvableFactorialRunTest, TwoStageKeepsTheColumns) {
                                             444, 2.0);
   second->DoModal();
   ExpectSoundRun(*second, true);
-  EXPECT_EQ(columns(), blocks);
+  EXPECT_EQ(StoredColumnContents(3, 3, 4), blocks);
   EXPECT_EQ(StoredColumnCriterion(12, 3, 4, 2, {3}), bound);
 }
 
@@ -356,14 +321,7 @@ TEST_F(ResolvableFactorialRunTest, TwoStageAfterTheAlphaStage) {
     first->m_DesignParameters.SolutionMethod = 2;
     first->DoModal();
     ASSERT_EQ(first->m_bDesignFound, 1);
-    std::vector<std::vector<int>> blocks;
-    for (int i = 0; i < 2; ++i)
-      for (int d = 0; d < 4; ++d) {
-        std::vector<int> col;
-        for (int a = 0; a < 3; ++a) col.push_back(g_OutputDesign[i][a][d]);
-        std::sort(col.begin(), col.end());
-        blocks.push_back(col);
-      }
+    const auto blocks = StoredColumnContents(2, 3, 4);
     events_.At(events_.Pumps() + 2000, {RunEventKind::Stop});
     auto second = std::make_unique<CRESFACTROWCOLRunDialog>();
     designtest::PrepareResolvableFactorialRun(*second, {q.levels, 3, 4, 2, false, true}, q.groups,
@@ -371,15 +329,7 @@ TEST_F(ResolvableFactorialRunTest, TwoStageAfterTheAlphaStage) {
     second->m_DesignParameters.SolutionMethod = 2;
     second->DoModal();
     ExpectSoundRun(*second, true);
-    std::vector<std::vector<int>> columns;
-    for (int i = 0; i < 2; ++i)
-      for (int d = 0; d < 4; ++d) {
-        std::vector<int> col;
-        for (int a = 0; a < 3; ++a) col.push_back(g_OutputDesign[i][a][d]);
-        std::sort(col.begin(), col.end());
-        columns.push_back(col);
-      }
-    EXPECT_EQ(columns, blocks);
+    EXPECT_EQ(StoredColumnContents(2, 3, 4), blocks);
     TearDown();
   }
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -538,30 +539,23 @@ TEST(InterchangeAnnealing, TieRuleRecordsEqualValues) {
     }
     int records = 0;
   };
-  for (RecordRule rule : {RecordRule::kBelowBest, RecordRule::kTieWithBest}) {
+  auto records = [](RecordRule rule, double startReference) {
     FakeWindow window;
     window.stopAfterPumps = 50;
     Flat moves;
     AnnealingOptions options = ToyAnnealing(10);
     options.record = rule;
+    options.startReference = startReference;
     Srand(1);
     RunInterchangeAnnealing(window, moves, options, 3.0);
-    if (rule == RecordRule::kBelowBest) {
-      EXPECT_EQ(moves.records, 0);
-    } else {
-      EXPECT_GT(moves.records, 0);
-    }
-  }
+    return moves.records;
+  };
+  const double fromStart = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(records(RecordRule::kBelowBest, fromStart), 0);
+  EXPECT_GT(records(RecordRule::kTieWithBest, fromStart), 0);
   // A search whose start was never recorded starts its reference at "none":
   // the first accepted value is recorded, then nothing equal to it.
-  FakeWindow window;
-  window.stopAfterPumps = 50;
-  Flat moves;
-  AnnealingOptions options = ToyAnnealing(10);
-  options.startReference = kNoLevelRecord;
-  Srand(1);
-  RunInterchangeAnnealing(window, moves, options, 3.0);
-  EXPECT_EQ(moves.records, 1);
+  EXPECT_EQ(records(RecordRule::kBelowBest, kNoLevelRecord), 1);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "frame/run_window_services.h"
 #include "frame/search_values.h"
 #include "frame/shared_globals.h"
+#include "frame/spatial_record_step.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
 
@@ -76,27 +77,18 @@ void CRESALPHASPATIALBLOCKRunDialog::GenerateDesign(orv::AlphaSpatialSearch& sea
   // Moves never change what a block holds, so a singular start stays
   // singular: the stage ends without a design.
   if (!search.Evaluate()) {
-    GatedMessageBox("The spatial information matrix of this design is singular", "Error",
-                    MB_ICONHAND);
-    StopSearch();
+    orv::EndOnSingularSpatialStart(*this);
     return;
   }
 
   orv::RunDialogSearchWindow window(*this);
-  double bestEfficiency = 0.0;
-  auto acceptBest = [&](double value) {
-    const double efficiency = search.EfficiencyOf(value);
-    if (efficiency > bestEfficiency + 1e-7) {
-      bestEfficiency = efficiency;
-      g_DesignResults.EfficiencyFactors[1] = efficiency;
-      orv::RecordBestDesign(window, efficiency, bound,
-                            [&search] { search.Develop(g_OutputDesign); });
-    }
-    return true;
-  };
+  orv::SpatialRecordStep acceptBest(
+      window, bound, &g_DesignResults.EfficiencyFactors[1],
+      [&search](double value) { return search.EfficiencyOf(value); },
+      [&search] { search.Develop(g_OutputDesign); });
   acceptBest(search.Value());
   if (!m_bOptimumFound && m_bRunning) {
-    orv::AlphaSpatialMoves<decltype(acceptBest)> moves(search, acceptBest);
+    orv::AlphaSpatialMoves<orv::SpatialRecordStep&> moves(search, acceptBest);
     const orv::DescentResult descended = orv::RunInterchangeDescent(
         window, moves, orv::AlphaSpatialDescentOptions(N), search.Value());
     if (m_bRunning && !m_bOptimumFound) {

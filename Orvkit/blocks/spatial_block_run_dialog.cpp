@@ -4,6 +4,7 @@
 #include "frame/run_window_services.h"
 #include "frame/search_values.h"
 #include "frame/shared_globals.h"
+#include "frame/spatial_record_step.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
 
@@ -85,34 +86,24 @@ void CRESSPATIALBLOCKRunDialog::GenerateDesign(orv::SpatialBlockSearch& search) 
       ReportOutOfMemory();
       return;
     }
-    GatedMessageBox("The spatial information matrix of this design is singular", "Error",
-                    MB_ICONHAND);
-    StopSearch();
+    orv::EndOnSingularSpatialStart(*this);
     return;
   }
 
   orv::RunDialogSearchWindow window(*this);
-  double bestEfficiency = 0.0;
-  // The record-best step: a better efficiency factor is stored with its
-  // layout; every value handed in becomes the annealing's reference.
-  auto acceptBest = [&](double value) {
-    const double efficiency = (sizes.v - 1) / value;
-    if (efficiency > bestEfficiency + 1e-7) {
-      bestEfficiency = efficiency;
-      g_DesignResults.EfficiencyFactors[1] = efficiency;
-      orv::RecordBestDesign(window, efficiency, bound, [&search, &sizes] {
+  orv::SpatialRecordStep acceptBest(
+      window, bound, &g_DesignResults.EfficiencyFactors[1],
+      [&sizes](double value) { return (sizes.v - 1) / value; },
+      [&search, &sizes] {
         int*** layout = search.Layout();
         for (int q = 0; q < sizes.R; ++q)
           for (int i = 0; i < sizes.k; ++i)
             for (int j = 0; j < sizes.b; ++j) g_OutputDesign[q][i][j] = layout[q][i][j];
       });
-    }
-    return true;
-  };
   acceptBest(search.Value());
   if (m_bOptimumFound || !m_bRunning) return;
 
-  orv::SpatialBlockMoves<decltype(acceptBest)> moves(search, acceptBest);
+  orv::SpatialBlockMoves<orv::SpatialRecordStep&> moves(search, acceptBest);
   // The descent's walk starts at replicate 0, block 0, positions 0 and 2.
   orv::BlockExchange start;
   start.p2 = 2;

@@ -7,6 +7,7 @@
 #include "frame/run_window_services.h"
 #include "frame/search_values.h"
 #include "frame/shared_globals.h"
+#include "frame/spatial_record_step.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
 
@@ -84,32 +85,24 @@ void CRESSPATIALROWCOLRunDialog::GenerateDesign(orv::SpatialRowColumnSearch& sea
       ReportOutOfMemory();
       return;
     }
-    GatedMessageBox("The spatial information matrix of this design is singular", "Error",
-                    MB_ICONHAND);
-    StopSearch();
+    orv::EndOnSingularSpatialStart(*this);
     return;
   }
 
   orv::RunDialogSearchWindow window(*this);
-  double bestEfficiency = 0.0;
-  auto acceptBest = [&](double value) {
-    const double efficiency = (sizes.v - 1) / value;
-    if (efficiency > bestEfficiency + 1e-7) {
-      bestEfficiency = efficiency;
-      g_DesignResults.EfficiencyFactors[3] = efficiency;
-      orv::RecordBestDesign(window, efficiency, bound, [&search, &sizes] {
+  orv::SpatialRecordStep acceptBest(
+      window, bound, &g_DesignResults.EfficiencyFactors[3],
+      [&sizes](double value) { return (sizes.v - 1) / value; },
+      [&search, &sizes] {
         int*** layout = search.Layout();
         for (int q = 0; q < sizes.R; ++q)
           for (int i = 0; i < sizes.k; ++i)
             for (int j = 0; j < sizes.s; ++j) g_OutputDesign[q][i][j] = layout[q][i][j];
       });
-    }
-    return true;
-  };
   acceptBest(search.Value());
   if (m_bOptimumFound || !m_bRunning) return;
 
-  orv::SpatialRowColumnMoves<decltype(acceptBest)> moves(search, acceptBest);
+  orv::SpatialRowColumnMoves<orv::SpatialRecordStep&> moves(search, acceptBest);
   search.SetWalk(orv::LineMove{0, 0, 0, 0});
   const orv::DescentResult descended = orv::RunInterchangeDescent(
       window, moves, orv::DescentOptionsFor(orv::SearchKind::kSpatialRowColumn, N), search.Value());

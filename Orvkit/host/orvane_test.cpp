@@ -348,6 +348,48 @@ TEST_F(OrvaneProgram, FactorialAlphaRequestMatchesItsLog) {
   }
 }
 
+// The two-stage factorial alpha request: the design rebuilt from the answer
+// (factors, replicate, row, column) is a complete replicate in every 3 x 4
+// layout, and has the efficiency factors the design log prints, at most
+// their bounds.
+TEST_F(OrvaneProgram, TwoStageFactorialAlphaRequestMatchesItsLog) {
+  const int l1 = 3, l2 = 4, rows = 3, cols = 4, r = 3, v = l1 * l2, n = v * r;
+  ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+  ASSERT_EQ(Run(Example("factorial_alpha_twostage.req") + " answer.txt"), 0) << File("stderr.txt");
+  std::vector<int> header;
+  std::vector<int> values = AnswerValues(File("answer.txt"), header);
+  ASSERT_EQ(values.size(), 5u * n);  // two factor columns, replicate, row, column
+  orv::designtest::Lines rowLines(r * rows), columnLines(r * cols);
+  std::vector<std::vector<int>> perReplicate(r, std::vector<int>(v, 0));
+  for (int q = 0; q < n; ++q) {
+    const int a1 = values[q], a2 = values[n + q], rep = values[2 * n + q], row = values[3 * n + q],
+              col = values[4 * n + q];
+    ASSERT_TRUE(a1 >= 1 && a1 <= l1 && a2 >= 1 && a2 <= l2 && rep >= 1 && rep <= r && row >= 1 &&
+                row <= rows && col >= 1 && col <= cols);
+    const int t = (a1 - 1) * l2 + (a2 - 1);
+    rowLines[(rep - 1) * rows + row - 1].push_back(t);
+    columnLines[(rep - 1) * cols + col - 1].push_back(t);
+    ++perReplicate[rep - 1][t];
+  }
+  for (const auto& counts : perReplicate)
+    for (int c : counts) EXPECT_EQ(c, 1);
+  const std::vector<double> eff = TwoFactorEfficiencies(l1, l2, r, rowLines, columnLines);
+
+  const std::string log = File("Design.log");
+  EXPECT_NE(log.find("Two stage"), std::string::npos);
+  const char* labels[] = {"E1", "E2"};
+  for (int e = 0; e < 2; ++e) {
+    std::smatch m;
+    const std::regex line(std::string(R"(\s)") + labels[e] + R"(\s+([0-9.]+)\s+\(\s*([0-9.]+)\))");
+    ASSERT_TRUE(std::regex_search(log, m, line)) << labels[e] << "\n" << log;
+    EXPECT_NEAR(std::stod(m[1]), eff[e], 5e-7) << labels[e];
+    EXPECT_LE(std::stod(m[1]), std::stod(m[2]) + 5e-7) << labels[e];
+  }
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(log, m, std::regex(R"(\sE12\s+([0-9.]+))")));
+  EXPECT_NEAR(std::stod(m[1]), eff[2], 5e-7);
+}
+
 // Resolvable factorial requests: the answer holds both factor columns, then
 // the replicate, block and plot of every plot. The block design of 2 x 3
 // levels in 3 replicates of 2 blocks of 3 reaches the best weighted

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/interchange_moves_conformance.h"
 #include "frame/spatial_test_support.h"
 #include "platform/runtime_random.h"
 
@@ -63,6 +64,43 @@ std::vector<std::vector<int>> Lines(const OwnedCube<int>& layout) {
   std::sort(lines.begin(), lines.end());
   return lines;
 }
+
+struct HandOn {
+  bool operator()(double) const { return true; }
+};
+
+// The spatial row-column search as the shared conformance test drives it:
+// whole-row and whole-column exchanges within replicates.
+class SpatialRowColumnSubject {
+ public:
+  struct Case {
+    int k, s, R, type;
+    double rho;
+  };
+  // Rows of 2 and 3 positions, columns of 3 and 4, every model.
+  static std::vector<Case> Cases() {
+    return {{2, 3, 2, 2, 0.5}, {3, 3, 2, 0, 0.5}, {3, 4, 2, 1, 0.5}, {4, 3, 2, 3, 0.4}};
+  }
+  static constexpr double kTolerance = 1e-9;
+
+  explicit SpatialRowColumnSubject(const Case& c)
+      : search_(RandomSearch(Sizes(c.k, c.s, c.R), c.type, c.rho)), moves_(search_, HandOn{}) {}
+  InterchangeMoves& Moves() { return moves_; }
+  int64_t MoveCount() const { return search_.MoveCount(); }
+  LineMove LastMove() const { return search_.LastMove(); }
+  OwnedCube<int> Layout() const { return search_.LayoutTable(); }
+  double KeptCriterion() const { return search_.Value(); }
+  double RecomputedCriterion() const {
+    SpatialRowColumnSearch fresh = search_;
+    bool outOfMemory = false;
+    EXPECT_TRUE(fresh.Start(&outOfMemory));
+    return fresh.Value();
+  }
+
+ private:
+  SpatialRowColumnSearch search_;
+  SpatialRowColumnMoves<HandOn> moves_;
+};
 
 // After any accepted and rejected line moves A is the inverse of the rebuilt
 // C + J, the value r (tr A - 1/v), and every row and column keeps its
@@ -154,4 +192,6 @@ TEST(SpatialRowColumnSearch, ConcurrenceTableSize) {
 }
 
 }  // namespace
+
+INSTANTIATE_TYPED_TEST_SUITE_P(SpatialRowColumn, InterchangeMovesConformance, SpatialRowColumnSubject);
 }  // namespace orv

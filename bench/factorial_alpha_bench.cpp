@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "factorial/factorial_alpha_search.h"
 #include "factorial/factorial_effects.h"
-#include "factorial_bench_support.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "factorial/factorial_run_test_support.h"
 #include "frame/message_gate.h"
@@ -30,8 +30,8 @@
 
 namespace {
 
-using orv::benchtest::Clock;
-using orv::benchtest::TimingView;
+using orv::bench::Clock;
+using orv::bench::TimingView;
 
 std::string LevelText(const std::vector<int>& levels) {
   std::string text;

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "factorial/factorial_effects.h"
-#include "factorial_bench_support.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "factorial/factorial_run_test_support.h"
 #include "frame/message_gate.h"
@@ -25,8 +25,8 @@
 
 namespace {
 
-using orv::benchtest::Clock;
-using orv::benchtest::TimingView;
+using orv::bench::Clock;
+using orv::bench::TimingView;
 
 enum class Kind { kBlock, kRowColumn, kTwoStage };
 

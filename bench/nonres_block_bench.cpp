@@ -7,11 +7,13 @@
 // runs on a busy machine; see bench_support.h). Each request
 // runs hidden until its bound or its time limit (seconds, first argument,
 // default 10), for the seeds 444, 1, 2, ... (how many: second argument,
-// default 1). The goal on (100,5,5): the peer's efficiency in under a fifth
-// of its time.
+// default 10; a third argument "v,k,r" runs that case alone), and each case
+// ends with the lowest / median / highest CPU seconds to the peer's
+// efficiency and efficiency reached. The goal on (100,5,5): the peer's
+// efficiency in under a fifth of its time.
 //
 //   cmake -S . -B build-bench -DORV_BENCH=ON -DCMAKE_BUILD_TYPE=Release
-//   cmake --build build-bench --target nonres_block_bench && build-bench/bench/nonres_block_bench 10 4
+//   cmake --build build-bench --target nonres_block_bench && build-bench/bench/nonres_block_bench 4 10 100,5,5
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -28,7 +30,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using orv::bench::Clock;
 
 // Notes when each best design is stored, and when (wall, CPU, pumps) the
 // first design at or above the peer's efficiency was.
@@ -67,7 +69,8 @@ constexpr double kNone = std::nan("");
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-  const int seeds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
+  const int seeds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
+  const char* filter = argc > 3 ? argv[3] : nullptr;
   const Request requests[] = {
       {7, 3, 3, kNone, kNone},     {31, 10, 10, 0.928902, kNone}, {50, 5, 5, kNone, kNone},
       {100, 5, 5, 0.774690, 3.3},  {150, 6, 3, kNone, kNone},     {200, 5, 5, kNone, kNone},
@@ -79,6 +82,8 @@ int main(int argc, char** argv) {
               "efficiency", "bound", "seconds", "peer eff", "peer secs", "ours to it", "cpu to it",
               "pumps to it", "status");
   for (const Request& q : requests) {
+    if (!orv::bench::CaseSelected(filter, q.v, q.k, q.r)) continue;
+    orv::bench::SeedFigures figures;
     for (int i = 0; i < seeds; ++i) {
       TimedBlockRun run(events);
       orv::designtest::PrepareNonResBlockRun(run, q.v, q.k, q.r, seconds / 60.0);
@@ -92,14 +97,33 @@ int main(int argc, char** argv) {
       const std::chrono::duration<double> toBest = run.lastStored - start;
       const std::chrono::duration<double> toPeer = run.peerReached - start;
       const double nan = std::nan("");
+      const double cpu = run.reachedPeer ? run.peerCpu - startCpu : nan;
+      figures.Add(cpu, g_DesignResults.EfficiencyFactors[0]);
       std::printf("%5d %4d %4d %4d  %10.6f %10.6f %9.3f  %10.6f %9.1f  %9.3f %9.3f %11.0f  %s\n", q.v, q.k,
                   q.r, orv::bench::BenchSeed(i), g_DesignResults.EfficiencyFactors[0],
                   g_DesignResults.UpperBounds[0], toBest.count(), q.peerEfficiency, q.peerSeconds,
-                  run.reachedPeer ? toPeer.count() : nan, run.reachedPeer ? run.peerCpu - startCpu : nan,
+                  run.reachedPeer ? toPeer.count() : nan, cpu,
                   run.reachedPeer ? static_cast<double>(run.peerPumps) : nan,
                   run.m_bOptimumFound ? "optimum" : (run.m_bDesignFound ? "time limit" : "no design"));
+      std::fflush(stdout);
       ReleaseOutputDesignTables();
     }
+    if (std::isnan(q.peerEfficiency)) {
+      std::printf("  (%d,%d,%d) efficiency in %.0f s %s (low / median / high)\n", q.v, q.k, q.r, seconds,
+                  figures.EfficiencySpread().c_str());
+    } else if (std::isnan(q.peerSeconds)) {
+      std::printf("  (%d,%d,%d) peer %.6f: reached by %d of %d seeds, cpu s to it %s, efficiency in %.0f s "
+                  "%s (low / median / high)\n",
+                  q.v, q.k, q.r, q.peerEfficiency, figures.Reached(), figures.Runs(),
+                  figures.CpuSpread().c_str(), seconds, figures.EfficiencySpread().c_str());
+    } else {
+      std::printf("  (%d,%d,%d) peer %.6f in %.2f s (goal %.3f s): reached by %d of %d seeds, cpu s to it "
+                  "%s, efficiency in %.0f s %s (low / median / high); %s\n",
+                  q.v, q.k, q.r, q.peerEfficiency, q.peerSeconds, q.peerSeconds / 5.0, figures.Reached(),
+                  figures.Runs(), figures.CpuSpread().c_str(), seconds, figures.EfficiencySpread().c_str(),
+                  orv::bench::PeerVerdict(figures, q.peerSeconds));
+    }
+    std::fflush(stdout);
   }
   return 0;
 }

@@ -7,11 +7,8 @@
 // until its bound or its time limit, for one or more seeds. The goal: at
 // least the package's efficiency in under a fifth of its time.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "bench_support.h"
 #include "blocks/resolvable_run_test_support.h"
@@ -22,36 +19,6 @@
 
 namespace orv {
 namespace bench {
-
-using Clock = std::chrono::steady_clock;
-
-// Notes the time of every recorded design and when the target was reached.
-class TimingView : public RunView {
- public:
-  void Show(bool) override {}
-  void SetTitle(const char*) override {}
-  void SetItemText(int, const char*) override {}
-  void ProgressLine(const char* value, const char*, const char*) override {
-    const double e = std::atof(value);
-    const Clock::time_point now = Clock::now();
-    if (e > best + 1e-9) {
-      best = e;
-      bestAt = now;
-    }
-    if (!reached && e >= target - 5e-7) {
-      reached = true;
-      reachedAt = now;
-      reachedCpu = CpuSeconds();
-      reachedPumps = events != nullptr ? events->Pumps() : 0;
-    }
-  }
-  double target = 1.0, best = 0.0;
-  bool reached = false;
-  Clock::time_point reachedAt{}, bestAt{};
-  double reachedCpu = 0.0;
-  long reachedPumps = 0;
-  const CountingEvents* events = nullptr;
-};
 
 struct PeerCase {
   int v, k, r;
@@ -65,20 +32,25 @@ constexpr PeerCase kResolvablePeerCases[] = {
     {100, 10, 3, 0.88, 0.06},
 };
 
-// Runs every case in a window of type Dialog (prepared as a resolvable
-// stage-1 run, then by adjust), for the seeds 444, 1, 2, ... (seeds of
-// them), and prints our figures beside the peer's.
+// Runs every case (or the one named "v,k,r" by filter) in a window of type
+// Dialog (prepared as a resolvable stage-1 run, then by adjust), for the
+// seeds 444, 1, 2, ... (seeds of them): one line per run, then per case the
+// lowest / median / highest CPU seconds to the peer's efficiency and
+// efficiency reached, beside the peer's figures.
 template <typename Dialog, typename Adjust>
-int RunPeerCases(double seconds, Adjust&& adjust, int seeds = 1) {
+int RunPeerCases(double seconds, Adjust&& adjust, int seeds = 1, const char* filter = nullptr) {
   SetPopupsEnabled(false);
   CountingEvents events;
   TimingView view;
   SetRunView(&view);
-  std::printf("%5s %3s %2s %4s  %10s %10s %8s %8s %10s  %10s %8s  %s\n", "v", "k", "r", "seed",
-              "efficiency", "bound", "seconds", "cpu s", "pumps", "peer eff", "peer s", "verdict");
-  int shortfalls = 0, runs = 0;
+  seeds = std::max(seeds, 1);
+  std::printf("%5s %3s %2s %4s  %10s %10s %8s %8s %10s  %s\n", "v", "k", "r", "seed", "efficiency",
+              "bound", "seconds", "cpu s", "pumps", "status");
+  int missed = 0, cases = 0;
   for (const PeerCase& c : kResolvablePeerCases) {
-    for (int i = 0; i < std::max(seeds, 1); ++i) {
+    if (!CaseSelected(filter, c.v, c.k, c.r)) continue;
+    SeedFigures figures;
+    for (int i = 0; i < seeds; ++i) {
       Dialog run;
       designtest::PrepareResolvableRun(run, c.v, c.k, c.r, seconds / 60.0, BenchSeed(i));
       adjust(run.m_DesignParameters);
@@ -93,24 +65,28 @@ int RunPeerCases(double seconds, Adjust&& adjust, int seeds = 1) {
       const double efficiency = g_DesignResults.EfficiencyFactors[0];
       const double toTarget =
           std::chrono::duration<double>((view.reached ? view.reachedAt : view.bestAt) - start).count();
-      const bool fast = view.reached && toTarget < c.peerSeconds / 5.0;
-      ++runs;
-      if (!fast) ++shortfalls;
-      std::string verdict = !view.reached ? "SHORT of the peer's efficiency"
-                            : fast        ? "peer's efficiency in under a fifth of its time"
-                                          : "peer's efficiency, but not in a fifth of its time";
       const double nan = std::nan("");
-      std::printf("%5d %3d %2d %4d  %10.6f %10.6f %8.3f %8.3f %10.0f  %10.6f %8.2f  %s%s\n", c.v, c.k,
-                  c.r, BenchSeed(i), efficiency, g_DesignResults.UpperBounds[0], toTarget,
-                  view.reached ? view.reachedCpu - startCpu : nan,
-                  view.reached ? static_cast<double>(view.reachedPumps) : nan, c.peerEfficiency,
-                  c.peerSeconds, verdict.c_str(), run.m_bOptimumFound ? " (optimum)" : "");
+      const double cpu = view.reached ? view.reachedCpu - startCpu : nan;
+      figures.Add(cpu, efficiency);
+      std::printf("%5d %3d %2d %4d  %10.6f %10.6f %8.3f %8.3f %10.0f  %s\n", c.v, c.k, c.r, BenchSeed(i),
+                  efficiency, g_DesignResults.UpperBounds[0], toTarget, cpu,
+                  view.reached ? static_cast<double>(view.reachedPumps) : nan,
+                  run.m_bOptimumFound ? "optimum" : (view.reached ? "peer reached" : "short of the peer"));
       std::fflush(stdout);
       ReleaseOutputDesignTables();
     }
+    ++cases;
+    const char* verdict = PeerVerdict(figures, c.peerSeconds);
+    if (!figures.AllWithin(c.peerSeconds / 5.0)) ++missed;
+    std::printf("  (%d,%d,%d) peer %.6f in %.2f s (goal %.3f s): reached by %d of %d seeds, cpu s to it "
+                "%s (low / median / high), efficiency in %.0f s %s; %s\n",
+                c.v, c.k, c.r, c.peerEfficiency, c.peerSeconds, c.peerSeconds / 5.0, figures.Reached(),
+                figures.Runs(), figures.CpuSpread().c_str(), seconds, figures.EfficiencySpread().c_str(),
+                verdict);
+    std::fflush(stdout);
   }
   SetRunView(nullptr);
-  std::printf("%d of %d runs short of the goal\n", shortfalls, runs);
+  std::printf("%d of %d cases short of the goal for some seed\n", missed, cases);
   return 0;
 }
 

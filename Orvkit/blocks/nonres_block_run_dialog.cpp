@@ -115,7 +115,7 @@ void CNONRESBLOCKRunDialog::GenerateDesign() {
   orv::AnnealingOptions annealing =
       orv::AnnealingOptionsFor(orv::SearchKind::kNonResolvableBlock, descended, N);
   annealing.record = orv::RecordRule::kTieWithBest;
-  orv::RunInterchangeAnnealing(run.window, moves, annealing, descended.value);
+  orv::RunAnnealingOver(run.window, moves, annealing, descended.value);
 }
 
 bool CNONRESBLOCKRunDialog::ConnectStartDesign(orv::NonResBlockSearch& search) {

@@ -85,7 +85,7 @@ class NonResBlockSearch {
 // The moves of the search as the shared skeleton drives them: a proposal is
 // evaluated without changing the design and carried out when accepted; a
 // new record is handed to `record`.
-class NonResBlockMoves : public InterchangeMoves {
+class NonResBlockMoves final : public InterchangeMoves {
  public:
   NonResBlockMoves(NonResBlockSearch& search, std::function<void()> record)
       : search_(search), record_(std::move(record)) {}

@@ -237,30 +237,51 @@ void BlockSideChangeVectors(int n, double** A, int r, int rep, int t1, int t2, i
   }
 }
 
-void BlockSideForms(double** M, int r, int rep, int t1, int t2, int** table, double F[2][2]) {
-  const double h = 2.0 * std::sqrt(static_cast<double>(r - 1));
+bool BlockSideCoupledChange(int r, int rep, int t1, int t2, int** table, ChangeVector* v1,
+                            ChangeVector* v2) {
+  if (r < 2) return false;
+  v1->assign({{table[t1][rep], 1.0}, {table[t2][rep], -1.0}});
+  v2->clear();
+  for (int i = 0; i < r; ++i) {
+    if (i == rep) continue;
+    v2->push_back({table[t2][i], 1.0});
+    v2->push_back({table[t1][i], -1.0});
+  }
+  return true;
+}
+
+void BlockSideCoupledForms(double** A, double** B, int r, int rep, int t1, int t2, int** table,
+                           double FA[2][2], double FB[2][2]) {
   const int B1 = table[t1][rep], B2 = table[t2][rep];
-  const double* m1 = M[B1];
-  const double* m2 = M[B2];
-  const double DMD = (m1[B1] - 2.0 * m1[B2] + M[B2][B2]) / 4.0;
-  double DU = 0.0, UU = 0.0;
+  const double* a1 = A[B1];
+  const double* a2 = A[B2];
+  const double* b1 = B[B1];
+  const double* b2 = B[B2];
+  // v1' X v1, v1' X v2 and v2' X v2 for X = A and B.
+  double a11 = a1[B1] - 2.0 * a1[B2] + a2[B2], b11 = b1[B1] - 2.0 * b1[B2] + b2[B2];
+  double a12 = 0.0, b12 = 0.0, a22 = 0.0, b22 = 0.0;
   for (int i = 0; i < r; ++i) {
     if (i == rep) continue;
     const int P = table[t2][i], Q = table[t1][i];
-    DU += m1[P] - m1[Q] - m2[P] + m2[Q];
-    const double* mp = M[P];
-    const double* mq = M[Q];
+    a12 += (a1[P] - a1[Q]) - (a2[P] - a2[Q]);
+    b12 += (b1[P] - b1[Q]) - (b2[P] - b2[Q]);
+    const double* ap = A[P];
+    const double* aq = A[Q];
+    const double* bp = B[P];
+    const double* bq = B[Q];
     for (int j = 0; j < r; ++j) {
       if (j == rep) continue;
       const int P2 = table[t2][j], Q2 = table[t1][j];
-      UU += mp[P2] - mp[Q2] - mq[P2] + mq[Q2];
+      a22 += (ap[P2] - ap[Q2]) - (aq[P2] - aq[Q2]);
+      b22 += (bp[P2] - bp[Q2]) - (bq[P2] - bq[Q2]);
     }
   }
-  const double DMU = DU / (2.0 * h);
-  const double UMU = UU / (h * h);
-  F[0][0] = DMD + 2.0 * DMU + UMU;
-  F[1][1] = DMD - 2.0 * DMU + UMU;
-  F[0][1] = F[1][0] = UMU - DMD;
+  FA[0][0] = a11;
+  FA[0][1] = FA[1][0] = a12;
+  FA[1][1] = a22;
+  FB[0][0] = b11;
+  FB[0][1] = FB[1][0] = b12;
+  FB[1][1] = b22;
 }
 
 bool TreatmentSideChange(int*** design, int** blockSizes, const ResolvableMove& m,

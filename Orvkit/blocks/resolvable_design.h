@@ -108,11 +108,18 @@ bool BlockSideChange(int r, int rep, int t1, int t2, int** table, ChangeVector* 
 void BlockSideChangeVectors(int n, double** A, int r, int rep, int t1, int t2, int** table,
                             RankTwoUpdate* u);
 
-// The bilinear forms F[a][b] = w_a' M w_b of that change for a symmetric M,
-// in a few lookups: with D = (e(B1) - e(B2)) / 2 and U = u / h, w1 = D + U and
-// w2 = U - D, so F11 = D'MD + 2 D'MU + U'MU, F22 = D'MD - 2 D'MU + U'MU and
-// F12 = F21 = U'MU - D'MD.
-void BlockSideForms(double** M, int r, int rep, int t1, int t2, int** table, double F[2][2]);
+// The same change written on V = [v1 v2], v1 = e(B1) - e(B2) and v2 = u:
+// N'N changes by v1 v2' + v2 v1', so Cb by V K V' with K = [[0, -1/r],
+// [-1/r, 0]] (K^-1 = [[0, -r], [-r, 0]]): no square root. The capacitance
+// determinant on V is h^2 = 4 (r - 1) times the one on w1, w2, so the
+// refusal bound there is kSingularCapacitance x 4 (r - 1). False when r < 2.
+bool BlockSideCoupledChange(int r, int rep, int t1, int t2, int** table, ChangeVector* v1,
+                            ChangeVector* v2);
+
+// The forms FA[a][b] = v_a' A v_b and FB[a][b] = v_a' B v_b of that change
+// for two symmetric matrices at once, in a few lookups of each.
+void BlockSideCoupledForms(double** A, double** B, int r, int rep, int t1, int t2, int** table,
+                           double FA[2][2], double FB[2][2]);
 
 // Treatment side change of the interchange of t1 (block 1, s1 real plots
 // B1) and t2 (block 2, s2 real plots B2) of one replicate. With

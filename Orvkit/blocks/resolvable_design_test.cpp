@@ -223,13 +223,44 @@ TEST(ResolvableDesign, UpdatesEqualRebuiltInversesAndRefuseOnlyDisconnections) {
                   }
                   refused = orv::CompleteRankTwoUpdate(n, orv::MatrixTrace(n, A.rows()), w1, w2, d1, d2,
                                                        s.k, &u, &next);
-                  // The forms in a few lookups equal w' A w.
-                  double F[2][2];
-                  orv::BlockSideForms(A.rows(), s.r, rep, t1, t2, table.rows(), F);
-                  const orv::ChangeVector* w[2] = {&w1, &w2};
+                  // The same change on V = [e(B1) - e(B2), u], with B = A^2
+                  // and its forms in a few lookups: the forms equal v' A v
+                  // and v' B v, and the refusal and the value are the same.
+                  orv::ChangeVector v1, v2;
+                  ASSERT_TRUE(orv::BlockSideCoupledChange(s.r, rep, t1, t2, table.rows(), &v1, &v2));
+                  OwnedRows<double> B(n, n);
+                  orv::SquareSymmetric(n, A.rows(), B.rows());
+                  double FA[2][2], FB[2][2];
+                  orv::BlockSideCoupledForms(A.rows(), B.rows(), s.r, rep, t1, t2, table.rows(), FA, FB);
+                  const orv::ChangeVector* v[2] = {&v1, &v2};
                   for (int a = 0; a < 2; ++a)
-                    for (int c2 = 0; c2 < 2; ++c2)
-                      ASSERT_NEAR(F[a][c2], orv::SparseBilinear(A.rows(), *w[a], *w[c2]), 1e-12);
+                    for (int c2 = 0; c2 < 2; ++c2) {
+                      ASSERT_NEAR(FA[a][c2], orv::SparseBilinear(A.rows(), *v[a], *v[c2]), 1e-12);
+                      ASSERT_NEAR(FB[a][c2], orv::SparseBilinear(B.rows(), *v[a], *v[c2]), 1e-12);
+                    }
+                  const double Kinv[2][2] = {{0.0, -1.0 * s.r}, {-1.0 * s.r, 0.0}};
+                  orv::RankTwoUpdate coupled;
+                  double coupledNext = value;
+                  const int coupledRefused = orv::CoupledRankTwoUpdateFromForms(
+                      n, orv::MatrixTrace(n, A.rows()), FA, FB, Kinv,
+                      orv::kSingularCapacitance * 4.0 * (s.r - 1), s.k, &coupled, &coupledNext);
+                  ASSERT_EQ(coupledRefused, refused);
+                  if (!refused) {
+                    ASSERT_NEAR(coupledNext, next, 1e-11);
+                    OwnedRows<double> A2 = A, B2 = B;
+                    orv::CommitRankTwoUpdateSquared(n, v1, v2, &coupled, A2.rows(), B2.rows());
+                    OwnedRows<double> squared(n, n);
+                    orv::SquareSymmetric(n, A2.rows(), squared.rows());
+                    std::swap(st.design[rep][p1][b1], st.design[rep][p2][b2]);
+                    OwnedRows<double> after;
+                    ASSERT_TRUE(Information(st, &after));
+                    std::swap(st.design[rep][p1][b1], st.design[rep][p2][b2]);
+                    for (int i = 0; i < n; ++i)
+                      for (int j = 0; j < n; ++j) {
+                        ASSERT_NEAR(A2[i][j], after[i][j], 1e-11);
+                        ASSERT_NEAR(B2[i][j], squared[i][j], 1e-10);
+                      }
+                  }
                 }
                 std::swap(st.design[rep][p1][b1], st.design[rep][p2][b2]);
                 OwnedRows<double> rebuilt;

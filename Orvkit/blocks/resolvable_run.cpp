@@ -73,7 +73,7 @@ void RunResolvableInterchanges(SearchWindow& window, ResolvableSearch& search,
   AnnealingOptions annealing = AnnealingOptionsFor(kind, descended, N);
   annealing.record = rule;
   annealing.referenceFollowsRecord = referenceFollowsRecord;
-  RunInterchangeAnnealing(window, moves, annealing, descended.value);
+  RunAnnealingOver(window, moves, annealing, descended.value);
 }
 
 Proposal ResolvableMoves::Propose(bool systematic, double* total) {

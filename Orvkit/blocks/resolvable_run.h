@@ -77,7 +77,7 @@ void RunResolvableInterchanges(SearchWindow& window, ResolvableSearch& search,
 // update (refused ones are skipped); the objective is value + group terms.
 // Accept commits the update and applies the interchange; a design at the
 // contiguity minimum goes to the record-best step.
-class ResolvableMoves : public InterchangeMoves {
+class ResolvableMoves final : public InterchangeMoves {
  public:
   ResolvableMoves(SearchWindow& window, ResolvableSearch& search, ResolvableRecord& record)
       : window_(window), search_(search), record_(record) {}

@@ -25,6 +25,8 @@ ResolvableSearch::ResolvableSearch(const ResolvableSizes& sizes, const Resolvabl
   update_.z1.reserve(static_cast<size_t>(n));
   update_.z2.reserve(static_cast<size_t>(n));
   move_ = WalkStart();
+  coupledKinv_[0][1] = coupledKinv_[1][0] = -s_.r;
+  coupledBound_ = kSingularCapacitance * 4.0 * (s_.r - 1);
 }
 
 void ResolvableSearch::RandomStart() {
@@ -118,15 +120,12 @@ int ResolvableSearch::Evaluate(double* newValue) {
     return EvaluateRankTwoUpdate(n, A_.rows(), trace_, w1_, w2_, d1_, d2_, scale, &update_, newValue);
   }
   if (s_.r < 2) return 1;
-  const double h = 2.0 * std::sqrt(static_cast<double>(s_.r - 1));
-  d1_ = -h / s_.r;
-  d2_ = h / s_.r;
   if (squared_) {
     // The change vectors are formed only for a commit.
-    double AW[2][2], ZZ[2][2];
-    BlockSideForms(A_.rows(), s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), AW);
-    BlockSideForms(B_.rows(), s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), ZZ);
-    return RankTwoUpdateFromForms(n, trace_, AW, ZZ, d1_, d2_, scale, &update_, newValue);
+    double AV[2][2], BV[2][2];
+    BlockSideCoupledForms(A_.rows(), B_.rows(), s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), AV, BV);
+    return CoupledRankTwoUpdateFromForms(n, trace_, AV, BV, coupledKinv_, coupledBound_, scale, &update_,
+                                         newValue);
   }
   BlockSideChange(s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), &w1_, &w2_, &d1_, &d2_);
   BlockSideChangeVectors(n, A_.rows(), s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), &update_);
@@ -158,7 +157,7 @@ void ResolvableSearch::Commit(double newValue) {
   if (!squared_) {
     trace_ = CommitSpatialSwap(n, update_, A_.rows());
   } else {
-    if (!s_.unequal) BlockSideChange(s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), &w1_, &w2_, &d1_, &d2_);
+    if (!s_.unequal) BlockSideCoupledChange(s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), &w1_, &w2_);
     trace_ = CommitRankTwoUpdateSquared(n, w1_, w2_, &update_, A_.rows(), B_.rows());
     if (++commitsSinceSquare_ >= 4 * int64_t{n}) {
       SquareSymmetric(n, A_.rows(), B_.rows());

@@ -104,6 +104,10 @@ class ResolvableSearch {
   RankTwoUpdate update_;
   ChangeVector w1_, w2_;
   double d1_ = 0.0, d2_ = 0.0;
+  // Equal blocks with B kept: the block-side change on V = [e(B1) - e(B2), u]
+  // (BlockSideCoupledChange), K^-1 and the refusal bound of its capacitance.
+  double coupledKinv_[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+  double coupledBound_ = 0.0;
   double value_ = 0.0, C_ = 0.0, N_ = 0.0;
   double trace_ = 0.0;             // trace of A
 

@@ -222,13 +222,6 @@ void RandomPermutation(int n, int a[]) {
   }
 }
 
-int RandomIndex(int64_t n) {
-  if (n <= kRandMax) return Rand() % static_cast<int>(n);
-  const int64_t high = Rand();
-  const int64_t wide = high * (kRandMax + 1) + Rand();
-  return static_cast<int>(wide % n);
-}
-
 bool RandomInitialLayout(int v, int rows, int cols, int reps, int*** design) {
   const int n = rows * cols;
   std::vector<int> labels;

@@ -10,6 +10,8 @@
 // count tables always describe the current design.
 #include <cstdint>
 
+#include "platform/runtime_random.h"
+
 namespace orv {
 
 // Half the change of the sum of squared counts of rows a and b of N:
@@ -84,7 +86,12 @@ void RandomPermutation(int n, int a[]);
 // while n fits the generator's 15 bits; above 32767 two draws make a 30-bit
 // number, (Rand() * 32768 + Rand()) % n, so every index below 2^30 can be
 // drawn.
-int RandomIndex(int64_t n);
+inline int RandomIndex(int64_t n) {
+  if (n <= kRandMax) return Rand() % static_cast<int>(n);
+  const int64_t high = Rand();
+  const int64_t wide = high * (kRandMax + 1) + Rand();
+  return static_cast<int>(wide % n);
+}
 
 // design[r] := the labels (i + 1) mod v, i < rows cols, shuffled again for
 // each replicate in turn and written row by row. Returns false when the work

@@ -29,8 +29,12 @@
 // values against a recount, same seed same draws): its search test adds a
 // small subject and one INSTANTIATE_TYPED_TEST_SUITE_P line, and writes no
 // copy of those checks.
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include "platform/runtime_random.h"
 
 namespace orv {
 
@@ -129,8 +133,17 @@ int AnnealingTrialCount(double P, int64_t N, int cap = 1 << 30,
 // a draw; otherwise one uniform number Rand() / 32767.0 is drawn (during the
 // systematic walk only when drawInSystematic) and the move is accepted when
 // not systematic and exp(-diff / T) exceeds it.
-bool MetropolisAccept(double diff, double T, bool systematic,
-                      bool drawInSystematic);
+inline bool MetropolisAccept(double diff, double T, bool systematic, bool drawInSystematic) {
+  if (diff < 0.0) return true;
+  if (systematic && !drawInSystematic) return false;
+  const double uniform = Rand() / 32767.0;
+  if (systematic) return false;
+  // A non-zero uniform number is at least 1/32767 > exp(-11): a larger
+  // exponent never passes, and skipping exp spares its underflow path.
+  const double exponent = -diff / T;
+  if (uniform > 0.0 && exponent < -20.0) return false;
+  return std::exp(exponent) > uniform;
+}
 
 // The state of one annealing run.
 struct AnnealingSchedule {
@@ -306,5 +319,109 @@ struct AnnealingOptions {
 // Runs until the window stops; returns the current objective.
 double RunInterchangeAnnealing(SearchWindow& window, InterchangeMoves& moves,
                                const AnnealingOptions& options, double value);
+// The same over a search's own moves class (derived from InterchangeMoves):
+// when that class is final, the calls of the trial loop are bound at
+// compile time and a trial pays no virtual call for its proposal.
+template <typename Moves>
+double RunAnnealingOver(SearchWindow& window, Moves& moves, const AnnealingOptions& options,
+                        double value);
+
+namespace detail {
+
+inline bool OffersRecord(RecordRule rule, double value, double reference) {
+  switch (rule) {
+    case RecordRule::kBelowBest:
+      return value < reference - 1e-7;
+    case RecordRule::kTieWithBest:
+      return value < reference + 1e-7;
+    case RecordRule::kEveryAcceptance:
+      return true;
+    case RecordRule::kNone:
+      break;
+  }
+  return false;
+}
+
+}  // namespace detail
+
+template <typename Moves>
+double RunAnnealingOver(SearchWindow& window, Moves& moves, const AnnealingOptions& options,
+                        double value) {
+  constexpr double kTolerance = 1e-7;
+  AnnealingSchedule s;
+  s.alpha = options.alpha;
+  s.f = options.f;
+  s.emptyRecord = options.emptyLevelRecord;
+  s.c = AnnealingCoolingFactor(kAnnealingLevels, options.T0, options.dmin, options.p);
+  s.Restart(std::isnan(options.Tstart) ? options.T0 : options.Tstart);
+
+  double current = value;
+  double reference = std::isnan(options.startReference) ? value : options.startReference;
+  const int pollInterval = std::max(options.pollInterval, 1);
+  int sincePoll = 0;
+  while (window.Running()) {
+    int L = options.trials;
+    bool systematic = false;
+    bool levelEnd = false;
+    bool changed = true;
+    while (!systematic && changed) {
+      if (moves.BeginsSystematicWalk(s)) {
+        systematic = true;
+        moves.ResetCounters();
+        L = options.coldestTrials;
+      }
+      s.chain += 1;
+      changed = false;
+      s.T = s.ChainTemperature();
+      const int last = options.extraTrial ? L : L - 1;
+      const int cap = std::min(L - 1, options.levelEndCap);
+      for (int t = 0; t <= last && window.Running(); ++t) {
+        double next = 0.0;
+        if (moves.Propose(systematic, &next) == Proposal::kValid) {
+          const double diff = next - current;
+          if (MetropolisAccept(diff, s.T, systematic, options.drawInSystematic) &&
+              moves.Accept(next)) {
+            current = next;
+            changed = true;
+            if (detail::OffersRecord(options.record, next, reference) && moves.RecordBest(next) &&
+                options.referenceFollowsRecord) {
+              reference = next;
+            }
+            if (systematic && std::fabs(diff) > kTolerance) t = 0;
+          } else {
+            moves.Reject();
+          }
+          if (t >= cap) levelEnd = true;
+          if (current < s.best[s.level] - kTolerance && levelEnd && !systematic) {
+            if (s.AdvanceLevel(current, &window)) t = L;
+            levelEnd = false;
+            changed = true;
+          }
+        }
+        if (++sincePoll == pollInterval) {
+          sincePoll = 0;
+          window.TestTimeLimit();
+          window.PumpMessages();
+        }
+      }
+      moves.AfterChain();
+    }
+
+    if (options.idleAfterOptimum && window.OptimumFound()) {
+      while (window.Running()) {
+        window.PumpMessages();
+        window.TestTimeLimit();
+      }
+    }
+
+    if (s.level == 0) {
+      s.Restart(s.levelT[0]);
+    } else {
+      s.RetreatLevel();
+      s.T = s.ChainTemperature();
+    }
+  }
+  return current;
+}
 
 }  // namespace orv

@@ -65,6 +65,22 @@ int RankTwoUpdateFromForms(int n, double traceA, const double AW[2][2], const do
   return 0;
 }
 
+int CoupledRankTwoUpdateFromForms(int n, double traceA, const double AV[2][2], const double BV[2][2],
+                                  const double Kinv[2][2], double singularBound, double scale,
+                                  RankTwoUpdate* u, double* newValue) {
+  const double c11 = -Kinv[0][0] - AV[0][0];
+  const double c12 = -Kinv[0][1] - AV[0][1];
+  const double c22 = -Kinv[1][1] - AV[1][1];
+  const double det = c11 * c22 - c12 * c12;
+  if (!(std::fabs(det) > singularBound)) return 1;
+  const double inverseDet = 1.0 / det;
+  u->W[0][0] = c22 * inverseDet;
+  u->W[1][1] = c11 * inverseDet;
+  u->W[0][1] = u->W[1][0] = -c12 * inverseDet;
+  *newValue = scale * (traceA + TraceAdded(u->W, BV[0][0], BV[0][1], BV[1][1]) - 1.0 / n);
+  return 0;
+}
+
 int CompleteRankTwoUpdate(int n, double traceA, const ChangeVector& w1, const ChangeVector& w2,
                           double d1, double d2, double scale, RankTwoUpdate* u, double* newValue) {
   // Rows by z, columns by w.

@@ -91,6 +91,20 @@ double CommitSpatialSwap(int n, const RankTwoUpdate& u, double** A);
 int RankTwoUpdateFromForms(int n, double traceA, const double AW[2][2], const double ZZ[2][2],
                            double d1, double d2, double scale, RankTwoUpdate* u, double* newValue);
 
+// The capacitance step for a change written M' = M + V K V' with a symmetric
+// 2 x 2 K that need not be diagonal (V = [v1 v2]), given by Kinv = K^-1, from
+// the forms AV[a][b] = v_a' A v_b and BV[a][b] = v_a' A^2 v_b: the
+// capacitance -(Kinv + AV), refused (1) when its |det| <= singularBound;
+// otherwise u->W := its inverse (one division) and *newValue :=
+// scale x (traceA + trace(W BV) - 1/n); returns 0. The commits apply it
+// with z_a = A v_a. A change d1 w1 w1' + d2 w2 w2' written on other vectors
+// V = [w1 w2] T has capacitance determinant det(K^-1 + V'AV) =
+// det(D^-1 + W'AW) det D / det K, so its refusal bound is
+// kSingularCapacitance x |det D / det K|.
+int CoupledRankTwoUpdateFromForms(int n, double traceA, const double AV[2][2], const double BV[2][2],
+                                  const double Kinv[2][2], double singularBound, double scale,
+                                  RankTwoUpdate* u, double* newValue);
+
 // w' M v for sparse w and v.
 double SparseBilinear(double** M, const ChangeVector& w, const ChangeVector& v);
 

@@ -1,15 +1,7 @@
 #include "platform/runtime_random.h"
 
 namespace orv {
-namespace {
-uint32_t g_state = 1;
-}
-
-void Srand(uint32_t seed) { g_state = seed; }
-
-int Rand() {
-  g_state = g_state * 214013u + 2531011u;
-  return static_cast<int>((g_state >> 16) & 0x7FFF);
-}
-
+namespace detail {
+uint32_t g_runtimeRandomState = 1;
+}  // namespace detail
 }  // namespace orv

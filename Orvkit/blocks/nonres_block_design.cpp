@@ -274,10 +274,7 @@ void InterchangeTreatments(int k, int b, int** design, int** groupLayout, bool s
 void ApplyInterchange(const BlockInterchange& m, int** design, int** groupLayout, double** N) {
   design[m.pos2][m.block2] = m.t1;
   design[m.pos1][m.block1] = m.t2;
-  N[m.t1][m.block1] -= 1.0;
-  N[m.t2][m.block2] -= 1.0;
-  N[m.t1][m.block2] += 1.0;
-  N[m.t2][m.block1] += 1.0;
+  ExchangeIncidences(m.t1, m.block1, m.t2, m.block2, N);
   if (groupLayout) {
     groupLayout[m.pos2][m.block2] = m.g1;
     groupLayout[m.pos1][m.block1] = m.g2;

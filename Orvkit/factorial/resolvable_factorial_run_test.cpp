@@ -12,6 +12,7 @@
 #include "factorial/factorial_run_dialogs.h"
 #include "factorial/factorial_run_test_support.h"
 #include "factorial/factorial_search_test_support.h"
+#include "frame/hidden_run_test.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/row_tables.h"
@@ -71,18 +72,15 @@ double StoredColumnCriterion(int v, int rows, int cols, int ncc, const std::vect
   return total;
 }
 
-class ResolvableFactorialRunTest : public ::testing::Test {
+class ResolvableFactorialRunTest : public designtest::HiddenRunTest {
  protected:
   void SetUp() override {
-    SetPopupsEnabled(false);
-    SetEventSource(&events_);
-    g_DesignResults = DesignResults{};
+    HiddenRunTest::SetUp();
+    PumpFrom(events_);
   }
   void TearDown() override {
     events_.probe = nullptr;
-    SetEventSource(nullptr);
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
+    HiddenRunTest::TearDown();
   }
 
   CFactorialRunDialog& Make(const Request& q, bool rowColumn, int seed = 444, double minutes = 2.0) {

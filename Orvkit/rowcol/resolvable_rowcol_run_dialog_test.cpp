@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/hidden_run_test.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/row_column_groups.h"
@@ -150,16 +151,11 @@ class PumpProbe : public CRESCONTROWCOLRunDialog {
   long firstWithDesign = 0;
 };
 
-class ResolvableRowColumnRunTest : public ::testing::Test {
+class ResolvableRowColumnRunTest : public orv::designtest::HiddenRunTest {
  protected:
   void SetUp() override {
-    SetPopupsEnabled(false);
-    g_DesignResults = DesignResults{};
+    HiddenRunTest::SetUp();
     hooks.events.At(kPumpLimit, {orv::RunEventKind::Stop});
-  }
-  void TearDown() override {
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
   }
   // Stage 1 of the request's sizes, in a fresh window.
   void Run(CRunDialog& w, const DesignParameters& d) {

@@ -1,7 +1,5 @@
 #include "rowcol/rowcol_run_dialog.h"
 
-#include <cstdio>
-
 #include "frame/interchange_search.h"
 #include "frame/output_design.h"
 #include "frame/row_tables.h"
@@ -38,10 +36,7 @@ int CNONRESTR2ROWCOLRunDialog::OnInitDialog() {
 
 void CNONRESTR2ROWCOLRunDialog::SetRowColumnTitle(int replications) {
   const DesignParameters& d = m_DesignParameters;
-  char title[128];
-  std::snprintf(title, sizeof title, "Row column design [%d,%d,%d %d]", d.NumberTreatments,
-                d.BlockSize, d.BlocksPerReplicate, replications);
-  SetWindowText(title);
+  SetDesignTitle("Row column", d.NumberTreatments, d.BlockSize, d.BlocksPerReplicate, replications);
 }
 
 void CNONRESTR2ROWCOLRunDialog::RunDesign() {

@@ -13,10 +13,11 @@
 
 #include "blocks/resolvable_run_test_support.h"
 #include "frame/design_parameters.h"
-#include "frame/message_gate.h"
+#include "frame/hidden_run_test.h"
 #include "frame/output_design.h"
 #include "frame/row_tables.h"
 #include "frame/run_dialog.h"
+#include "frame/run_test_support.h"
 #include "frame/shared_globals.h"
 #include "platform/test_hooks.h"
 
@@ -63,17 +64,11 @@ inline void HoldOutputDesign(const OwnedCube<int>& design, bool alphaArray) {
       for (int j = 0; j < design.colCount(); ++j) g_OutputDesign[q][i][j] = design[q][i][j];
 }
 
-class SpatialRunTest : public ::testing::Test {
+class SpatialRunTest : public designtest::HiddenRunTest {
  protected:
   void SetUp() override {
-    SetPopupsEnabled(false);
-    g_DesignResults = DesignResults{};
-    SetEventSource(&events_);
-  }
-  void TearDown() override {
-    SetEventSource(nullptr);
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
+    HiddenRunTest::SetUp();
+    PumpFrom(events_);
   }
 
   // A fresh window of type Window run as stage `stage` of request p with a
@@ -83,9 +78,7 @@ class SpatialRunTest : public ::testing::Test {
     windows_.push_back(std::make_unique<Window>());
     Window& w = static_cast<Window&>(*windows_.back());
     w.m_DesignParameters = p;
-    w.m_nStage = stage;
-    w.m_fTimeLimit = minutes;
-    w.m_RunOptions.bShowProgress = 0;
+    designtest::PrepareHiddenRun(w, stage, minutes);
     w.DoModal();
     return w;
   }

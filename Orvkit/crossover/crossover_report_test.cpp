@@ -227,9 +227,7 @@ TEST_F(CrossoverReport, ModelLinesAndSummaries) {
 }
 
 TEST_F(CrossoverReport, FactorialTwoByTwoUnderTheAdditiveModel) {
-  record_.NumberOfTreatments = 4;
-  record_.NumberOfPeriods = 4;
-  record_.NumberOfSubjects = 4;
+  orv::crossovertest::SetSizes(record_, 4, 4, 4);
   orv::crossovertest::SetTreatmentFactors(record_, {2, 2});
   UseDesign(orv::crossovertest::Williams4());
   g_CrossoverResults.FactorEfficiency[0][0] = 0.909091;
@@ -319,9 +317,7 @@ TEST_F(CrossoverReport, FactorialBlocksFollowTheComputedGroups) {
 }
 
 TEST_F(CrossoverReport, LabelsOfFactorialTreatmentsAndWideLabels) {
-  record_.NumberOfTreatments = 6;
-  record_.NumberOfPeriods = 1;
-  record_.NumberOfSubjects = 2;
+  orv::crossovertest::SetSizes(record_, 6, 1, 2);
   orv::crossovertest::SetTreatmentFactors(record_, {2, 3});
   design_.emplace(orv::crossovertest::FromPeriods({{3, 5}}));
   replicates_[0] = design_->rows();

@@ -87,13 +87,18 @@ inline Design Williams5() {
 }
 inline Design Williams6() { return FromSequences(Cyclic("126354", 6)); }
 
+// t treatments in P periods on N subjects.
+inline void SetSizes(CrossoverParameters& r, int t, int P, int N) {
+  r.NumberOfTreatments = t;
+  r.NumberOfPeriods = P;
+  r.NumberOfSubjects = N;
+}
+
 // t treatments, P periods, N subjects under the model, defaults otherwise.
 inline CrossoverParameters Record(int t, int P, int N, int model) {
   CrossoverParameters r{};
   SetCrossoverDefaults(r);
-  r.NumberOfTreatments = t;
-  r.NumberOfPeriods = P;
-  r.NumberOfSubjects = N;
+  SetSizes(r, t, P, N);
   r.CarryoverModel = model;
   return r;
 }

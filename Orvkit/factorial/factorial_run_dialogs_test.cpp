@@ -120,12 +120,9 @@ TEST_F(FactorialRunTest, SameSeedSameDesign) {
     events_.At(3000, {RunEventKind::Stop});
     CFactorialRunDialog& w = Make({{2, 2, 2}, 4, 6, 3}, seed);
     w.DoModal();
-    std::vector<int> cells;
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 6; ++j) cells.push_back(g_OutputDesign[0][i][j]);
-    std::vector<double> scores = w.m_RecordedScores;
+    const auto outcome = designtest::RunOutcome(w, 1);
     TearDown();
-    return std::make_pair(cells, scores);
+    return outcome;
   };
   EXPECT_EQ(run(31), run(31));
   EXPECT_NE(run(31).first, run(32).first);

@@ -4,10 +4,13 @@
 // contiguous groups) as the driver prepares it, weights 1 and 0.25; for the
 // tests and the benchmark.
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "factorial/factorial_run_dialogs.h"
 #include "frame/run_dialog.h"
 #include "frame/run_test_support.h"
+#include "frame/shared_globals.h"
 #include "platform/events.h"
 
 namespace orv {
@@ -109,6 +112,18 @@ inline void PrepareFactorialAlphaRun(CRunDialog& w, const FactorialAlphaRun& q, 
   p.NumberOfContiguousColumns = q.ncc;
   p.Seed_annealing = seed;
   PrepareHiddenRun(w, 1, minutes);
+}
+
+// What a finished run left, for same-seed comparisons: the first `reps`
+// replicates of g_OutputDesign cell by cell, and the window's recorded scores.
+inline std::pair<std::vector<int>, std::vector<double>> RunOutcome(const CFactorialRunDialog& w,
+                                                                   int reps) {
+  const DesignParameters& p = w.m_DesignParameters;
+  std::vector<int> cells;
+  for (int i = 0; i < reps; ++i)
+    for (int a = 0; a < p.BlockSize; ++a)
+      for (int j = 0; j < p.BlocksPerReplicate; ++j) cells.push_back(g_OutputDesign[i][a][j]);
+  return {cells, w.m_RecordedScores};
 }
 
 }  // namespace designtest

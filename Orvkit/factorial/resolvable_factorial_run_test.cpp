@@ -182,13 +182,9 @@ TEST_F(ResolvableFactorialRunTest, SameSeedSameDesign) {
     q.groups.ncc = 2;
     CFactorialRunDialog& w = Make(q, false, seed);
     w.DoModal();
-    std::vector<int> cells;
-    for (int i = 0; i < 3; ++i)
-      for (int a = 0; a < 2; ++a)
-        for (int j = 0; j < 4; ++j) cells.push_back(g_OutputDesign[i][a][j]);
-    std::vector<double> scores = w.m_RecordedScores;
+    const auto outcome = designtest::RunOutcome(w, 3);
     TearDown();
-    return std::make_pair(cells, scores);
+    return outcome;
   };
   EXPECT_EQ(run(31), run(31));
   EXPECT_NE(run(31).first, run(32).first);

@@ -225,9 +225,7 @@ TEST_F(ResolvableRowColumnRunTest, StacksAndLongRowsLatinizeTogether) {
   DesignParameters d = orv::designtest::ResolvableRowColumnRequest(6, 2, 3, 5);
   d.Contiguous_by_columns = 1;
   d.Contiguous_by_rows = 1;
-  d.NumberOfLongColumnGroups = 2;
-  d.LongColumnGroupSizes[0] = 3;
-  d.LongColumnGroupSizes[1] = 2;
+  orv::designtest::SetLongColumnGroups(d, {3, 2});
   CRESCONTROWCOLRunDialog w;
   Run(w, d);
   ASSERT_EQ(w.m_bDesignFound, 1);

@@ -62,12 +62,8 @@ double AlphaUpperBound(const orv::AlphaSizes& z) {
 
 }  // namespace
 
-struct CRESALPHABLOCKRunDialog::Run {
-  Run(CRunDialog& dialog, const orv::AlphaSizes& sizes) : window(dialog), search(sizes) {}
-  orv::RunDialogSearchWindow window;
-  orv::AlphaSearch search;
-  double bound = 0.0;
-  double bestEfficiency = 0.0;
+struct CRESALPHABLOCKRunDialog::Run : orv::OwnedSearchRun<orv::AlphaSearch> {
+  using OwnedSearchRun::OwnedSearchRun;
 };
 
 CRESALPHABLOCKRunDialog::CRESALPHABLOCKRunDialog(void* parent) : CRunDialog(parent) {}

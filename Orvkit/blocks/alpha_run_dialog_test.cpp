@@ -121,12 +121,7 @@ TEST_F(AlphaRunTest, LatinizedRunsKeepTheColumnGroupBalance) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Name(c.v, c.k, c.r));
     SetUp();
-    extra_ = [&c](DesignParameters& p) {
-      p.Contiguous_by_columns = 1;
-      p.NumberOfContiguousColumns = c.n;
-      p.NumberOfLongColumnGroups = static_cast<int>(c.groups.size());
-      for (size_t g = 0; g < c.groups.size(); ++g) p.LongColumnGroupSizes[g] = c.groups[g];
-    };
+    extra_ = [&c](DesignParameters& p) { orv::designtest::SetLatinizedColumns(p, c.n, c.groups); };
     CRESALPHABLOCKRunDialog& w = Run(c.v, c.k, c.r, 0.05);
     EXPECT_EQ(w.m_bDesignFound, 1);
     ExpectSoundAlphaDesign(c.v, c.k, c.r, true, c.n, c.groups);

@@ -8,9 +8,11 @@
 #include "blocks/block_design_test_support.h"
 #include "frame/design_results.h"
 #include "frame/message_gate.h"
+#include "frame/hidden_run_test.h"
 #include "frame/output_design.h"
 #include "platform/test_hooks.h"
 #include "frame/run_dialog.h"
+#include "frame/run_test_support.h"
 #include "frame/shared_globals.h"
 
 namespace orv {
@@ -31,9 +33,7 @@ inline void PrepareBlockRun(CRunDialog& w, int solutionMethod, int v, int k, int
   p.BlocksPerReplicate = v * r / k;
   p.NumberOfNestedGroups = 1;
   p.NestedGroupSizes[0] = v;
-  w.m_nStage = 1;
-  w.m_fTimeLimit = minutes;
-  w.m_RunOptions.bShowProgress = 0;
+  PrepareHiddenRun(w, 1, minutes);
 }
 
 // v treatments in blocks of k, r replications.
@@ -45,16 +45,8 @@ struct BlockSizes {
 // one solution method: message boxes off, fresh results, the shared output
 // design freed after each test.
 template <typename Window, int kSolutionMethod>
-class BlockRunTest : public ::testing::Test {
+class BlockRunTest : public HiddenRunTest {
  protected:
-  void SetUp() override {
-    SetPopupsEnabled(false);
-    g_DesignResults = DesignResults{};
-  }
-  void TearDown() override {
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
-  }
   // q.v treatments in blocks of q.k, q.r replications, a two-minute limit.
   Window& Make(BlockSizes q, int seed = 444) {
     window_ = std::make_unique<Window>();

@@ -17,58 +17,6 @@ bool Qualifies(int** design, const BlockInterchange& m) {
   return m.block1 != m.block2 && design[m.pos1][m.block1] != design[m.pos2][m.block2];
 }
 
-// The treatments of blocks b1 and b2, each once.
-void CollectSupport(int k, int b1, int b2, int** design, InterchangeWork* w) {
-  for (int t : w->support) w->inSupport[t] = 0;
-  w->support.clear();
-  for (int blk : {b1, b2}) {
-    for (int p = 0; p < k; ++p) {
-      const int t = design[p][blk];
-      if (!w->inSupport[t]) {
-        w->inSupport[t] = 1;
-        w->support.push_back(t);
-      }
-    }
-  }
-}
-
-// Y := A z for the vector z on the support; A is symmetric, so its rows of
-// the support treatments are summed.
-void MultiplySupport(int v, double** A, const InterchangeWork& w, const std::vector<double>& z,
-                     std::vector<double>* y) {
-  y->assign(v, 0.0);
-  double* out = y->data();
-  for (size_t i = 0; i < w.support.size(); ++i) {
-    const double* row = A[w.support[i]];
-    const double f = z[i];
-    for (int j = 0; j < v; ++j) out[j] += f * row[j];
-  }
-}
-
-// What the forms z_a' A z_b need of a symmetric A: with z_a = h_a g +
-// d1_a e_t1 + d2_a e_t2, they follow from g'Ag, (Ag)_t1, (Ag)_t2 and the
-// entries of A at t1 and t2, one pass over the support.
-struct SupportProducts {
-  double gAg = 0.0, Ag1 = 0.0, Ag2 = 0.0, A11 = 0.0, A12 = 0.0, A22 = 0.0;
-};
-
-// The products of A for the move (R = A N, B = N' A N): w'Aw from B,
-// (Aw)_t = R[t][b2] - R[t][b1], and g = c w + y (e_t1 - e_t2), c = 1/k.
-void SupportProductsOf(const OwnedRows<double>& A, const OwnedRows<double>& R,
-                       const OwnedRows<double>& B, const BlockInterchange& move, int k,
-                       const ExchangeChange& change, double y, SupportProducts* p) {
-  const int b1 = move.block1, b2 = move.block2, t1 = change.t1, t2 = change.t2;
-  const double c = 1.0 / k;
-  const double wAw = B[b2][b2] - 2.0 * B[b1][b2] + B[b1][b1];
-  const double Aw1 = R[t1][b2] - R[t1][b1], Aw2 = R[t2][b2] - R[t2][b1];
-  p->A11 = A[t1][t1];
-  p->A12 = A[t1][t2];
-  p->A22 = A[t2][t2];
-  p->gAg = c * c * wAw + 2.0 * c * y * (Aw1 - Aw2) + y * y * (p->A11 - 2.0 * p->A12 + p->A22);
-  p->Ag1 = c * Aw1 + y * (p->A11 - p->A12);
-  p->Ag2 = c * Aw2 + y * (p->A12 - p->A22);
-}
-
 // B[i][j] := sum over the plots of block i of R[treatment][j] (B = N' R).
 void BlockTransposeProducts(int k, int b, int** design, const OwnedRows<double>& R,
                             OwnedRows<double>* B) {
@@ -190,7 +138,7 @@ void UpdateBlockProducts(int v, int k, int b, int** design, int count,
   }
   // R += X (C U).
   AddOuterProducts(v, b, false, count, xs, cus, R->rows());
-  const int t1 = w.change.t1, t2 = w.change.t2, b1 = w.block1, b2 = w.block2;
+  const int t1 = w.t1, t2 = w.t2, b1 = w.block1, b2 = w.block2;
   const double* row1 = updated[t1];
   const double* row2 = updated[t2];
   for (int t = 0; t < v; ++t) {
@@ -216,18 +164,36 @@ void UpdateBlockProducts(int v, int k, int b, int** design, int count,
   (*B)[b2][b1] += s;
 }
 
-// F[a][b] := z_a' A z_b for the vectors used.
-void Forms(const InterchangeWork& w, const SupportProducts& p, double F[2][2]) {
-  for (int a = 0; a < w.rank; ++a) {
-    for (int b = a; b < w.rank; ++b) {
-      F[a][b] = w.h[a] * w.h[b] * p.gAg + w.h[a] * (w.d1[b] * p.Ag1 + w.d2[b] * p.Ag2) +
-                w.h[b] * (w.d1[a] * p.Ag1 + w.d2[a] * p.Ag2) + w.d1[a] * w.d1[b] * p.A11 +
-                (w.d1[a] * w.d2[b] + w.d2[a] * w.d1[b]) * p.A12 + w.d2[a] * w.d2[b] * p.A22;
-      F[b][a] = F[a][b];
-    }
-  }
+// The forms of a symmetric A on d = e_t1 - e_t2 and w = n_b2 - n_b1, from
+// A, R = A N and B = N' A N: d'Ad, d'Aw and w'Aw.
+struct ChangeForms {
+  double dd = 0.0, dw = 0.0, ww = 0.0;
+};
+inline ChangeForms FormsOf(const OwnedRows<double>& A, const OwnedRows<double>& R,
+                           const OwnedRows<double>& B, int t1, int t2, int b1, int b2) {
+  const double* a1 = A[t1];
+  const double* r1 = R[t1];
+  const double* r2 = R[t2];
+  ChangeForms f;
+  f.dd = a1[t1] - 2.0 * a1[t2] + A[t2][t2];
+  f.dw = (r1[b2] - r1[b1]) - (r2[b2] - r2[b1]);
+  f.ww = B[b2][b2] - 2.0 * B[b1][b2] + B[b1][b1];
+  return f;
 }
 
+// y := column j2 - column j1 of A (rows entries: M w from M N).
+void ColumnDifference(int rows, const OwnedRows<double>& A, int j1, int j2, std::vector<double>* y) {
+  y->resize(static_cast<size_t>(rows));
+  for (int i = 0; i < rows; ++i) (*y)[i] = A[i][j2] - A[i][j1];
+}
+
+// y := row t1 - row t2 of A (A symmetric: M d).
+void RowDifference(int v, const OwnedRows<double>& A, int t1, int t2, std::vector<double>* y) {
+  y->resize(static_cast<size_t>(v));
+  const double* a1 = A[t1];
+  const double* a2 = A[t2];
+  for (int i = 0; i < v; ++i) (*y)[i] = a1[i] - a2[i];
+}
 
 }  // namespace
 
@@ -274,10 +240,7 @@ void InterchangeTreatments(int k, int b, int** design, int** groupLayout, bool s
 void ApplyInterchange(const BlockInterchange& m, int** design, int** groupLayout, double** N) {
   design[m.pos2][m.block2] = m.t1;
   design[m.pos1][m.block1] = m.t2;
-  N[m.t1][m.block1] -= 1.0;
-  N[m.t2][m.block2] -= 1.0;
-  N[m.t1][m.block2] += 1.0;
-  N[m.t2][m.block1] += 1.0;
+  ExchangeIncidences(m.t1, m.block1, m.t2, m.block2, N);
   if (groupLayout) {
     groupLayout[m.pos2][m.block2] = m.g1;
     groupLayout[m.pos1][m.block1] = m.g2;
@@ -297,74 +260,60 @@ void BlockInverse::Refresh(int v, int k, int b, int** design) {
   for (int i = 0; i < v; ++i) trace += M[i][i];
 }
 
-InterchangeWork::InterchangeWork(int v) : inSupport(v, 0) {}
+InterchangeWork::InterchangeWork(int) {}
 
 bool EvaluateInterchange(int v, int k, int r, const BlockInterchange& move, int** design,
                          double** N, const BlockInverse& inverse, InterchangeWork* work,
                          double* value) {
   InterchangeWork& w = *work;
   w.rank = 0;
+  w.nullChange = false;
   w.pos1 = move.pos1;
   w.pos2 = move.pos2;
   w.block1 = move.block1;
   w.block2 = move.block2;
   const int b1 = move.block1, b2 = move.block2;
-  ExchangeChange& c = w.change;
-  c.t1 = design[move.pos1][b1];
-  c.t2 = design[move.pos2][b2];
+  const int t1 = w.t1 = design[move.pos1][b1];
+  const int t2 = w.t2 = design[move.pos2][b2];
   if (b1 == b2) return false;
 
-  // g = c w + y (e_t1 - e_t2), |w|^2 from the blocks' concurrences.
-  const double inverseK = 1.0 / k;
+  // w = n_b2 - n_b1 at t1 and t2, and w'w, all whole numbers; d'd = 2.
   const OwnedRows<double>& NN = inverse.NN;
+  const double wt1 = N[t1][b2] - N[t1][b1], wt2 = N[t2][b2] - N[t2][b1];
   const double ww = NN[b2][b2] - 2.0 * NN[b1][b2] + NN[b1][b1];
-  const double w1 = N[c.t1][b2] - N[c.t1][b1], w2 = N[c.t2][b2] - N[c.t2][b1];
-  const double y = inverseK * (w1 + 2.0);
-  const double g1 = inverseK * w1 + y, g2 = inverseK * w2 - y;
-  const double S = inverseK * inverseK * ww + 2.0 * inverseK * y * (w1 - w2) + 2.0 * y * y;
-  ExchangeChangeFromSums(S, g1, g2, &c);
-  if (c.count == 0) return false;
-
-  // The vectors used, column 0 first: z = h g + d1 e_t1 + d2 e_t2.
-  for (int e = 0; e < 2; ++e) {
-    if (c.h[e] == 0.0) continue;
-    w.h[w.rank] = c.h[e];
-    w.d1[w.rank] = c.end1[e] - c.h[e] * g1;
-    w.d2[w.rank] = c.end2[e] - c.h[e] * g2;
-    w.lambda[w.rank] = c.a[e];
-    w.rank += 1;
-  }
-
-  SupportProducts pm, pq;
-  SupportProductsOf(inverse.M, inverse.MN, inverse.NMN, move, k, c, y, &pm);
-  SupportProductsOf(inverse.Q, inverse.QN, inverse.NQN, move, k, c, y, &pq);
-  double F[2][2];
-  Forms(w, pm, F);
-  Forms(w, pq, w.G);
-  double quadratic = 0.0;  // trace(Y W Y') = sum_ab W_ab z_a' Q z_b
-  if (w.rank == 2) {
-    const double a = 1.0 / w.lambda[0] - F[0][0];
-    const double d = 1.0 / w.lambda[1] - F[1][1];
-    const double off = -F[0][1];
-    const double det = a * d - off * off;
-    if (std::fabs(det) <= kDisconnecting) {
-      w.rank = 0;
-      return false;
-    }
-    w.W[0][0] = d / det;
-    w.W[1][1] = a / det;
-    w.W[0][1] = w.W[1][0] = -off / det;
-    quadratic = w.W[0][0] * w.G[0][0] + 2.0 * w.W[0][1] * w.G[0][1] + w.W[1][1] * w.G[1][1];
+  const double dw = wt1 - wt2;
+  // Gram determinant of d and w: 0 when w = a d (rank one, null for a = -1).
+  const double gram = 2.0 * ww - dw * dw;
+  double bound = 0.0;  // det S at or below this in magnitude refuses the move
+  if (gram != 0.0) {
+    w.rank = 2;
+    bound = kDisconnecting * gram;
+  } else if (wt1 == -1.0) {
+    w.nullChange = true;
+    return false;
   } else {
-    const double s = 1.0 / w.lambda[0] - F[0][0];
-    if (std::fabs(s) <= kDisconnecting) {
-      w.rank = 0;
-      return false;
-    }
-    w.W[0][0] = 1.0 / s;
-    w.W[0][1] = w.W[1][0] = w.W[1][1] = 0.0;
-    quadratic = w.W[0][0] * w.G[0][0];
+    w.rank = 1;
+    bound = kDisconnecting * k * std::fabs(4.0 + 2.0 * dw);
   }
+
+  const ChangeForms m = FormsOf(inverse.M, inverse.MN, inverse.NMN, t1, t2, b1, b2);
+  const ChangeForms q = FormsOf(inverse.Q, inverse.QN, inverse.NQN, t1, t2, b1, b2);
+  // S = k B^-1 - U' M U, B^-1 = [[0, 1], [1, -2]].
+  const double s00 = -m.dd, s01 = k - m.dw, s11 = -2.0 * k - m.ww;
+  const double det = s00 * s11 - s01 * s01;
+  if (!(std::fabs(det) > bound)) {
+    w.rank = 0;
+    return false;
+  }
+  const double inverseDet = 1.0 / det;
+  w.W[0][0] = s11 * inverseDet;
+  w.W[1][1] = s00 * inverseDet;
+  w.W[0][1] = w.W[1][0] = -s01 * inverseDet;
+  w.G[0][0] = q.dd;
+  w.G[0][1] = w.G[1][0] = q.dw;
+  w.G[1][1] = q.ww;
+  // trace(S^-1 U' Q U)
+  const double quadratic = (s11 * q.dd - 2.0 * s01 * q.dw + s00 * q.ww) * inverseDet;
   *value = r * (-1.0 / v + quadratic + inverse.trace);
   return true;
 }
@@ -372,36 +321,21 @@ bool EvaluateInterchange(int v, int k, int r, const BlockInterchange& move, int*
 void UpdateInverse(int v, int k, int b, int** design, double** N, InterchangeWork* work,
                    BlockInverse* inverse) {
   InterchangeWork& w = *work;
-  const int n = w.rank;
-  if (n == 0) return;
-  // g on the two blocks' treatments (the scales stay those evaluated).
-  CollectSupport(k, w.block1, w.block2, design, &w);
-  ExchangeChange scratch;
-  ExchangeChangeOnSupport(k, w.pos1, w.pos2, w.block1, w.block2, design, N, w.support, &w.g,
-                          &scratch);
-  for (int a = 0; a < n; ++a) {
-    std::vector<double>& z = w.z[a];
-    z.resize(w.support.size());
-    for (size_t i = 0; i < z.size(); ++i) {
-      const int t = w.support[i];
-      z[i] = w.h[a] * w.g[i] + (t == w.change.t1 ? w.d1[a] : 0.0) +
-             (t == w.change.t2 ? w.d2[a] : 0.0);
-    }
-    MultiplySupport(v, inverse->M.rows(), w, w.z[a], &w.Y[a]);
-    MultiplySupport(v, inverse->Q.rows(), w, w.z[a], &w.P[a]);
-  }
-  // Q' = Q + P W Y' + Y W P' + Y (W G W) Y', with the old M and Q.
+  if (w.rank == 0) return;
+  const int n = 2;
+  // Y = M U and P = Q U, with the old M and Q.
+  RowDifference(v, inverse->M, w.t1, w.t2, &w.Y[0]);
+  ColumnDifference(v, inverse->MN, w.block1, w.block2, &w.Y[1]);
+  RowDifference(v, inverse->Q, w.t1, w.t2, &w.P[0]);
+  ColumnDifference(v, inverse->QN, w.block1, w.block2, &w.P[1]);
+  // Q' = Q + P W Y' + Y W P' + Y (W G W) Y'.
   double WGW[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
   for (int a = 0; a < n; ++a)
     for (int e = 0; e < n; ++e)
       for (int c = 0; c < n; ++c)
         for (int d = 0; d < n; ++d) WGW[a][e] += w.W[a][c] * w.G[c][d] * w.W[d][e];
-  const std::vector<double>* YP[4] = {&w.Y[0], &w.Y[1], &w.P[0], &w.P[1]};
+  const std::vector<double>* X[4] = {&w.Y[0], &w.Y[1], &w.P[0], &w.P[1]};
   double C[4][4] = {};
-  const std::vector<double>* X[4] = {nullptr, nullptr, nullptr, nullptr};
-  int count = 0;
-  for (int a = 0; a < n; ++a) X[count++] = YP[a];
-  for (int a = 0; a < n; ++a) X[count++] = YP[2 + a];
   for (int a = 0; a < n; ++a) {
     for (int e = 0; e < n; ++e) {
       C[a][e] = WGW[a][e];          // Y (W G W) Y'
@@ -409,16 +343,16 @@ void UpdateInverse(int v, int k, int b, int** design, double** N, InterchangeWor
       C[n + a][e] = w.W[a][e];      // P W Y'
     }
   }
-  SymmetricUpdate(v, count, X, C, inverse->Q.rows());
-  UpdateBlockProducts(v, k, b, design, count, X, C, w, inverse->Q, &inverse->QN, &inverse->NQN);
+  SymmetricUpdate(v, 2 * n, X, C, inverse->Q.rows());
+  UpdateBlockProducts(v, k, b, design, 2 * n, X, C, w, inverse->Q, &inverse->QN, &inverse->NQN);
   double CM[4][4] = {};
   for (int a = 0; a < n; ++a)
     for (int c = 0; c < n; ++c) CM[a][c] = w.W[a][c];
   SymmetricUpdate(v, n, X, CM, inverse->M.rows());
   UpdateBlockProducts(v, k, b, design, n, X, CM, w, inverse->M, &inverse->MN, &inverse->NMN);
   // N'' N' = N' N + nd f' + f nd' + 2 f f', nd = N row t1 - N row t2.
-  const double* n1 = N[w.change.t1];
-  const double* n2 = N[w.change.t2];
+  const double* n1 = N[w.t1];
+  const double* n2 = N[w.t2];
   OwnedRows<double>& NN = inverse->NN;
   for (int j = 0; j < b; ++j) {
     const double nd = n1[j] - n2[j];

@@ -4,15 +4,19 @@
 // The search keeps M = (C + J)^-1 of the current design (C = r I - N N'/k,
 // N the v x b incidence) and minimises T = r (trace M - 1/v), so that
 // E = (v - 1) / T is the average efficiency factor (the harmonic mean of the
-// canonical efficiency factors). An interchange of two plots in different
-// blocks changes C + J by -l0 z0 z0' - l1 z1 z1' (InterchangeVector); with
-// Y = M Z the Woodbury identity gives
-//   (C + J - Z L Z')^-1 = M + Y W Y',  W = (L^-1 - Z' M Z)^-1,
-// and the new trace is trace M + sum_ab W_ab z_a' Q z_b with Q = M M. The
-// z are zero outside the two blocks' treatments, so with the products
-// below kept beside M a candidate costs O(1), whatever v and k; an accepted one costs
-// O(v^2 + v b + b^2) for the updates of M, of Q = M' M' = Q + P W Y' + Y W P' +
-// Y (W G W) Y' (P = Q Z = M Y, G = Z' Q Z = Y' Y) and of the products.
+// canonical efficiency factors). An interchange of t1 (block b1) and t2
+// (block b2) changes N by d f' (d = e_t1 - e_t2, f = e_b2 - e_b1), so N N'
+// changes by U B U' with U = [d w], w = N f = n_b2 - n_b1 and
+// B = [[2, 1], [1, 0]], and C + J by -U (B/k) U'. With Y = M U the Woodbury
+// identity gives
+//   (C + J - U (B/k) U')^-1 = M + Y S^-1 Y',  S = k B^-1 - U' M U,
+// and the new trace is trace M + trace(S^-1 U' Q U) with Q = M M. The forms
+// U' M U and U' Q U need only entries of M, Q, M N, Q N, N' M N, N' Q N and
+// N' N at t1, t2, b1, b2, kept beside M, so a candidate costs a few lookups
+// and one division whatever v and k; an accepted one costs
+// O(v^2 + v b + b^2) for the updates of M, of Q = M' M' = Q + P W Y' + Y W P'
+// + Y (W G W) Y' (W = S^-1, P = Q U = M Y, G = U' Q U = Y' Y) and of the
+// products.
 #include <cstdint>
 #include <vector>
 
@@ -67,11 +71,10 @@ void InterchangeTreatments(int k, int b, int** design, int** groupLayout, bool s
 // so do the group layout's entries (when not null).
 void ApplyInterchange(const BlockInterchange& move, int** design, int** groupLayout, double** N);
 
-// The inverse of the current C + J with what the evaluation needs of it.
-// With g = c w + y (e_t1 - e_t2), c = 1/k, w = n_b2 - n_b1 (the two blocks'
-// incidence columns), every form g'Ag and (Ag)_t follows from A N, N' A N,
-// N' N and the entries of A at t1 and t2, so those products are kept for
-// A = M and A = Q.
+// The inverse of the current C + J with what the evaluation needs of it:
+// with U = [e_t1 - e_t2, n_b2 - n_b1], U' A U follows from the entries of A,
+// A N and N' A N at t1, t2, b1 and b2, so those products are kept for A = M
+// and A = Q, with N' N for w'w.
 struct BlockInverse {
   BlockInverse(int v = 0, int b = 0)
       : M(v, v), Q(v, v), MN(v, b), QN(v, b), NMN(b, b), NQN(b, b), NN(b, b) {}
@@ -91,28 +94,28 @@ struct BlockInverse {
 struct InterchangeWork {
   explicit InterchangeWork(int v = 0);
 
-  // The treatments of the two blocks, each once, and g on them (filled by
-  // the update).
-  std::vector<int> support;
-  std::vector<char> inSupport;
-  std::vector<double> g;
-  ExchangeChange change;
-  int rank = 0;                 // vectors used (0, 1 or 2)
-  double lambda[2] = {0.0, 0.0};  // their scales
-  // Vector a is h[a] g + d1[a] e_t1 + d2[a] e_t2; z[a] on the support.
-  double h[2] = {0.0, 0.0}, d1[2] = {0.0, 0.0}, d2[2] = {0.0, 0.0};
-  std::vector<double> z[2];
-  double G[2][2] = {{0.0, 0.0}, {0.0, 0.0}};  // z_a' Q z_b
-  double W[2][2] = {{0.0, 0.0}, {0.0, 0.0}};  // (L^-1 - Z' M Z)^-1
-  std::vector<double> Y[2], P[2];             // M z, Q z (filled by the update)
+  int t1 = 0, t2 = 0;
+  // Rank of the change U B U' of N N': 2 when w is no multiple of d, 1 when
+  // it is, 0 for a refused move. A null change (w = -d: the two blocks
+  // exchange their whole contents) changes nothing and is refused.
+  int rank = 0;
+  bool nullChange = false;
+  double W[2][2] = {{0.0, 0.0}, {0.0, 0.0}};  // S^-1
+  double G[2][2] = {{0.0, 0.0}, {0.0, 0.0}};  // U' Q U
+  std::vector<double> Y[2], P[2];             // M U, Q U (filled by the update)
   int pos1 = 0, pos2 = 0, block1 = 0, block2 = 0;  // the move evaluated
 };
 
 // Evaluates the move on the current design: true, with *value the T of the
 // design after it, when allowed; false when it is refused: plots of one
-// block, a null change, or an update denominator (det W^-1, or its scalar
-// for rank one) of magnitude at most 0.01, an interchange that would
-// disconnect the design. The design, N and the inverse are not changed.
+// block, a null change, or an interchange that would disconnect the design.
+// That is the refusal of the update on the change written as
+// -l0 z0 z0' - l1 z1 z1' (InterchangeVector): a denominator (det of
+// L^-1 - Z' M Z, or its scalar for rank one) of magnitude at most 0.01.
+// By the determinant lemma det S = -k^2 l0 l1 x that det for rank two
+// (k^2 l0 l1 = (w_t1 - w_t2)^2 - 2 w'w, an integer) and det S = -k^2 l x
+// that scalar for rank one (k l = 4 + 2 (w_t1 - w_t2)), so the bound is
+// carried over exactly. The design, N and the inverse are not changed.
 bool EvaluateInterchange(int v, int k, int r, const BlockInterchange& move, int** design,
                          double** N, const BlockInverse& inverse, InterchangeWork* work,
                          double* value);

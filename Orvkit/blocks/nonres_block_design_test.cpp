@@ -5,6 +5,7 @@
 #include <cmath>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "blocks/block_services.h"
 #include "frame/count_services.h"
@@ -44,6 +45,32 @@ IntTable ConnectedLayout(const Sizes& s, uint32_t seed, DoubleTable* M) {
   return layout;
 }
 
+// The update denominator of the change written as -a0 u0 u0' - a1 u1 u1'
+// (InterchangeVector): det(L^-1 - U' M U) over the vectors used, or its
+// scalar for one vector; 0 for no vector. M is the current inverse.
+double ScaledDenominator(const Sizes& s, IntTable& layout, const BlockInterchange& m, double** M,
+                         int* used) {
+  DoubleTable N(s.v, s.b), U(s.v, 2);
+  BuildIncidenceMatrix(s.v, s.k, s.b, layout.rows(), N.rows());
+  double a[2];
+  int t1 = 0, t2 = 0;
+  InterchangeVector(s.v, s.k, m.pos1, m.pos2, m.block1, m.block2, layout.rows(), a, U.rows(), &t1,
+                    &t2, N.rows(), used);
+  std::vector<int> columns;
+  for (int e = 0; e < 2; ++e)
+    if (std::fabs(a[e]) > 1e-7) columns.push_back(e);
+  double F[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
+  for (size_t x = 0; x < columns.size(); ++x)
+    for (size_t y = 0; y < columns.size(); ++y) {
+      double sum = 0.0;
+      for (int i = 0; i < s.v; ++i)
+        for (int j = 0; j < s.v; ++j) sum += U[i][columns[x]] * M[i][j] * U[j][columns[y]];
+      F[x][y] = (x == y ? 1.0 / a[columns[x]] : 0.0) - sum;
+    }
+  if (columns.size() == 2) return F[0][0] * F[1][1] - F[0][1] * F[1][0];
+  return columns.size() == 1 ? F[0][0] : 0.0;
+}
+
 // The strongest check of the search: on random walks through connected
 // designs, every evaluated T equals r (trace((C' + J)^-1) - 1/v) of the
 // rebuilt design, every update leaves M equal to the rebuilt inverse, and a
@@ -68,6 +95,14 @@ TEST(NonResBlockDesign, UpdatesEqualARebuiltInverseAndRefusalsDisconnect) {
       double value = 0.0;
       const bool allowed =
           EvaluateInterchange(s.v, s.k, s.r, m, layout.rows(), N.rows(), inverse, &work, &value);
+      // The refusal is that of the denominator of the scaled vectors at 0.01,
+      // and the rank that of the vectors used.
+      int used = 0;
+      const double denominator = ScaledDenominator(s, layout, m, inverse.M.rows(), &used);
+      EXPECT_EQ(allowed, used > 0 && std::fabs(denominator) > 0.01) << "step " << step;
+      if (allowed) {
+        EXPECT_EQ(work.rank, used) << "step " << step;
+      }
       IntTable moved(layout);
       DoubleTable movedN(N);
       ApplyInterchange(m, moved.rows(), nullptr, movedN.rows());
@@ -75,7 +110,7 @@ TEST(NonResBlockDesign, UpdatesEqualARebuiltInverseAndRefusalsDisconnect) {
       if (!allowed) {
         // A refused move whose exchange leaves C unchanged is harmless;
         // every other refusal disconnects.
-        const bool nullChange = work.change.count == 0;
+        const bool nullChange = work.nullChange;
         EXPECT_FALSE(connected && !nullChange) << "step " << step;
         refused += nullChange ? 0 : 1;
         continue;

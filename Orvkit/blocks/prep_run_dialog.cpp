@@ -77,12 +77,8 @@ double PrepUpperBound(const orv::PrepSizes& s) {
 
 }  // namespace
 
-struct CPREPRunDialog::Run {
-  Run(CRunDialog& dialog, const orv::PrepSizes& sizes) : window(dialog), search(sizes) {}
-  orv::RunDialogSearchWindow window;
-  orv::PrepSearch search;
-  double bound = 0.0;
-  double bestEfficiency = 0.0;
+struct CPREPRunDialog::Run : orv::OwnedSearchRun<orv::PrepSearch> {
+  using OwnedSearchRun::OwnedSearchRun;
   double bestSum = 0.0;
   bool annealing = false;
 };

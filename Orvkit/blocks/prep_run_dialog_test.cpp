@@ -10,6 +10,7 @@
 #include "blocks/prep_design.h"
 #include "blocks/prep_search.h"
 #include "blocks/prep_test_support.h"
+#include "frame/hidden_run_test.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
@@ -25,16 +26,8 @@ using orv::designtest::Table;
 // start attempts take far fewer pumps.
 constexpr long kPumpLimit = 3000;
 
-class PrepRunTest : public ::testing::Test {
+class PrepRunTest : public orv::designtest::HiddenRunTest {
  protected:
-  void SetUp() override {
-    SetPopupsEnabled(false);
-    g_DesignResults = DesignResults{};
-  }
-  void TearDown() override {
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
-  }
 
   CPREPRunDialog& Make(const PrepRequest& q, int seed = 444) {
     window_ = std::make_unique<CPREPRunDialog>();

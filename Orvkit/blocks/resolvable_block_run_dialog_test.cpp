@@ -101,10 +101,7 @@ TEST_F(ResolvableBlockRunTest, LatinizedDesignsSitAtTheContiguityMinimum) {
     SCOPED_TRACE(Name(c.v, c.k, c.r) + " c " + std::to_string(c.c));
     SetUp();
     configure_ = [&c](DesignParameters& p) {
-      p.Contiguous_by_columns = 1;
-      p.NumberOfContiguousColumns = c.c;
-      p.NumberOfLongColumnGroups = static_cast<int>(c.longSizes.size());
-      for (size_t L = 0; L < c.longSizes.size(); ++L) p.LongColumnGroupSizes[L] = c.longSizes[L];
+      orv::designtest::SetLatinizedColumns(p, c.c, c.longSizes);
     };
     CRESBLOCKdlg& w = Run(c.v, c.k, c.r, 0.1);
     ASSERT_EQ(w.m_bDesignFound, 1);

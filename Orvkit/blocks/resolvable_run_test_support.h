@@ -12,8 +12,10 @@
 
 #include "blocks/block_design_test_support.h"
 #include "frame/message_gate.h"
+#include "frame/hidden_run_test.h"
 #include "frame/output_design.h"
 #include "frame/run_dialog.h"
+#include "frame/run_test_support.h"
 #include "frame/shared_globals.h"
 #include "platform/clock.h"
 #include "platform/events.h"
@@ -53,9 +55,7 @@ inline void PrepareResolvableRun(CRunDialog& w, int v, int k, int r, double minu
   p.NumberOfNestedGroups = 1;
   p.NestedGroupSizes[0] = v;
   p.Seed_annealing = seed;
-  w.m_nStage = 1;
-  w.m_fTimeLimit = minutes;
-  w.m_RunOptions.bShowProgress = 0;
+  PrepareHiddenRun(w, 1, minutes);
 }
 
 // The r x k x b design left in g_OutputDesign: per replicate, its blocks.
@@ -89,16 +89,11 @@ inline Table ExpectCompleteReplicates(int v, const std::vector<Table>& reps, std
 // that ticks with the pumps (so every run meets its time limit), pop-ups off
 // and the shared results cleared; configure adjusts the request.
 template <typename Dialog>
-class ResolvableRunFixture : public ::testing::Test {
+class ResolvableRunFixture : public HiddenRunTest {
  protected:
   void SetUp() override {
-    SetPopupsEnabled(false);
-    g_DesignResults = DesignResults{};
-    SetEventSource(&events_);
-  }
-  void TearDown() override {
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
+    HiddenRunTest::SetUp();
+    PumpFrom(events_);
   }
 
   Dialog& Run(int v, int k, int r, double minutes, int seed = 444) {

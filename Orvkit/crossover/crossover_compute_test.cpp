@@ -30,16 +30,7 @@ class ComputeCrossoverTest : public ::testing::Test {
   void SetUp() override {
     SetPopupsEnabled(false);
     SetEventSource(&clock);
-    record = CrossoverParameters{};
-    SetCrossoverDefaults(record);
-    record.NumberOfTreatments = 3;
-    record.NumberOfPeriods = 3;
-    record.NumberOfSubjects = 6;
-    record.CarryoverModel = kAdditive;
-    record.SubjectsOptimization = 1;
-    record.PeriodsOptimization = 1;
-    record.PairwiseVariancesWanted = 1;
-    record.RandomSeed = 12345;
+    record = crossovertest::Williams3Record();
     std::snprintf(record.ReportFile, sizeof record.ReportFile, "/tmp/orv_crossover_compute_%d.report",
                   static_cast<int>(getpid()));
     std::memset(&results, 0x55, sizeof results);
@@ -130,11 +121,8 @@ TEST_F(ComputeCrossoverTest, RefusedRecordOpensNoWindow) {
 }
 
 TEST_F(ComputeCrossoverTest, LabelCellsTooSmallAreRefusedBeforeTheSearch) {
-  record.FactorialTreatments = 1;
   record.NumberOfTreatments = 6;
-  record.NumberOfTreatmentFactors = 2;
-  record.TreatmentFactorLevels[0] = 2;
-  record.TreatmentFactorLevels[1] = 3;
+  crossovertest::SetTreatmentFactors(record, {2, 3});
   std::vector<char> cells(size_t(3) * 6 * 5, 'x');
   EXPECT_EQ(0, Orvane_computeCrossover(nullptr, 0, 0, 0.05, &record, cells.data(), 5, &results, error,
                                        sizeof error));

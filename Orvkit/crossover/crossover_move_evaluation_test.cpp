@@ -24,26 +24,15 @@ bool AnySelfFollow(Design& d) {
 
 // A design under exponential errors (rho = 0.4) with its matrices and the
 // inverse of the projector of its own null space.
-struct Search {
+struct Search : crossovertest::DesignInformation {
   Design d;
   int t;
-  CrossoverModel model;
-  CellParameters index;
-  OwnedRows<double> Q, B, H;
-  OwnedRows<int> E;
+  OwnedRows<double>& H = C;  // C, inverted in place
   CrossoverMoveState st;
 
-  Search(int kind, int t_, Design start) : d(start), t(t_) {
-    EXPECT_TRUE(BuildCrossoverModel(kind, t, 0.5, 1, model));
-    EXPECT_TRUE(IndexCellParameters(model, index));
-    const int q = model.shape.parameters, N = d.p * d.n;
-    Allocate(Q, N, N);
-    Allocate(B, N, model.shape.cells);
-    Allocate(H, q, q);
-    Allocate(E, d.p, d.n);
-    DiagonalSummaries R;
-    EXPECT_TRUE(BuildResidualMatrix(d.p, d.n, 0.4, Q.rows(), 2, R));
-    EXPECT_TRUE(BuildInformationMatrix(model, index, t, d.p, d.n, d.rows(), E.rows(), Q.rows(), B.rows(), H.rows()));
+  Search(int kind, int t_, Design start)
+      : DesignInformation(kind, t_, start, 0.5, 1, kExponentialVariance), d(start), t(t_) {
+    const int q = model.shape.parameters;
     st.model = &model;
     st.index = &index;
     st.t = t;

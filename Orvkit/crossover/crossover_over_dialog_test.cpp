@@ -22,12 +22,7 @@ namespace orv {
 namespace {
 
 CrossoverParameters Record(int t, int periods, int subjects, int model) {
-  CrossoverParameters r{};
-  SetCrossoverDefaults(r);
-  r.NumberOfTreatments = t;
-  r.NumberOfPeriods = periods;
-  r.NumberOfSubjects = subjects;
-  r.CarryoverModel = model;
+  CrossoverParameters r = crossovertest::Record(t, periods, subjects, model);
   r.RandomSeed = 12345;
   return r;
 }

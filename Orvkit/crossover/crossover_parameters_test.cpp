@@ -7,20 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "crossover/crossover_test_support.h"
 #include "frame/shared_globals.h"
 
 namespace {
 
-// t treatments, P periods, N subjects under the model, defaults otherwise.
-CrossoverParameters Record(int t, int P, int N, int model) {
-  CrossoverParameters r{};
-  SetCrossoverDefaults(r);
-  r.NumberOfTreatments = t;
-  r.NumberOfPeriods = P;
-  r.NumberOfSubjects = N;
-  r.CarryoverModel = model;
-  return r;
-}
+using orv::crossovertest::Record;
 
 std::vector<int> Replications(const CrossoverParameters& r) {
   return std::vector<int>(r.TreatmentReplication, r.TreatmentReplication + r.NumberOfTreatments);
@@ -101,8 +93,7 @@ TEST(CheckCrossoverParameters, AcceptsTheEdgesOfItsRanges) {
       {"every period fixed", [](CrossoverParameters& r) { r.FixedPeriods = r.NumberOfPeriods; }},
       {"factorial 2 x 3", [](CrossoverParameters& r) {
          r.NumberOfTreatments = 6; r.NumberOfPeriods = 6; r.NumberOfSubjects = 6;
-         r.FactorialTreatments = 1; r.NumberOfTreatmentFactors = 2;
-         r.TreatmentFactorLevels[0] = 2; r.TreatmentFactorLevels[1] = 3;
+         orv::crossovertest::SetTreatmentFactors(r, {2, 3});
        }},
       {"F = 0 without factorial treatments", [](CrossoverParameters& r) { r.NumberOfTreatmentFactors = 0; }},
       {"model 2 with more periods than treatments under within-subject swaps",
@@ -149,7 +140,7 @@ TEST(CheckCrossoverParameters, RefusesWhatCannotBeSearchedEachWithItsText) {
        "Factorial treatments need at least one treatment factor"},
       {[](CrossoverParameters& r) { r.FactorialTreatments = 1; r.TreatmentFactorLevels[0] = 0; },
        "TreatmentFactorLevels of factor 1 is 0, must be at least 1"},
-      {[](CrossoverParameters& r) { r.FactorialTreatments = 1; r.NumberOfTreatmentFactors = 2; r.TreatmentFactorLevels[0] = 2; r.TreatmentFactorLevels[1] = 2; },
+      {[](CrossoverParameters& r) { orv::crossovertest::SetTreatmentFactors(r, {2, 2}); },
        "TreatmentFactorLevels must multiply to NumberOfTreatments=3"},
       {[](CrossoverParameters& r) { std::memset(r.ReportFile, 'x', sizeof r.ReportFile); },
        "ReportFile has no terminator within its 200 characters"},

@@ -69,17 +69,8 @@ class CrossoverReport : public ::testing::Test {
     savedVariances_ = g_CrossoverVariances;
     path_ = ::testing::TempDir() + "crossover_report_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
-    record_ = CrossoverParameters{};
-    SetCrossoverDefaults(record_);
+    record_ = orv::crossovertest::Williams3Record();
     std::snprintf(record_.ReportFile, sizeof record_.ReportFile, "%s", path_.c_str());
-    record_.NumberOfTreatments = 3;
-    record_.NumberOfPeriods = 3;
-    record_.NumberOfSubjects = 6;
-    record_.CarryoverModel = kAdditive;
-    record_.SubjectsOptimization = 1;
-    record_.PeriodsOptimization = 1;
-    record_.RandomSeed = 12345;
-    record_.PairwiseVariancesWanted = 1;
     UseDesign(orv::crossovertest::Williams3());
     g_CrossoverResults.EffectGroupEfficiency[0] = 0.8;
     g_CrossoverResults.EffectGroupEfficiency[1] = 2.0 / 3.0;
@@ -236,13 +227,8 @@ TEST_F(CrossoverReport, ModelLinesAndSummaries) {
 }
 
 TEST_F(CrossoverReport, FactorialTwoByTwoUnderTheAdditiveModel) {
-  record_.NumberOfTreatments = 4;
-  record_.NumberOfPeriods = 4;
-  record_.NumberOfSubjects = 4;
-  record_.FactorialTreatments = 1;
-  record_.NumberOfTreatmentFactors = 2;
-  record_.TreatmentFactorLevels[0] = 2;
-  record_.TreatmentFactorLevels[1] = 2;
+  orv::crossovertest::SetSizes(record_, 4, 4, 4);
+  orv::crossovertest::SetTreatmentFactors(record_, {2, 2});
   UseDesign(orv::crossovertest::Williams4());
   g_CrossoverResults.FactorEfficiency[0][0] = 0.909091;
   g_CrossoverResults.FactorEfficiency[1][0] = 0.909091;
@@ -300,9 +286,7 @@ TEST_F(CrossoverReport, FactorialTwoByTwoUnderTheAdditiveModel) {
 }
 
 TEST_F(CrossoverReport, FactorialBlocksFollowTheComputedGroups) {
-  record_.FactorialTreatments = 1;
-  record_.NumberOfTreatmentFactors = 1;
-  record_.TreatmentFactorLevels[0] = 3;
+  orv::crossovertest::SetTreatmentFactors(record_, {3});
   record_.CarryoverModel = kInteraction;
   g_CrossoverResults.FactorEfficiency[0][0] = 0.5;
   g_CrossoverResults.FactorEfficiency[0][1] = 0.25;
@@ -333,13 +317,8 @@ TEST_F(CrossoverReport, FactorialBlocksFollowTheComputedGroups) {
 }
 
 TEST_F(CrossoverReport, LabelsOfFactorialTreatmentsAndWideLabels) {
-  record_.NumberOfTreatments = 6;
-  record_.NumberOfPeriods = 1;
-  record_.NumberOfSubjects = 2;
-  record_.FactorialTreatments = 1;
-  record_.NumberOfTreatmentFactors = 2;
-  record_.TreatmentFactorLevels[0] = 2;
-  record_.TreatmentFactorLevels[1] = 3;
+  orv::crossovertest::SetSizes(record_, 6, 1, 2);
+  orv::crossovertest::SetTreatmentFactors(record_, {2, 3});
   design_.emplace(orv::crossovertest::FromPeriods({{3, 5}}));
   replicates_[0] = design_->rows();
   std::vector<char> cells(2 * 4, 'x');

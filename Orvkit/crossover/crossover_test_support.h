@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "crossover/crossover_information.h"
+#include "crossover/crossover_parameters.h"
 #include "crossover/crossover_residual.h"
 #include "crossover/crossover_tables.h"
 #include "platform/clock.h"
@@ -85,6 +86,40 @@ inline Design Williams5() {
   return FromSequences(s);
 }
 inline Design Williams6() { return FromSequences(Cyclic("126354", 6)); }
+
+// t treatments in P periods on N subjects.
+inline void SetSizes(CrossoverParameters& r, int t, int P, int N) {
+  r.NumberOfTreatments = t;
+  r.NumberOfPeriods = P;
+  r.NumberOfSubjects = N;
+}
+
+// t treatments, P periods, N subjects under the model, defaults otherwise.
+inline CrossoverParameters Record(int t, int P, int N, int model) {
+  CrossoverParameters r{};
+  SetCrossoverDefaults(r);
+  SetSizes(r, t, P, N);
+  r.CarryoverModel = model;
+  return r;
+}
+
+// The run of Williams3: additive, subjects and periods optimised, pairwise
+// variances wanted, seed 12345.
+inline CrossoverParameters Williams3Record() {
+  CrossoverParameters r = Record(3, 3, 6, kAdditive);
+  r.SubjectsOptimization = 1;
+  r.PeriodsOptimization = 1;
+  r.PairwiseVariancesWanted = 1;
+  r.RandomSeed = 12345;
+  return r;
+}
+
+// Factorial treatments: the factors' levels, in order.
+inline void SetTreatmentFactors(CrossoverParameters& r, const std::vector<int>& levels) {
+  r.FactorialTreatments = 1;
+  r.NumberOfTreatmentFactors = static_cast<int>(levels.size());
+  for (size_t f = 0; f < levels.size(); ++f) r.TreatmentFactorLevels[f] = levels[f];
+}
 
 // C of a design under a model, with its model, cell index, Q, B and E.
 struct DesignInformation {

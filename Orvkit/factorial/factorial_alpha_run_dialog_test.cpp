@@ -9,6 +9,7 @@
 #include "factorial/factorial_alpha_test_support.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "factorial/factorial_run_test_support.h"
+#include "frame/hidden_run_test.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
@@ -21,17 +22,11 @@ namespace {
 
 using AlphaRequest = designtest::FactorialAlphaRun;
 
-class FactorialAlphaRunTest : public ::testing::Test {
+class FactorialAlphaRunTest : public designtest::HiddenRunTest {
  protected:
   void SetUp() override {
-    SetPopupsEnabled(false);
-    SetEventSource(&events_);
-    g_DesignResults = DesignResults{};
-  }
-  void TearDown() override {
-    SetEventSource(nullptr);
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
+    HiddenRunTest::SetUp();
+    PumpFrom(events_);
   }
 
   // A one-stage request as the driver hands it over, weights 1.0 and 0.25.

@@ -20,18 +20,13 @@
 
 namespace {
 
-const FactorialWindowKind kNonResBlock = {"Factorial block design [%d,%d,%d]",
-                                          "Block factorial design [%d,%d,%d]", true, false, false};
-const FactorialWindowKind kNonResRowCol = {"Factorial row column design [%d,%d,%d %d]",
-                                           "Row column factorial design [%d,%d,%d %d]", false,
+const FactorialWindowKind kNonResBlock = {"Factorial block", "Block factorial", true, false, false};
+const FactorialWindowKind kNonResRowCol = {"Factorial row column", "Row column factorial", false,
                                            false, false};
-const FactorialWindowKind kResBlock = {"Factorial block design [%d,%d,%d]",
-                                       "Factorial Block design [%d,%d,%d]", true, true, false};
-const FactorialWindowKind kResRowCol = {"Factorial row column design [%d,%d,%d %d]",
-                                        "Factorial Row column design [%d,%d,%d %d]", false, true,
+const FactorialWindowKind kResBlock = {"Factorial block", "Factorial Block", true, true, false};
+const FactorialWindowKind kResRowCol = {"Factorial row column", "Factorial Row column", false, true,
                                         false};
-const FactorialWindowKind kResAlphaBlock = {"Factorial alpha design [%d,%d,%d]",
-                                            "Alpha design [%d,%d,%d]", true, true, true};
+const FactorialWindowKind kResAlphaBlock = {"Factorial alpha", "Alpha", true, true, true};
 
 // Concurrence classes the design log counts: r^2 + 1 (non-resolvable) or
 // replicates + 1, at most the table.
@@ -59,16 +54,13 @@ int CFactorialRunDialog::OnInitDialog() {
   return 1;
 }
 
-void CFactorialRunDialog::SetTitle(const char* format, int replicates) {
+void CFactorialRunDialog::SetTitle(const char* kind, int replicates) {
   const DesignParameters& p = m_DesignParameters;
-  char title[128];
   if (m_Kind.block) {
-    std::snprintf(title, sizeof title, format, p.NumberTreatments, p.BlockSize, replicates);
+    SetDesignTitle(kind, p.NumberTreatments, p.BlockSize, replicates);
   } else {
-    std::snprintf(title, sizeof title, format, p.NumberTreatments, p.BlockSize,
-                  p.BlocksPerReplicate, replicates);
+    SetDesignTitle(kind, p.NumberTreatments, p.BlockSize, p.BlocksPerReplicate, replicates);
   }
-  SetWindowText(title);
 }
 
 int CFactorialRunDialog::LayoutReplicates() const {

@@ -27,6 +27,7 @@ struct FactorialSearchOptions;
 
 // What distinguishes the five windows in the shared steps.
 struct FactorialWindowKind {
+  // Kinds of the "<kind> design [...]" titles (CRunDialog::SetDesignTitle).
   const char* searchTitle;  // shown during the search
   const char* finalTitle;   // set once the search has returned
   bool block;               // a block class (else row-column)
@@ -83,7 +84,7 @@ class CFactorialRunDialog : public CRunDialog {
   const FactorialWindowKind& m_Kind;
 
  private:
-  void SetTitle(const char* format, int replicates);
+  void SetTitle(const char* kind, int replicates);
 };
 
 class CNONRESFACTBLOCKRunDialog : public CFactorialRunDialog {

@@ -9,6 +9,7 @@
 
 #include "factorial/factorial_run_test_support.h"
 #include "factorial/factorial_search_test_support.h"
+#include "frame/hidden_run_test.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
@@ -24,17 +25,11 @@ struct Request {
   bool rowColumn = false;
 };
 
-class FactorialRunTest : public ::testing::Test {
+class FactorialRunTest : public designtest::HiddenRunTest {
  protected:
   void SetUp() override {
-    SetPopupsEnabled(false);
-    SetEventSource(&events_);
-    g_DesignResults = DesignResults{};
-  }
-  void TearDown() override {
-    SetEventSource(nullptr);
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
+    HiddenRunTest::SetUp();
+    PumpFrom(events_);
   }
 
   // A one-stage request as the driver hands it over, weights 1.0 and 0.25.
@@ -125,12 +120,9 @@ TEST_F(FactorialRunTest, SameSeedSameDesign) {
     events_.At(3000, {RunEventKind::Stop});
     CFactorialRunDialog& w = Make({{2, 2, 2}, 4, 6, 3}, seed);
     w.DoModal();
-    std::vector<int> cells;
-    for (int i = 0; i < 4; ++i)
-      for (int j = 0; j < 6; ++j) cells.push_back(g_OutputDesign[0][i][j]);
-    std::vector<double> scores = w.m_RecordedScores;
+    const auto outcome = designtest::RunOutcome(w, 1);
     TearDown();
-    return std::make_pair(cells, scores);
+    return outcome;
   };
   EXPECT_EQ(run(31), run(31));
   EXPECT_NE(run(31).first, run(32).first);

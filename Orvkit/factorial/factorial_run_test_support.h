@@ -4,9 +4,13 @@
 // contiguous groups) as the driver prepares it, weights 1 and 0.25; for the
 // tests and the benchmark.
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "factorial/factorial_run_dialogs.h"
 #include "frame/run_dialog.h"
+#include "frame/run_test_support.h"
+#include "frame/shared_globals.h"
 #include "platform/events.h"
 
 namespace orv {
@@ -66,9 +70,7 @@ inline void PrepareFactorialRun(CRunDialog& w, const FactorialRun& q, int stage,
   p.Replications = q.r;
   p.Replicates = q.r;
   p.Seed_annealing = seed;
-  w.m_nStage = stage;
-  w.m_fTimeLimit = minutes;
-  w.m_RunOptions.bShowProgress = 0;
+  PrepareHiddenRun(w, stage, minutes);
 }
 
 // The same run, resolvable: r replicates, each a complete set.
@@ -82,9 +84,7 @@ inline void PrepareResolvableFactorialRun(CRunDialog& w, const FactorialRun& q,
   p.Contiguous_by_rows = g.byRows ? 1 : 0;
   p.NumberOfContiguousColumns = g.ncc;
   p.NumberOfContiguousRows = g.ncr;
-  const std::vector<int> longSizes = g.longSizes.empty() ? std::vector<int>{q.r} : g.longSizes;
-  p.NumberOfLongColumnGroups = static_cast<int>(longSizes.size());
-  for (size_t i = 0; i < longSizes.size(); ++i) p.LongColumnGroupSizes[i] = longSizes[i];
+  SetLongColumnGroups(p, g.longSizes.empty() ? std::vector<int>{q.r} : g.longSizes);
 }
 
 // A hidden factorial alpha run as the driver prepares it: levels in r
@@ -111,9 +111,19 @@ inline void PrepareFactorialAlphaRun(CRunDialog& w, const FactorialAlphaRun& q, 
   p.Contiguous_by_columns = q.ncc > 1 ? 1 : 0;
   p.NumberOfContiguousColumns = q.ncc;
   p.Seed_annealing = seed;
-  w.m_nStage = 1;
-  w.m_fTimeLimit = minutes;
-  w.m_RunOptions.bShowProgress = 0;
+  PrepareHiddenRun(w, 1, minutes);
+}
+
+// What a finished run left, for same-seed comparisons: the first `reps`
+// replicates of g_OutputDesign cell by cell, and the window's recorded scores.
+inline std::pair<std::vector<int>, std::vector<double>> RunOutcome(const CFactorialRunDialog& w,
+                                                                   int reps) {
+  const DesignParameters& p = w.m_DesignParameters;
+  std::vector<int> cells;
+  for (int i = 0; i < reps; ++i)
+    for (int a = 0; a < p.BlockSize; ++a)
+      for (int j = 0; j < p.BlocksPerReplicate; ++j) cells.push_back(g_OutputDesign[i][a][j]);
+  return {cells, w.m_RecordedScores};
 }
 
 }  // namespace designtest

@@ -5,6 +5,7 @@
 
 #include "blocks/block_services.h"
 #include "blocks/nonres_block_design.h"
+#include "frame/count_services.h"
 
 namespace orv {
 namespace {
@@ -97,14 +98,8 @@ void InterchangeRowColumnCells(bool stageTwo, int rows, int cols, int** layout, 
 void ApplyRowColumnInterchange(const PlotExchange& m, int** layout, double** Xr, double** Xc) {
   layout[m.r2][m.c2] = m.t1;
   layout[m.r1][m.c1] = m.t2;
-  Xc[m.t1][m.c1] -= 1.0;
-  Xc[m.t2][m.c2] -= 1.0;
-  Xc[m.t1][m.c2] += 1.0;
-  Xc[m.t2][m.c1] += 1.0;
-  Xr[m.t1][m.r1] -= 1.0;
-  Xr[m.t2][m.r2] -= 1.0;
-  Xr[m.t1][m.r2] += 1.0;
-  Xr[m.t2][m.r1] += 1.0;
+  ExchangeIncidences(m.t1, m.c1, m.t2, m.c2, Xc);
+  ExchangeIncidences(m.t1, m.r1, m.t2, m.r2, Xr);
 }
 
 void RowColumnInterchangeVector(int v, int rows, int cols, int r1, int r2, int c1, int c2,

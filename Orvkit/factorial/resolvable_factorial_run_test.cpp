@@ -12,6 +12,7 @@
 #include "factorial/factorial_run_dialogs.h"
 #include "factorial/factorial_run_test_support.h"
 #include "factorial/factorial_search_test_support.h"
+#include "frame/hidden_run_test.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/row_tables.h"
@@ -71,18 +72,15 @@ double StoredColumnCriterion(int v, int rows, int cols, int ncc, const std::vect
   return total;
 }
 
-class ResolvableFactorialRunTest : public ::testing::Test {
+class ResolvableFactorialRunTest : public designtest::HiddenRunTest {
  protected:
   void SetUp() override {
-    SetPopupsEnabled(false);
-    SetEventSource(&events_);
-    g_DesignResults = DesignResults{};
+    HiddenRunTest::SetUp();
+    PumpFrom(events_);
   }
   void TearDown() override {
     events_.probe = nullptr;
-    SetEventSource(nullptr);
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
+    HiddenRunTest::TearDown();
   }
 
   CFactorialRunDialog& Make(const Request& q, bool rowColumn, int seed = 444, double minutes = 2.0) {
@@ -184,13 +182,9 @@ TEST_F(ResolvableFactorialRunTest, SameSeedSameDesign) {
     q.groups.ncc = 2;
     CFactorialRunDialog& w = Make(q, false, seed);
     w.DoModal();
-    std::vector<int> cells;
-    for (int i = 0; i < 3; ++i)
-      for (int a = 0; a < 2; ++a)
-        for (int j = 0; j < 4; ++j) cells.push_back(g_OutputDesign[i][a][j]);
-    std::vector<double> scores = w.m_RecordedScores;
+    const auto outcome = designtest::RunOutcome(w, 3);
     TearDown();
-    return std::make_pair(cells, scores);
+    return outcome;
   };
   EXPECT_EQ(run(31), run(31));
   EXPECT_NE(run(31).first, run(32).first);

@@ -45,6 +45,13 @@ void ExchangeCounts(int a, int b, int x, int y, int** N) {
   N[b][x] += 1;
 }
 
+void ExchangeIncidences(int t1, int a, int t2, int b, double** X) {
+  X[t1][a] -= 1.0;
+  X[t2][b] -= 1.0;
+  X[t1][b] += 1.0;
+  X[t2][a] += 1.0;
+}
+
 double GroupExchangeDelta(int r1, int i, int r2, int j, int x, int y, int*** N) {
   if (i == j || x == y) return 0.0;
   const int* A = N[r1][i];

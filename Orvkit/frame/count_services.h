@@ -17,6 +17,9 @@ namespace orv {
 double ExchangeHalfDelta(int a, int b, int x, int y, int** N);
 // Applies that exchange to N (nothing when a = b).
 void ExchangeCounts(int a, int b, int x, int y, int** N);
+// The same exchange in a treatments x lines incidence X[t][line]: t1 moves
+// from line a to line b, t2 from b to a.
+void ExchangeIncidences(int t1, int a, int t2, int b, double** X);
 
 // The full change with A = N[r1][i], B = N[r2][j]:
 // 2 (B[x] - B[y] - A[x] + A[y] + 2); 0.0 when i = j or x = y.

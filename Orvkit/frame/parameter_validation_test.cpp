@@ -402,6 +402,12 @@ TEST(DesignInfoValidation, RefusalIsRecordedAndSuccessMapsTheRequest) {
 
 std::string Message() { return g_MessageBuffer; }
 
+// The check refuses p (normalising it as far as it got) with this message.
+void ExpectRefused(DesignParameters& p, const std::string& text) {
+  EXPECT_EQ(0, CheckDesignParameters(p)) << text;
+  EXPECT_EQ(text, Message());
+}
+
 DesignParameters Checked(const std::function<void(DesignParameters&)>& setup) {
   DesignParameters p;
   p.DesignType = 0;
@@ -434,41 +440,33 @@ TEST(CheckDesignParameters, PartiallyReplicatedWorkedExamples) {
   Request r;
   MakePartiallyReplicated(r);
   ASSERT_TRUE(Validate(r));
-  EXPECT_EQ(0, CheckDesignParameters(r.p));
-  EXPECT_EQ("No design possible with this number of units", Message());
+  ExpectRefused(r.p, "No design possible with this number of units");
 
   DesignParameters p = Prep(12, 2, 18, 2.5, 2);
-  EXPECT_EQ(0, CheckDesignParameters(p));
-  EXPECT_EQ("No design possible with this number of units per block.Try one of ..  3.0 ", Message());
+  ExpectRefused(p, "No design possible with this number of units per block.Try one of ..  3.0 ");
   p = Prep(12, 2, 18, 3.0, 4);
-  EXPECT_EQ(0, CheckDesignParameters(p));
-  EXPECT_EQ("No design possible with this number of replicated treatments.Try one between .. 2 and 3",
-            Message());
+  ExpectRefused(p, "No design possible with this number of replicated treatments.Try one between .. 2 and 3");
   p = Prep(12, 2, 18, 3.0, 2);
   EXPECT_EQ(1, CheckDesignParameters(p));
   // Admitted by the size rules, but r = 3 is odd and no group is
   // unreplicated anywhere (g1 = 0): no allocation can ever balance.
   p = Prep(12, 2, 18, 3.0, 3);
-  EXPECT_EQ(0, CheckDesignParameters(p));
-  EXPECT_EQ("No design possible with this number of replicated treatments: with 3 replicates (odd) "
-            "each of the 4 treatment groups must be unreplicated in some location, but 2 locations "
-            "hold only 0 unreplicated groups each",
-            Message());
+  ExpectRefused(p,
+                "No design possible with this number of replicated treatments: with 3 replicates (odd) "
+                "each of the 4 treatment groups must be unreplicated in some location, but 2 locations "
+                "hold only 0 unreplicated groups each");
   p = Prep(18, 2, 27, 4.5, 4);  // g1 = 1: 2 locations x 1 < 6 groups
   EXPECT_EQ(0, CheckDesignParameters(p));
   p = Prep(18, 2, 27, 4.5, 3);  // g1 = 3: 2 x 3 = 6 groups
   EXPECT_EQ(1, CheckDesignParameters(p));
 
   p = Prep(18, 3, 30, 4.0, 2);
-  EXPECT_EQ(0, CheckDesignParameters(p));
-  EXPECT_EQ("No design possible with this number of units per block.Try one of ..  5.0  2.5 ", Message());
+  ExpectRefused(p, "No design possible with this number of units per block.Try one of ..  5.0  2.5 ");
   p = Prep(18, 3, 30, 2.5, 2);
   EXPECT_EQ(1, CheckDesignParameters(p));
   EXPECT_EQ(2.5, p.UnitsperBlock);
   p = Prep(18, 3, 30, 2.5, 3);
-  EXPECT_EQ(0, CheckDesignParameters(p));
-  EXPECT_EQ("No design possible with this number of replicated treatments.Try one between .. 2 and 2",
-            Message());
+  ExpectRefused(p, "No design possible with this number of replicated treatments.Try one between .. 2 and 2");
 }
 
 TEST(CheckDesignParameters, PartiallyReplicatedSizeRefusals) {
@@ -486,8 +484,7 @@ TEST(CheckDesignParameters, PartiallyReplicatedSizeRefusals) {
   };
   for (const auto& c : cases) {
     DesignParameters p = Prep(c.v, c.L, c.U, 2.5, 2);
-    EXPECT_EQ(0, CheckDesignParameters(p)) << c.text;
-    EXPECT_EQ(c.text, Message());
+    ExpectRefused(p, c.text);
   }
 }
 
@@ -505,8 +502,7 @@ TEST(CheckDesignParameters, CyclicFeasibility) {
     });
   };
   DesignParameters p = cyclic(7, 3, 2);
-  EXPECT_EQ(0, CheckDesignParameters(p));
-  EXPECT_EQ("Invalid design parameters for a cyclic block design", Message());
+  ExpectRefused(p, "Invalid design parameters for a cyclic block design");
   p = cyclic(6, 3, 1);
   EXPECT_EQ(1, CheckDesignParameters(p));
 }
@@ -615,10 +611,9 @@ TEST(CheckDesignParameters, FactorialAlphaNeedsFullBlocks) {
     });
   };
   DesignParameters partial = alpha(4, 3), full = alpha(5, 2);
-  EXPECT_EQ(0, CheckDesignParameters(partial));
-  EXPECT_EQ(Message(),
-            "For a factorial alpha design the number of treatments must be a multiple of the block "
-            "size (10 treatments, blocks of 4)");
+  ExpectRefused(partial,
+                "For a factorial alpha design the number of treatments must be a multiple of the block "
+                "size (10 treatments, blocks of 4)");
   EXPECT_EQ(1, CheckDesignParameters(full));
 }
 
@@ -654,8 +649,7 @@ TEST(CheckDesignParameters, UnequalBlocksAndNormalisation) {
     p.BlockSize = 3;
     p.BlocksPerReplicate = 40;
   });
-  EXPECT_EQ(0, CheckDesignParameters(wide));
-  EXPECT_EQ("For a resolvable design with unequal block sizes the number of blocks must be 34", Message());
+  ExpectRefused(wide, "For a resolvable design with unequal block sizes the number of blocks must be 34");
   // An alpha design is padded to the same v / k + 1 blocks and then cut.
   DesignParameters wideAlpha = Checked([](DesignParameters& p) {
     p.NumberTreatments = 11;
@@ -663,16 +657,14 @@ TEST(CheckDesignParameters, UnequalBlocksAndNormalisation) {
     p.BlocksPerReplicate = 7;
     p.SolutionMethod = 2;
   });
-  EXPECT_EQ(0, CheckDesignParameters(wideAlpha));
-  EXPECT_EQ("For a resolvable design with unequal block sizes the number of blocks must be 6", Message());
+  ExpectRefused(wideAlpha, "For a resolvable design with unequal block sizes the number of blocks must be 6");
 
   // A refusal keeps the normalisations made before it.
   DesignParameters refused = Checked([](DesignParameters& p) {
     p.NumberTreatments = 2;
     p.NumberOfContiguousColumns = 0;
   });
-  EXPECT_EQ(0, CheckDesignParameters(refused));
-  EXPECT_EQ("Number of treatments must range from 3 to 4000", Message());
+  ExpectRefused(refused, "Number of treatments must range from 3 to 4000");
   EXPECT_EQ(1, refused.NumberOfContiguousColumns);
 }
 
@@ -724,8 +716,7 @@ TEST(CheckDesignParameters, UnsupportedCombinations) {
   };
   for (const auto& c : cases) {
     DesignParameters p = Checked(c.setup);
-    EXPECT_EQ(0, CheckDesignParameters(p)) << c.text;
-    EXPECT_EQ(c.text, Message());
+    ExpectRefused(p, c.text);
   }
 }
 

@@ -48,6 +48,18 @@ class SilentOptimumSearchWindow : public RunDialogSearchWindow {
   CRunDialog& dialog_;
 };
 
+// What a window keeps over a search it owns: the window the skeleton sees,
+// the search built from its sizes, the bound and the best efficiency found.
+template <typename Search>
+struct OwnedSearchRun {
+  template <typename Sizes>
+  OwnedSearchRun(CRunDialog& dialog, const Sizes& sizes) : window(dialog), search(sizes) {}
+  RunDialogSearchWindow window;
+  Search search;
+  double bound = 0.0;
+  double bestEfficiency = 0.0;
+};
+
 // "Simulated annealing level exceeded. Contact supplier" (caption "Size
 // problem") through the window's gate, then the process ends with code 1.
 void ReportAnnealingLevelExceeded(CGhostDialog& window);

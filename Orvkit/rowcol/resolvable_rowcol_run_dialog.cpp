@@ -10,6 +10,7 @@
 #include "frame/upper_bounds.h"
 #include "platform/message_box.h"
 #include "platform/runtime_random.h"
+#include "rowcol/rowcol_record.h"
 
 namespace orv {
 
@@ -37,18 +38,12 @@ bool ResolvableRowColumnGroupsOf(const DesignParameters& p, ResolvableRowColumnG
 namespace {
 
 constexpr orv::SearchKind kKind = orv::SearchKind::kResolvableRowColumn;
-constexpr double kNoNestedRecord = 999999.0;
 
 }  // namespace
 
-struct CRESCONTROWCOLRunDialog::Run {
-  Run(CRunDialog& dialog, orv::ResolvableRowColumnSearch& s) : window(dialog), search(s) {}
-  orv::RunDialogSearchWindow window;
-  orv::ResolvableRowColumnSearch& search;
-  int64_t N = 0;                     // exchanges within replicates
-  double boundRC = 0.0, boundW = 0.0;
-  double bestE = 0.0, bestW = 0.0;   // best row-column and weighted efficiency
-  double bestNested = kNoNestedRecord;
+struct CRESCONTROWCOLRunDialog::Run : orv::RowColumnRun<orv::ResolvableRowColumnSearch> {
+  using RowColumnRun::RowColumnRun;
+  int64_t N = 0;  // exchanges within replicates
 };
 
 CRESCONTROWCOLRunDialog::CRESCONTROWCOLRunDialog(void* parent) : CRunDialog(parent) {}
@@ -142,20 +137,12 @@ void CRESCONTROWCOLRunDialog::GenerateDesign(bool copied, orv::ResolvableRowColu
   columns.latinB = groups.rows;
   columns.g = groups.ncc;
   columns.gflag = static_cast<int>(groups.stacks.size());
-  orv::BoundRequest rows = columns;
-  rows.k = z.s;
-  rows.c = z.k;
-  rows.latinA = false;
-  orv::BoundRequest array = columns;
-  array.block = false;
-  const double boundC = orv::EfficiencyUpperBound(columns);
-  const double boundR = orv::EfficiencyUpperBound(rows);
-  const double boundRC = orv::EfficiencyUpperBound(array);
-  g_DesignResults.UpperBounds[0] = boundRC;
-  g_DesignResults.UpperBounds[1] = boundC;
-  g_DesignResults.UpperBounds[2] = boundR;
+  const orv::RowColumnBounds bounds = orv::RowColumnUpperBounds(columns);
+  g_DesignResults.UpperBounds[0] = bounds.rowColumn;
+  g_DesignResults.UpperBounds[1] = bounds.columns;
+  g_DesignResults.UpperBounds[2] = bounds.rows;
   m_nProgressLines = 0;
-  ShowUpperBound(boundRC);
+  ShowUpperBound(bounds.rowColumn);
 
   if (!copied) orv::RandomInitialLayout(*this, z.v, z.k, z.s, z.r, search.Design());
   if (!m_bRunning) return;
@@ -176,9 +163,9 @@ void CRESCONTROWCOLRunDialog::GenerateDesign(bool copied, orv::ResolvableRowColu
 
   Run run(*this, search);
   run.N = orv::ReplicateInterchangeCount(z.v, z.r);
-  run.boundRC = boundRC;
-  run.boundW = z.WC * boundC + z.WRC * boundRC + z.WR * boundR;
-  if (groups.nested) run.bestNested = search.NestedCriterion();
+  run.best.boundRC = bounds.rowColumn;
+  run.best.boundW = z.WC * bounds.columns + z.WRC * bounds.rowColumn + z.WR * bounds.rows;
+  if (groups.nested) run.best.bestNested = search.NestedCriterion();
 
   if (groups.columns || groups.rows) {
     orv::LatinizeOptions options;
@@ -227,27 +214,24 @@ void CRESCONTROWCOLRunDialog::AcceptBestDesign(Run& run) {
   const orv::ResolvableRowColumnSizes& z = search.sizes();
   const bool nested = search.groups().nested;
   const double nestedValue = search.NestedCriterion();
-  const bool nestedTie = nested && nestedValue < run.bestNested + 1e-7;
+  orv::RowColumnRecord& best = run.best;
+  const bool nestedTie = best.NestedTie(nested, nestedValue);
   double** M = search.Strata().M.rows();
   const int rows = z.k * z.r, all = (z.k + z.s) * z.r;
   double E0 = 0.0;
   orv::ExactStratumEfficiency(z.v, z.k, z.s, z.r, M, &E0, 1.0, 1.0, 0, all);
-  if (!(E0 > run.bestE - 1e-7) && !nestedTie) return;
+  if (!best.Candidate(E0, nestedTie)) return;
   double E1 = 0.0, E2 = 0.0;
   orv::ExactStratumEfficiency(z.v, z.k, z.s, z.r, M, &E2, 1.0, 0.0, 0, rows);
   orv::ExactStratumEfficiency(z.v, z.k, z.s, z.r, M, &E1, 0.0, 1.0, rows, all);
   const double W = z.WRC * E0 + z.WC * E1 + z.WR * E2;
-  if (!(W > run.bestW + 1e-7 || E0 > run.bestE + 1e-7 || nestedTie)) return;
-  run.bestW = W;
-  run.bestE = E0;
-  if (nested && nestedValue < run.bestNested) run.bestNested = nestedValue;
+  if (!best.Take(E0, W, nested, nestedValue, nestedTie)) return;
   g_DesignResults.EfficiencyFactors[0] = E0;
   g_DesignResults.EfficiencyFactors[1] = E1;
   g_DesignResults.EfficiencyFactors[2] = E2;
   for (int j = 0; j < 3; ++j) g_DesignResults.StratumCriteria[j] = search.Criteria()[j];
-  // Nested groups never stop at the bound: their criterion has none.
-  orv::RecordBestDesign(run.window, E0, run.boundRC, [this, &search] { StoreDesign(search); },
-                        !nested && run.boundW - W < 1e-7);
+  orv::RecordBestDesign(run.window, E0, best.boundRC, [this, &search] { StoreDesign(search); },
+                        best.AtBound(W, nested));
 }
 
 void CRESCONTROWCOLRunDialog::StoreDesign(orv::ResolvableRowColumnSearch& search) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/hidden_run_test.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/row_column_groups.h"
@@ -150,16 +151,11 @@ class PumpProbe : public CRESCONTROWCOLRunDialog {
   long firstWithDesign = 0;
 };
 
-class ResolvableRowColumnRunTest : public ::testing::Test {
+class ResolvableRowColumnRunTest : public orv::designtest::HiddenRunTest {
  protected:
   void SetUp() override {
-    SetPopupsEnabled(false);
-    g_DesignResults = DesignResults{};
+    HiddenRunTest::SetUp();
     hooks.events.At(kPumpLimit, {orv::RunEventKind::Stop});
-  }
-  void TearDown() override {
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
   }
   // Stage 1 of the request's sizes, in a fresh window.
   void Run(CRunDialog& w, const DesignParameters& d) {
@@ -229,9 +225,7 @@ TEST_F(ResolvableRowColumnRunTest, StacksAndLongRowsLatinizeTogether) {
   DesignParameters d = orv::designtest::ResolvableRowColumnRequest(6, 2, 3, 5);
   d.Contiguous_by_columns = 1;
   d.Contiguous_by_rows = 1;
-  d.NumberOfLongColumnGroups = 2;
-  d.LongColumnGroupSizes[0] = 3;
-  d.LongColumnGroupSizes[1] = 2;
+  orv::designtest::SetLongColumnGroups(d, {3, 2});
   CRESCONTROWCOLRunDialog w;
   Run(w, d);
   ASSERT_EQ(w.m_bDesignFound, 1);

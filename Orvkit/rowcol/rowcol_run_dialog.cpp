@@ -1,7 +1,5 @@
 #include "rowcol/rowcol_run_dialog.h"
 
-#include <cstdio>
-
 #include "frame/interchange_search.h"
 #include "frame/output_design.h"
 #include "frame/row_tables.h"
@@ -10,22 +8,17 @@
 #include "frame/shared_globals.h"
 #include "frame/upper_bounds.h"
 #include "platform/runtime_random.h"
+#include "rowcol/rowcol_record.h"
 
 namespace {
 
 constexpr orv::SearchKind kKind = orv::SearchKind::kTwoStageRowColumn;
-constexpr double kNoNestedRecord = 999999.0;
 
 }  // namespace
 
-struct CNONRESTR2ROWCOLRunDialog::Run {
-  Run(CRunDialog& dialog, orv::RowColumnSearch& s) : window(dialog), search(s) {}
-  orv::RunDialogSearchWindow window;
-  orv::RowColumnSearch& search;
-  double boundRC = 0.0, boundW = 0.0;
-  double bestRC = 0.0, bestW = 0.0;  // best row-column and weighted efficiency
-  double bestNested = kNoNestedRecord;
-  double recorded = 0.0;             // objective of the last record-best step
+struct CNONRESTR2ROWCOLRunDialog::Run : orv::RowColumnRun<orv::RowColumnSearch> {
+  using RowColumnRun::RowColumnRun;
+  double recorded = 0.0;  // objective of the last record-best step
 };
 
 CNONRESTR2ROWCOLRunDialog::CNONRESTR2ROWCOLRunDialog(void* parent) : CRunDialog(parent) {}
@@ -38,10 +31,7 @@ int CNONRESTR2ROWCOLRunDialog::OnInitDialog() {
 
 void CNONRESTR2ROWCOLRunDialog::SetRowColumnTitle(int replications) {
   const DesignParameters& d = m_DesignParameters;
-  char title[128];
-  std::snprintf(title, sizeof title, "Row column design [%d,%d,%d %d]", d.NumberTreatments,
-                d.BlockSize, d.BlocksPerReplicate, replications);
-  SetWindowText(title);
+  SetDesignTitle("Row column", d.NumberTreatments, d.BlockSize, d.BlocksPerReplicate, replications);
 }
 
 void CNONRESTR2ROWCOLRunDialog::RunDesign() {
@@ -81,20 +71,13 @@ void CNONRESTR2ROWCOLRunDialog::GenerateDesign(bool copied, int** layout) {
   columns.k = p;
   columns.c = c;
   columns.r = r;
-  orv::BoundRequest rows = columns;
-  rows.k = c;
-  rows.c = p;
-  orv::BoundRequest array = columns;
-  array.block = false;
-  const double boundC = orv::EfficiencyUpperBound(columns);
-  const double boundR = orv::EfficiencyUpperBound(rows);
-  const double boundRC = orv::EfficiencyUpperBound(array);
+  const orv::RowColumnBounds bounds = orv::RowColumnUpperBounds(columns);
   const double* w = orv::RowColumnSearch::kWeights;
-  g_DesignResults.UpperBounds[0] = boundRC;
-  g_DesignResults.UpperBounds[1] = boundC;
-  g_DesignResults.UpperBounds[2] = boundR;
+  g_DesignResults.UpperBounds[0] = bounds.rowColumn;
+  g_DesignResults.UpperBounds[1] = bounds.columns;
+  g_DesignResults.UpperBounds[2] = bounds.rows;
   m_nProgressLines = 0;
-  ShowUpperBound(boundRC);
+  ShowUpperBound(bounds.rowColumn);
 
   if (!copied) orv::RandomPermutationLayout(*this, v, p, c, layout);
   if (!m_bRunning) return;
@@ -103,9 +86,9 @@ void CNONRESTR2ROWCOLRunDialog::GenerateDesign(bool copied, int** layout) {
                               d.NumberOfNestedGroups, g_NestedWeight);
   search.Start(layout);
   Run run(*this, search);
-  run.boundRC = boundRC;
-  run.boundW = w[1] * boundC + w[0] * boundRC + w[2] * boundR;
-  if (nested) run.bestNested = search.NestedValue();
+  run.best.boundRC = bounds.rowColumn;
+  run.best.boundW = w[1] * bounds.columns + w[0] * bounds.rowColumn + w[2] * bounds.rows;
+  if (nested) run.best.bestNested = search.NestedValue();
   AcceptBestDesign(run, search.Value());
   if (m_bOptimumFound) return;
 
@@ -131,24 +114,21 @@ void CNONRESTR2ROWCOLRunDialog::GenerateDesign(bool copied, int** layout) {
 
 void CNONRESTR2ROWCOLRunDialog::AcceptBestDesign(Run& run, double value) {
   orv::RowColumnSearch& s = run.search;
+  orv::RowColumnRecord& best = run.best;
   const bool nested = s.Nested();
   const double nestedValue = s.NestedValue();
-  const bool nestedTie = nested && nestedValue < run.bestNested + 1e-7;
+  const bool nestedTie = best.NestedTie(nested, nestedValue);
   const double eRC = s.Efficiency(0);
-  if (eRC > run.bestRC - 1e-7 || nestedTie) {
+  if (best.Candidate(eRC, nestedTie)) {
     const double eC = s.Efficiency(1), eR = s.Efficiency(2);
     const double* w = orv::RowColumnSearch::kWeights;
     const double W = w[1] * eC + w[0] * eRC + w[2] * eR;
-    if (W > run.bestW + 1e-7 || eRC > run.bestRC + 1e-7 || nestedTie) {
-      run.bestW = W;
-      run.bestRC = eRC;
-      if (nested && nestedValue < run.bestNested) run.bestNested = nestedValue;
+    if (best.Take(eRC, W, nested, nestedValue, nestedTie)) {
       g_DesignResults.EfficiencyFactors[0] = eRC;
       g_DesignResults.EfficiencyFactors[1] = eC;
       g_DesignResults.EfficiencyFactors[2] = eR;
-      // Nested groups never stop at the bound: their criterion has none.
-      orv::RecordBestDesign(run.window, eRC, run.boundRC, [this, &s] { StoreDesign(s); },
-                            !nested && run.boundW - W < 1e-7);
+      orv::RecordBestDesign(run.window, eRC, best.boundRC, [this, &s] { StoreDesign(s); },
+                            best.AtBound(W, nested));
     }
   }
   run.recorded = value;

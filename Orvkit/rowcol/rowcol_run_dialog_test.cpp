@@ -11,6 +11,7 @@
 #include "blocks/cyclic_run_test_support.h"
 #include "frame/compute_driver.h"
 #include "frame/driver_test_doubles.h"
+#include "frame/hidden_run_test.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
@@ -76,16 +77,11 @@ void ExpectSoundDesign(Size z, const Table& design) {
   for (int s = 0; s < 3; ++s) EXPECT_LE(e[s], u[s] + 1e-9) << "stratum " << s;
 }
 
-class RowColumnRunTest : public ::testing::Test {
+class RowColumnRunTest : public orv::designtest::HiddenRunTest {
  protected:
   void SetUp() override {
-    SetPopupsEnabled(false);
-    g_DesignResults = DesignResults{};
+    HiddenRunTest::SetUp();
     hooks.events.At(kPumpLimit, {orv::RunEventKind::Stop});
-  }
-  void TearDown() override {
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
   }
   orv::TestHooks hooks;
 };

@@ -3,6 +3,7 @@
 // columns, r replications, as the driver prepares it (stage 2 after a block
 // design when stage is 2); for the tests and the benchmark.
 #include "frame/run_dialog.h"
+#include "frame/run_test_support.h"
 
 namespace orv {
 namespace designtest {
@@ -28,9 +29,7 @@ inline DesignParameters RowColumnRequest(int v, int p, int c, int r, int stage, 
 inline void PrepareRowColumnRun(CRunDialog& w, int v, int p, int c, int r, int stage,
                                 double minutes, int seed = 444) {
   w.m_DesignParameters = RowColumnRequest(v, p, c, r, stage, seed);
-  w.m_nStage = stage;
-  w.m_fTimeLimit = minutes;
-  w.m_RunOptions.bShowProgress = 0;
+  PrepareHiddenRun(w, stage, minutes);
 }
 
 }  // namespace designtest

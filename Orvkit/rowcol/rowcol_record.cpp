@@ -1,0 +1,27 @@
+#include "rowcol/rowcol_record.h"
+
+namespace orv {
+
+RowColumnBounds RowColumnUpperBounds(const BoundRequest& columns) {
+  BoundRequest rows = columns;
+  rows.k = columns.c;
+  rows.c = columns.k;
+  rows.latinA = false;
+  BoundRequest array = columns;
+  array.block = false;
+  RowColumnBounds b;
+  b.columns = EfficiencyUpperBound(columns);
+  b.rows = EfficiencyUpperBound(rows);
+  b.rowColumn = EfficiencyUpperBound(array);
+  return b;
+}
+
+bool RowColumnRecord::Take(double E, double W, bool nested, double nestedValue, bool nestedTie) {
+  if (!(W > bestW + 1e-7 || E > bestE + 1e-7 || nestedTie)) return false;
+  bestW = W;
+  bestE = E;
+  if (nested && nestedValue < bestNested) bestNested = nestedValue;
+  return true;
+}
+
+}  // namespace orv

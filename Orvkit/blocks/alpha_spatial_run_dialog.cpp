@@ -76,10 +76,7 @@ void CRESALPHASPATIALBLOCKRunDialog::GenerateDesign(orv::AlphaSpatialSearch& sea
 
   // Moves never change what a block holds, so a singular start stays
   // singular: the stage ends without a design.
-  if (!search.Evaluate()) {
-    orv::EndOnSingularSpatialStart(*this);
-    return;
-  }
+  if (!orv::SpatialStartUsable(*this, search.Evaluate(), false)) return;
 
   orv::RunDialogSearchWindow window(*this);
   orv::SpatialRecordStep acceptBest(

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "blocks/alpha_run_dialog.h"
 #include "blocks/resolvable_run_test_support.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
+#include "frame/spatial_run_test_support.h"
 #include "frame/spatial_test_support.h"
 #include "platform/runtime_random.h"
 
@@ -69,60 +71,24 @@ class WorkingFolder {
 
 // The spatial alpha stage after an alpha design: a random generating array
 // (seed 1) in g_AlphaGeneratingArray and its development in g_OutputDesign,
-// then a hidden stage-2 window under a fake clock that ticks with the
-// pumps, in a fresh working directory.
-class SpatialAlphaRun : public ::testing::Test {
+// then the window of stage 2, in a fresh working directory.
+class SpatialAlphaRun : public spatialtest::SpatialRunTest {
  protected:
-  void SetUp() override {
-    SetPopupsEnabled(false);
-    g_DesignResults = DesignResults{};
-    SetEventSource(&events_);
-  }
-  void TearDown() override {
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
-  }
-
   CRESALPHASPATIALBLOCKRunDialog& Run(int k, int s, int r, int type, double rho = 0.5) {
     Srand(1);
-    EXPECT_TRUE(AllocateOutputDesignTables(r, k, s, true));
     array_.Resize(k, r);
     for (int g = 0; g < k; ++g)
-      for (int i = 0; i < r; ++i) array_[g][i] = g_AlphaGeneratingArray[g][i] = Rand() % s;
+      for (int i = 0; i < r; ++i) array_[g][i] = Rand() % s;
     AlphaSpatialSearch stage1(k, s, r, type, rho);
     for (int g = 0; g < k; ++g)
       for (int i = 0; i < r; ++i) stage1.GeneratingArray()[g][i] = array_[g][i];
-    stage1.Develop(g_OutputDesign);
     stage1_.Resize(r, k, s);
     stage1.Develop(stage1_.planes());
-
-    window_ = std::make_unique<CRESALPHASPATIALBLOCKRunDialog>();
-    DesignParameters& p = window_->m_DesignParameters;
-    p.DesignType = 0;
-    p.Resolvable = 1;
-    p.SolutionMethod = 2;
-    p.NumberTreatments = k * s;
-    p.BlockSize = k;
-    p.BlocksPerReplicate = s;
-    p.Replicates = r;
-    p.Replications = r;
-    p.Spatial = 1;
-    p.SpatialType = type;
-    p.SpatialDecayFactor = rho;
-    p.Seed_annealing = 444;
-    window_->m_nStage = 2;
-    window_->m_fTimeLimit = 0.05;
-    window_->m_RunOptions.bShowProgress = 0;
-    window_->DoModal();
-    return *window_;
-  }
-
-  OwnedCube<int> Output() {
-    OwnedCube<int> out(stage1_.planeCount(), stage1_.rowCount(), stage1_.colCount());
-    for (int q = 0; q < out.planeCount(); ++q)
-      for (int i = 0; i < out.rowCount(); ++i)
-        for (int j = 0; j < out.colCount(); ++j) out[q][i][j] = g_OutputDesign[q][i][j];
-    return out;
+    spatialtest::HoldOutputDesign(stage1_, true);
+    for (int g = 0; g < k; ++g)
+      for (int i = 0; i < r; ++i) g_AlphaGeneratingArray[g][i] = array_[g][i];
+    return RunStage<CRESALPHASPATIALBLOCKRunDialog>(
+        spatialtest::SpatialBlockRequest(k, s, r, 2, type, rho), 2, 0.05);
   }
 
   std::string IdentityText(int k, int r) {
@@ -133,11 +99,8 @@ class SpatialAlphaRun : public ::testing::Test {
   }
 
   WorkingFolder folder_;
-  TestHooks hooks;
-  designtest::TickingEvents events_{hooks.clock};
   OwnedRows<int> array_;
   OwnedCube<int> stage1_;
-  std::unique_ptr<CRESALPHASPATIALBLOCKRunDialog> window_;
 };
 
 // Every block keeps its treatments; the stored efficiency factor is the one
@@ -147,7 +110,7 @@ TEST_F(SpatialAlphaRun, DeliversTheRearrangedDesignAndItsFile) {
   const int k = 4, s = 5, r = 3, type = 1;
   CRESALPHASPATIALBLOCKRunDialog& w = Run(k, s, r, type);
   ASSERT_EQ(w.m_bDesignFound, 1);
-  const OwnedCube<int> out = Output();
+  const OwnedCube<int> out = spatialtest::HeldOutputDesign();
   for (int q = 0; q < r; ++q)
     for (int b = 0; b < s; ++b) {
       std::vector<int> before, after;
@@ -206,6 +169,15 @@ TEST_F(SpatialAlphaRun, AFolderInTheFilesPlaceEndsTheRunNormally) {
   EXPECT_EQ(w.m_bDesignFound, 1);
   EXPECT_EQ(Entries(folder_.Path()), std::vector<std::string>{"debug.dat"});
   EXPECT_EQ(Entries(folder_.Path() + "/debug.dat"), std::vector<std::string>{});
+}
+
+// After the alpha stage itself, under every model.
+TEST_F(SpatialAlphaRun, AfterTheAlphaStageTheBlockLineStays) {
+  for (int type = 0; type < 4; ++type) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    ExpectTheBlockLineKept<CRESALPHABLOCKRunDialog, CRESALPHASPATIALBLOCKRunDialog>(
+        spatialtest::SpatialBlockRequest(4, 5, 3, 2, type, 0.5), 0.02);
+  }
 }
 
 // A link named "debug.dat" is replaced, never written through: a symbolic

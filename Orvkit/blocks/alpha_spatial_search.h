@@ -35,6 +35,7 @@
 #include "frame/fourier_services.h"
 #include "frame/interchange_search.h"
 #include "frame/row_tables.h"
+#include "frame/spatial_record_step.h"
 
 namespace orv {
 
@@ -108,6 +109,10 @@ class AlphaSpatialSearch {
   // singular (|capacitance det| <= 1e-7 at some frequency, or a sum beyond
   // 999998.9999999).
   bool EvaluateExchange(const PositionExchange& e, double* value);
+  // The next exchange, evaluated.
+  bool Propose(bool systematic, double* value) {
+    return EvaluateExchange(NextExchange(systematic), value);
+  }
   const PositionExchange& LastExchange() const { return last_; }
   // Applies the exchange evaluated last: the stored inverses, Q and P.
   void Accept();
@@ -143,26 +148,23 @@ class AlphaSpatialSearch {
 // coldest-level reset the systematic walk takes over. recordBest runs the
 // stage's record-best step for a value.
 template <typename Record>
-class AlphaSpatialMoves : public InterchangeMoves {
+class AlphaSpatialMoves : public SpatialSearchMoves<AlphaSpatialSearch, Record> {
+  using Base = SpatialSearchMoves<AlphaSpatialSearch, Record>;
+  using Base::search_;
+
  public:
-  AlphaSpatialMoves(AlphaSpatialSearch& search, Record recordBest)
-      : search_(search), recordBest_(recordBest) {}
+  using Base::Base;
 
   Proposal Propose(bool systematic, double* value) override {
+    if (!(systematic && descent_)) return Base::Propose(systematic, value);
     PositionExchange e;
-    if (systematic && descent_) {
-      if (!NextPassExchange(&e)) return Proposal::kExhausted;
-    } else {
-      e = search_.NextExchange(systematic);
-    }
+    if (!NextPassExchange(&e)) return Proposal::kExhausted;
     return search_.EvaluateExchange(e, value) ? Proposal::kValid : Proposal::kInvalid;
   }
-  bool Accept(double) override {
-    search_.Accept();
+  bool Accept(double value) override {
     keptInPass_ = true;
-    return true;
+    return Base::Accept(value);
   }
-  bool RecordBest(double value) override { return recordBest_(value); }
   // The coldest level's walk: t1 := 0; t2 and the replicate keep theirs.
   void ResetCounters() override {
     descent_ = false;
@@ -197,8 +199,6 @@ class AlphaSpatialMoves : public InterchangeMoves {
     return true;
   }
 
-  AlphaSpatialSearch& search_;
-  Record recordBest_;
   bool descent_ = true;
   bool started_ = false;
   bool keptInPass_ = false;

@@ -61,10 +61,7 @@ void CRESSPATIALBLOCKRunDialog::RunDesign() {
   orv::SpatialBlockSearch search(
       sizes, orv::SpatialPlotWeights::WithinBlocks(p.SpatialType, p.SpatialDecayFactor, sizes.k,
                                                    sizes.b));
-  int*** layout = search.Layout();
-  for (int q = 0; q < sizes.R; ++q)
-    for (int i = 0; i < sizes.k; ++i)
-      for (int j = 0; j < sizes.b; ++j) layout[q][i][j] = g_OutputDesign[q][i][j];
+  orv::LoadOutputDesign(search.Layout(), sizes.R, sizes.k, sizes.b);
   GenerateDesign(search);
 }
 
@@ -78,28 +75,16 @@ void CRESSPATIALBLOCKRunDialog::GenerateDesign(orv::SpatialBlockSearch& search) 
   ShowUpperBound(bound);
   g_DesignResults.UpperBounds[1] = bound;
 
-  // Exchanges within blocks never change whether C is singular: a singular
-  // start ends the stage without a design.
+  // Exchanges within blocks never change whether C is singular.
   bool outOfMemory = false;
-  if (!search.Start(&outOfMemory)) {
-    if (outOfMemory) {
-      ReportOutOfMemory();
-      return;
-    }
-    orv::EndOnSingularSpatialStart(*this);
-    return;
-  }
+  const bool regular = search.Start(&outOfMemory);
+  if (!orv::SpatialStartUsable(*this, regular, outOfMemory)) return;
 
   orv::RunDialogSearchWindow window(*this);
   orv::SpatialRecordStep acceptBest(
       window, bound, &g_DesignResults.EfficiencyFactors[1],
       [&sizes](double value) { return (sizes.v - 1) / value; },
-      [&search, &sizes] {
-        int*** layout = search.Layout();
-        for (int q = 0; q < sizes.R; ++q)
-          for (int i = 0; i < sizes.k; ++i)
-            for (int j = 0; j < sizes.b; ++j) g_OutputDesign[q][i][j] = layout[q][i][j];
-      });
+      [&search] { orv::StoreOutputDesign(search.LayoutTable()); });
   acceptBest(search.Value());
   if (m_bOptimumFound || !m_bRunning) return;
 

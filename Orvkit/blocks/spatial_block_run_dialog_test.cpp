@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "blocks/resolvable_block_run_dialog.h"
 #include "blocks/resolvable_run_test_support.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
+#include "frame/spatial_run_test_support.h"
 #include "frame/spatial_test_support.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
@@ -24,20 +26,10 @@ namespace {
 using designtest::Table;
 
 // The spatial stage after a resolvable block design: the stage-1 design (a
-// random resolvable layout here) in g_OutputDesign, a hidden window of
-// stage 2 under a fake clock that ticks with the pumps.
-class SpatialBlockRun : public ::testing::Test {
+// random resolvable layout here) in g_OutputDesign, then the window of stage
+// 2.
+class SpatialBlockRun : public spatialtest::SpatialRunTest {
  protected:
-  void SetUp() override {
-    SetPopupsEnabled(false);
-    g_DesignResults = DesignResults{};
-    SetEventSource(&events_);
-  }
-  void TearDown() override {
-    SetPopupsEnabled(true);
-    ReleaseOutputDesignTables();
-  }
-
   // Draws a connected stage-1 design (seed 1) and runs the stage on it.
   CRESSPATIALBLOCKRunDialog& Run(int k, int b, int R, int type, double rho, int seed = 444,
                                  double minutes = 0.05) {
@@ -53,30 +45,10 @@ class SpatialBlockRun : public ::testing::Test {
   CRESSPATIALBLOCKRunDialog& Run(OwnedCube<int> stage1, int type, double rho, int seed = 444,
                                  double minutes = 0.05) {
     stage1_ = std::move(stage1);
+    spatialtest::HoldOutputDesign(stage1_, true);
     const int R = stage1_.planeCount(), k = stage1_.rowCount(), b = stage1_.colCount();
-    EXPECT_TRUE(AllocateOutputDesignTables(R, k, b, true));
-    for (int q = 0; q < R; ++q)
-      for (int i = 0; i < k; ++i)
-        for (int j = 0; j < b; ++j) g_OutputDesign[q][i][j] = stage1_[q][i][j];
-    window_ = std::make_unique<CRESSPATIALBLOCKRunDialog>();
-    DesignParameters& p = window_->m_DesignParameters;
-    p.DesignType = 0;
-    p.Resolvable = 1;
-    p.SolutionMethod = 3;
-    p.NumberTreatments = k * b;
-    p.BlockSize = k;
-    p.BlocksPerReplicate = b;
-    p.Replicates = R;
-    p.Replications = R;
-    p.Spatial = 1;
-    p.SpatialType = type;
-    p.SpatialDecayFactor = rho;
-    p.Seed_annealing = seed;
-    window_->m_nStage = 2;
-    window_->m_fTimeLimit = minutes;
-    window_->m_RunOptions.bShowProgress = 0;
-    window_->DoModal();
-    return *window_;
+    return RunStage<CRESSPATIALBLOCKRunDialog>(
+        spatialtest::SpatialBlockRequest(k, b, R, 3, type, rho, seed), 2, minutes);
   }
 
   // The blocks of a layout, [replicate][position][block].
@@ -90,18 +62,7 @@ class SpatialBlockRun : public ::testing::Test {
     return blocks;
   }
 
-  OwnedCube<int> Output(int k, int b, int R) {
-    OwnedCube<int> out(R, k, b);
-    for (int q = 0; q < R; ++q)
-      for (int i = 0; i < k; ++i)
-        for (int j = 0; j < b; ++j) out[q][i][j] = g_OutputDesign[q][i][j];
-    return out;
-  }
-
-  TestHooks hooks;
-  designtest::TickingEvents events_{hooks.clock};
   OwnedCube<int> stage1_;
-  std::unique_ptr<CRESSPATIALBLOCKRunDialog> window_;
 };
 
 // What a statistician checks: every block keeps its treatments (so the block
@@ -133,7 +94,7 @@ TEST_F(SpatialBlockRun, DeliversTheRearrangedDesignWithItsEfficiency) {
 
     const auto MR = spatialtest::Model(c.type, c.k, c.rho);
     const auto MC = spatialtest::Identity(c.b);
-    const double delivered = spatialtest::Efficiency(v, c.R, Output(c.k, c.b, c.R), MR, MC);
+    const double delivered = spatialtest::Efficiency(v, c.R, spatialtest::HeldOutputDesign(), MR, MC);
     const double start = spatialtest::Efficiency(v, c.R, stage1_, MR, MC);
     const double bound = v * (c.k - [&] {
       double t = 0.0;
@@ -152,10 +113,10 @@ TEST_F(SpatialBlockRun, DeliversTheRearrangedDesignWithItsEfficiency) {
 
 TEST_F(SpatialBlockRun, SameSeedSameDesign) {
   Run(4, 4, 3, 0, 0.5, 77);
-  const OwnedCube<int> first = Output(4, 4, 3);
+  const OwnedCube<int> first = spatialtest::HeldOutputDesign();
   const double efficiency = g_DesignResults.EfficiencyFactors[1];
   Run(4, 4, 3, 0, 0.5, 77);
-  const OwnedCube<int> second = Output(4, 4, 3);
+  const OwnedCube<int> second = spatialtest::HeldOutputDesign();
   for (int q = 0; q < 3; ++q)
     for (int i = 0; i < 4; ++i)
       for (int j = 0; j < 4; ++j) EXPECT_EQ(first[q][i][j], second[q][i][j]);
@@ -188,6 +149,15 @@ TEST_F(SpatialBlockRun, StopsAtTheBound) {
   EXPECT_EQ(w.m_bOptimumFound, 1);
   EXPECT_EQ(w.m_bDesignFound, 1);
   EXPECT_EQ(hooks.view.Item(IDC_STATUS), "Optimum");
+}
+
+// After the resolvable block stage itself, under every model.
+TEST_F(SpatialBlockRun, AfterTheBlockStageTheBlockLineStays) {
+  for (int type = 0; type < 4; ++type) {
+    SCOPED_TRACE("type " + std::to_string(type));
+    ExpectTheBlockLineKept<CRESBLOCKdlg, CRESSPATIALBLOCKRunDialog>(
+        spatialtest::SpatialBlockRequest(4, 5, 3, 3, type, 0.5), 0.02);
+  }
 }
 
 TEST(SpatialBlockTables, ConcurrenceTableSize) {

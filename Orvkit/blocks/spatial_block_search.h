@@ -6,10 +6,12 @@
 // rank-two update of frame/spatial_swap_services.h. Exchanges never change
 // what a block contains, only where its treatments lie.
 #include <cstdint>
+#include <tuple>
 
 #include "frame/interchange_search.h"
 #include "frame/rank_two_update_services.h"
 #include "frame/row_tables.h"
+#include "frame/spatial_record_step.h"
 #include "frame/spatial_swap_services.h"
 
 namespace orv {
@@ -28,15 +30,9 @@ struct BlockExchange {
   int block = 0;
   int p1 = 0;
   int p2 = 0;
-  bool operator<(const BlockExchange& o) const {
-    if (replicate != o.replicate) return replicate < o.replicate;
-    if (block != o.block) return block < o.block;
-    if (p1 != o.p1) return p1 < o.p1;
-    return p2 < o.p2;
-  }
-  bool operator==(const BlockExchange& o) const {
-    return replicate == o.replicate && block == o.block && p1 == o.p1 && p2 == o.p2;
-  }
+  auto Key() const { return std::tie(replicate, block, p1, p2); }
+  bool operator<(const BlockExchange& o) const { return Key() < o.Key(); }
+  bool operator==(const BlockExchange& o) const { return Key() == o.Key(); }
 };
 
 class SpatialBlockSearch {
@@ -88,28 +84,13 @@ class SpatialBlockSearch {
   double next_ = 0.0;
 };
 
-// The search as the interchange skeleton drives it; recordBest runs the
-// stage's record-best step for a value (and returns whether it was handed on).
+// The search as the interchange skeleton drives it.
 template <typename Record>
-class SpatialBlockMoves : public InterchangeMoves {
+class SpatialBlockMoves : public SpatialSearchMoves<SpatialBlockSearch, Record> {
  public:
-  SpatialBlockMoves(SpatialBlockSearch& search, Record recordBest)
-      : search_(search), recordBest_(recordBest) {}
-
-  Proposal Propose(bool systematic, double* value) override {
-    return search_.Propose(systematic, value) ? Proposal::kValid : Proposal::kInvalid;
-  }
-  bool Accept(double) override {
-    search_.Accept();
-    return true;
-  }
-  bool RecordBest(double value) override { return recordBest_(value); }
+  using SpatialSearchMoves<SpatialBlockSearch, Record>::SpatialSearchMoves;
   // The coldest level's walk restarts at replicate 0, block 0.
-  void ResetCounters() override { search_.SetWalk(BlockExchange{}); }
-
- private:
-  SpatialBlockSearch& search_;
-  Record recordBest_;
+  void ResetCounters() override { this->search_.SetWalk(BlockExchange{}); }
 };
 
 }  // namespace orv

@@ -1,10 +1,13 @@
 #pragma once
-// What the spatial stages share around their search: the record-best step
-// and the end of a stage whose start is singular.
+// What the spatial stages share around their search: the record-best step,
+// the end of a stage whose start cannot be searched, the copies of a layout
+// to and from g_OutputDesign, and the moves adapter of a search that
+// proposes and commits its own moves.
 #include <functional>
 #include <utility>
 
 #include "frame/interchange_search.h"
+#include "frame/row_tables.h"
 
 class CRunDialog;
 
@@ -39,8 +42,43 @@ class SpatialRecordStep {
   double best_ = 0.0;
 };
 
-// The moves of a spatial stage never change whether its information matrix
-// is singular: a singular start says so and ends the stage without a design.
-void EndOnSingularSpatialStart(CRunDialog& dialog);
+// Whether a spatial stage may search from its start (regular: its
+// information matrix was built and inverted). Otherwise the stage ends: a
+// failed allocation is reported as out of memory; a singular start says so
+// and ends without a design, as the moves never change whether the
+// information matrix is singular.
+bool SpatialStartUsable(CRunDialog& dialog, bool regular, bool outOfMemory);
+
+// The design g_OutputDesign holds, copied into a layout of its shape
+// ([replicate][row][column]); and a layout copied into g_OutputDesign.
+void LoadOutputDesign(int*** layout, int replicates, int rows, int columns);
+void StoreOutputDesign(const OwnedCube<int>& layout);
+
+// The skeleton's moves of a spatial search that proposes, evaluates and
+// commits its own moves (bool Propose(bool systematic, double* value),
+// void Accept()); recordBest runs the stage's record-best step for a value
+// and returns whether it was handed on. A stage adds its walk's reset (and
+// Reject where a proposal changes the search).
+template <typename Search, typename Record>
+class SpatialSearchMoves : public InterchangeMoves {
+ public:
+  SpatialSearchMoves(Search& search, Record recordBest)
+      : search_(search), recordBest_(recordBest) {}
+
+  Proposal Propose(bool systematic, double* value) override {
+    return search_.Propose(systematic, value) ? Proposal::kValid : Proposal::kInvalid;
+  }
+  bool Accept(double) override {
+    search_.Accept();
+    return true;
+  }
+  bool RecordBest(double value) override { return recordBest_(value); }
+
+ protected:
+  Search& search_;
+
+ private:
+  Record recordBest_;
+};
 
 }  // namespace orv

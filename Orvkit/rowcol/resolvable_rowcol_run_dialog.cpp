@@ -8,9 +8,9 @@
 #include "frame/search_values.h"
 #include "frame/shared_globals.h"
 #include "frame/upper_bounds.h"
-#include "rowcol/rowcol_record.h"
 #include "platform/message_box.h"
 #include "platform/runtime_random.h"
+#include "rowcol/rowcol_record.h"
 
 namespace orv {
 
@@ -41,12 +41,9 @@ constexpr orv::SearchKind kKind = orv::SearchKind::kResolvableRowColumn;
 
 }  // namespace
 
-struct CRESCONTROWCOLRunDialog::Run {
-  Run(CRunDialog& dialog, orv::ResolvableRowColumnSearch& s) : window(dialog), search(s) {}
-  orv::RunDialogSearchWindow window;
-  orv::ResolvableRowColumnSearch& search;
+struct CRESCONTROWCOLRunDialog::Run : orv::RowColumnRun<orv::ResolvableRowColumnSearch> {
+  using RowColumnRun::RowColumnRun;
   int64_t N = 0;  // exchanges within replicates
-  orv::RowColumnRecord best;
 };
 
 CRESCONTROWCOLRunDialog::CRESCONTROWCOLRunDialog(void* parent) : CRunDialog(parent) {}

@@ -4,6 +4,8 @@
 // design the new record. E is the row-column efficiency factor, W the
 // efficiency weighted over the strata; nested groups add a criterion to
 // minimise, which has no bound.
+#include "frame/run_dialog.h"
+#include "frame/run_window_services.h"
 #include "frame/upper_bounds.h"
 
 namespace orv {
@@ -41,6 +43,16 @@ struct RowColumnRecord {
   bool Take(double E, double W, bool nested, double nestedValue, bool nestedTie);
   // At the bound of W; never with nested groups, whose criterion has none.
   bool AtBound(double W, bool nested) const { return !nested && boundW - W < 1e-7; }
+};
+
+// What a row-column window keeps over the search it runs: the window the
+// skeleton sees, the search, and its record.
+template <typename Search>
+struct RowColumnRun {
+  RowColumnRun(CRunDialog& dialog, Search& s) : window(dialog), search(s) {}
+  RunDialogSearchWindow window;
+  Search& search;
+  RowColumnRecord best;
 };
 
 }  // namespace orv

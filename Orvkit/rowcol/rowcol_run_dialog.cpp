@@ -7,8 +7,8 @@
 #include "frame/search_values.h"
 #include "frame/shared_globals.h"
 #include "frame/upper_bounds.h"
-#include "rowcol/rowcol_record.h"
 #include "platform/runtime_random.h"
+#include "rowcol/rowcol_record.h"
 
 namespace {
 
@@ -16,11 +16,8 @@ constexpr orv::SearchKind kKind = orv::SearchKind::kTwoStageRowColumn;
 
 }  // namespace
 
-struct CNONRESTR2ROWCOLRunDialog::Run {
-  Run(CRunDialog& dialog, orv::RowColumnSearch& s) : window(dialog), search(s) {}
-  orv::RunDialogSearchWindow window;
-  orv::RowColumnSearch& search;
-  orv::RowColumnRecord best;
+struct CNONRESTR2ROWCOLRunDialog::Run : orv::RowColumnRun<orv::RowColumnSearch> {
+  using RowColumnRun::RowColumnRun;
   double recorded = 0.0;  // objective of the last record-best step
 };
 

@@ -61,10 +61,7 @@ void CRESSPATIALROWCOLRunDialog::RunDesign() {
   orv::SpatialRowColumnSearch search(
       sizes, orv::SpatialPlotWeights::RowsByColumns(p.SpatialType, p.SpatialDecayFactor, sizes.k,
                                                     sizes.s));
-  int*** layout = search.Layout();
-  for (int q = 0; q < sizes.R; ++q)
-    for (int i = 0; i < sizes.k; ++i)
-      for (int j = 0; j < sizes.s; ++j) layout[q][i][j] = g_OutputDesign[q][i][j];
+  orv::LoadOutputDesign(search.Layout(), sizes.R, sizes.k, sizes.s);
   GenerateDesign(search);
 }
 
@@ -80,25 +77,14 @@ void CRESSPATIALROWCOLRunDialog::GenerateDesign(orv::SpatialRowColumnSearch& sea
 
   // Row and column moves never change whether C is singular.
   bool outOfMemory = false;
-  if (!search.Start(&outOfMemory)) {
-    if (outOfMemory) {
-      ReportOutOfMemory();
-      return;
-    }
-    orv::EndOnSingularSpatialStart(*this);
-    return;
-  }
+  const bool regular = search.Start(&outOfMemory);
+  if (!orv::SpatialStartUsable(*this, regular, outOfMemory)) return;
 
   orv::RunDialogSearchWindow window(*this);
   orv::SpatialRecordStep acceptBest(
       window, bound, &g_DesignResults.EfficiencyFactors[3],
       [&sizes](double value) { return (sizes.v - 1) / value; },
-      [&search, &sizes] {
-        int*** layout = search.Layout();
-        for (int q = 0; q < sizes.R; ++q)
-          for (int i = 0; i < sizes.k; ++i)
-            for (int j = 0; j < sizes.s; ++j) g_OutputDesign[q][i][j] = layout[q][i][j];
-      });
+      [&search] { orv::StoreOutputDesign(search.LayoutTable()); });
   acceptBest(search.Value());
   if (m_bOptimumFound || !m_bRunning) return;
 

@@ -11,11 +11,13 @@
 // each by the exact rank-two update; a pair whose capacitance is nearly
 // singular makes A rebuilt from the layout at the end of the move.
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "frame/interchange_search.h"
 #include "frame/rank_two_update_services.h"
 #include "frame/row_tables.h"
+#include "frame/spatial_record_step.h"
 #include "frame/spatial_swap_services.h"
 
 namespace orv {
@@ -38,15 +40,9 @@ struct LineMove {
   int line = 0;
   int p1 = 0;
   int p2 = 0;
-  bool operator<(const LineMove& o) const {
-    if (direction != o.direction) return direction < o.direction;
-    if (line != o.line) return line < o.line;
-    if (p1 != o.p1) return p1 < o.p1;
-    return p2 < o.p2;
-  }
-  bool operator==(const LineMove& o) const {
-    return direction == o.direction && line == o.line && p1 == o.p1 && p2 == o.p2;
-  }
+  auto Key() const { return std::tie(direction, line, p1, p2); }
+  bool operator<(const LineMove& o) const { return Key() < o.Key(); }
+  bool operator==(const LineMove& o) const { return Key() == o.Key(); }
 };
 
 // What a move exchanges: the replicates and the two ranges of lines (the
@@ -117,25 +113,12 @@ class SpatialRowColumnSearch {
 
 // The search as the interchange skeleton drives it.
 template <typename Record>
-class SpatialRowColumnMoves : public InterchangeMoves {
+class SpatialRowColumnMoves : public SpatialSearchMoves<SpatialRowColumnSearch, Record> {
  public:
-  SpatialRowColumnMoves(SpatialRowColumnSearch& search, Record recordBest)
-      : search_(search), recordBest_(recordBest) {}
-  Proposal Propose(bool systematic, double* value) override {
-    return search_.Propose(systematic, value) ? Proposal::kValid : Proposal::kInvalid;
-  }
-  bool Accept(double) override {
-    search_.Accept();
-    return true;
-  }
-  void Reject() override { search_.Reject(); }
-  bool RecordBest(double value) override { return recordBest_(value); }
+  using SpatialSearchMoves<SpatialRowColumnSearch, Record>::SpatialSearchMoves;
+  void Reject() override { this->search_.Reject(); }
   // The coldest level's walk starts at direction 0, line 0, positions 0, 1.
-  void ResetCounters() override { search_.SetWalk(LineMove{0, 0, 0, 0}); }
-
- private:
-  SpatialRowColumnSearch& search_;
-  Record recordBest_;
+  void ResetCounters() override { this->search_.SetWalk(LineMove{0, 0, 0, 0}); }
 };
 
 }  // namespace orv

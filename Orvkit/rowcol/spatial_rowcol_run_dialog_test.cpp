@@ -172,7 +172,7 @@ TEST_F(SpatialRowColumnRun, SameSeedSameDesign) {
 // design.
 TEST_F(SpatialRowColumnRun, SingularStartEndsAtOnce) {
   Srand(1);
-  spatialtest::HoldOutputDesign(spatialtest::RandomResolvableLayout(2, 2, 3), false);
+  ASSERT_TRUE(spatialtest::HoldOutputDesign(spatialtest::RandomResolvableLayout(2, 2, 3), false));
   const long before = events_.Pumps();
   CRESSPATIALROWCOLRunDialog& w =
       RunStage<CRESSPATIALROWCOLRunDialog>(Request(2, 2, 3, 0, 0.5), 2, 0.05);

@@ -305,6 +305,11 @@ void CXOverDialog::CrossoverAnnealing(orv::CrossoverSearch& s, double T0, double
   options.record = orv::RecordRule::kEveryAcceptance;
   // Z is maximised: a level is left only for Z above its record, from 0.0.
   options.emptyLevelRecord = 0.0;
+  // Swaps that leave Z as it was (an equal design, or the rounding noise of
+  // the corrections) are taken but do not keep a chain going: on a plateau
+  // every chain would accept one, its level would never end, and the search
+  // would stay at that level while its temperature fell towards zero.
+  options.neutralMovesContinueChain = false;
   options.alpha = 0.3;
   options.f = 1.0;
   orv::RunInterchangeAnnealing(window, moves, options, -s.Z);

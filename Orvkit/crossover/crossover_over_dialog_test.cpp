@@ -113,6 +113,11 @@ TEST_F(CrossoverRunTest, ReachesTheKnownDesigns) {
       {"extra period 3", 3, 4, 6, 1, 0, 0.943750, 0.25},
       // ABB, ABB, BAA, BAA: 0.9 * 8/9 + 0.1.
       {"ABB/BAA", 2, 3, 4, 0, 0, 0.900000},
+      // Two Williams squares, 0.9 * 18/19 + 0.1 * 0.9. The search meets
+      // plateaus of equal designs here: were their swaps counted as
+      // acceptances, it would stay at one level on a plateau below this
+      // value for the rest of the run.
+      {"Williams 5 by subjects", 5, 5, 10, 1, 0, 0.942632, 0.2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

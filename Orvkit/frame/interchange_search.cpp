@@ -274,7 +274,7 @@ double RunInterchangeAnnealing(SearchWindow& window, InterchangeMoves& moves,
           if (MetropolisAccept(diff, s.T, systematic, options.drawInSystematic) &&
               moves.Accept(next)) {
             current = next;
-            changed = true;
+            if (options.neutralMovesContinueChain || std::fabs(diff) > kTolerance) changed = true;
             if (OffersRecord(options.record, next, reference) &&
                 moves.RecordBest(next) && options.referenceFollowsRecord) {
               reference = next;

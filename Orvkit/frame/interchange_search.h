@@ -295,6 +295,14 @@ struct AnnealingOptions {
   // objective through; a search that minimises the negative of a maximised
   // criterion Z starts from 0.0, so only designs with Z > 0 leave a level.
   double emptyLevelRecord = kNoLevelRecord;
+  // A chain that accepted a move continues the cycle at its level; only a
+  // chain without one ends the cycle (the level is retreated or restarted).
+  // true: every accepted move counts. false: only a move that changes the
+  // objective by more than 1e-7; a neutral move (an equal design, or rounding
+  // noise of an incremental evaluation) is still taken but does not keep the
+  // chain going, so a plateau of equal designs cannot hold a level for ever
+  // while its chain temperature falls towards zero.
+  bool neutralMovesContinueChain = true;
   // The time test and the message pump run once every pollInterval trials
   // (counted across chains): a Stop, a close or the time limit is seen at
   // most pollInterval - 1 trials late, and a trial no longer pays for them.

@@ -687,3 +687,48 @@ TEST(InterchangeAnnealing, SystematicWalkRestartsOnlyOnRealImprovements) {
 
 }  // namespace
 }  // namespace orv
+
+namespace orv {
+namespace {
+
+// A plateau: every move leaves the objective where it is. The first pass
+// leaves each level after 501 trials down to the coldest walk, which takes
+// nothing; the search then retreats to level 5, whose record equals the
+// plateau. Counted as acceptances, the neutral moves keep every level-5
+// chain going, so the schedule stays at level 5 for ever with a chain
+// temperature falling towards zero; not counted, the schedule climbs back to
+// level 0 and starts again.
+TEST(InterchangeAnnealing, NeutralMovesHoldALevelOnlyWhenTheyCount) {
+  class Levels : public ScriptedMoves {
+   public:
+    using ScriptedMoves::ScriptedMoves;
+    bool BeginsSystematicWalk(const AnnealingSchedule& s) override {
+      levels.push_back(s.level);
+      return ScriptedMoves::BeginsSystematicWalk(s);
+    }
+    std::vector<int> levels;
+  };
+  for (bool neutralCount : {true, false}) {
+    SCOPED_TRACE(neutralCount);
+    FakeWindow window;
+    window.timeLimitMinutes = 1e9;
+    Levels moves(window, 1000.0, {0.0}, 60, false);
+    AnnealingOptions options = ScriptOptions(1000, 100, true);
+    options.neutralMovesContinueChain = neutralCount;
+    Srand(5);
+    RunInterchangeAnnealing(window, moves, options, 1000.0);
+    ASSERT_GE(moves.levels.size(), 60u);
+    // Levels 0 .. 5 once each, then the walk at level 6.
+    const std::vector<int> firstPass = {0, 1, 2, 3, 4, 5, 6};
+    EXPECT_EQ(std::vector<int>(moves.levels.begin(), moves.levels.begin() + 7), firstPass);
+    const std::vector<int> after(moves.levels.begin() + 7, moves.levels.end());
+    if (neutralCount) {
+      EXPECT_EQ(after, std::vector<int>(after.size(), 5));
+    } else {
+      EXPECT_NE(std::find(after.begin(), after.end(), 0), after.end());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,7 +1,6 @@
 #include "rowcol/spatial_rowcol_run_dialog.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "frame/output_design.h"
 #include "frame/run_window_services.h"
@@ -41,10 +40,8 @@ int CRESSPATIALROWCOLRunDialog::OnInitDialog() {
 
 void CRESSPATIALROWCOLRunDialog::SetTitle() {
   const DesignParameters& p = m_DesignParameters;
-  char title[160];
-  std::snprintf(title, sizeof title, "Spatial row column design [%d,%d,%d %d]", p.NumberTreatments,
-                p.BlockSize, p.BlocksPerReplicate, p.Replicates);
-  SetWindowText(title);
+  SetDesignTitle("Spatial row column", p.NumberTreatments, p.BlockSize, p.BlocksPerReplicate,
+                 p.Replicates);
 }
 
 void CRESSPATIALROWCOLRunDialog::RunDesign() {

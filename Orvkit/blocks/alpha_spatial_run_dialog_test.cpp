@@ -84,7 +84,7 @@ class SpatialAlphaRun : public spatialtest::SpatialRunTest {
       for (int i = 0; i < r; ++i) stage1.GeneratingArray()[g][i] = array_[g][i];
     stage1_.Resize(r, k, s);
     stage1.Develop(stage1_.planes());
-    spatialtest::HoldOutputDesign(stage1_, true);
+    EXPECT_TRUE(spatialtest::HoldOutputDesign(stage1_, true));
     for (int g = 0; g < k; ++g)
       for (int i = 0; i < r; ++i) g_AlphaGeneratingArray[g][i] = array_[g][i];
     return RunStage<CRESALPHASPATIALBLOCKRunDialog>(

@@ -10,6 +10,16 @@
 
 namespace orv {
 
+SpatialBlockSizes SpatialBlockSizesOf(const DesignParameters& p) {
+  SpatialBlockSizes sizes;
+  sizes.v = p.NumberTreatments;
+  sizes.k = p.BlockSize;
+  sizes.b = p.BlocksPerReplicate;
+  sizes.R = p.Replicates;
+  sizes.r = p.Replications;
+  return sizes;
+}
+
 DescentOptions SpatialBlockDescentOptions(int64_t N) {
   return DescentOptionsFor(SearchKind::kSpatialBlock, N);
 }
@@ -42,12 +52,7 @@ void CRESSPATIALBLOCKRunDialog::RunDesign() {
   SetTitle("Spatial block");
   SetDlgItemText(orv::IDC_STOP, "Stop");
 
-  orv::SpatialBlockSizes sizes;
-  sizes.v = p.NumberTreatments;
-  sizes.k = p.BlockSize;
-  sizes.b = p.BlocksPerReplicate;
-  sizes.R = p.Replicates;
-  sizes.r = p.Replications;
+  const orv::SpatialBlockSizes sizes = orv::SpatialBlockSizesOf(p);
   // The stage rearranges the resolvable block design of stage 1: v = k b
   // and the tables of that shape.
   const OutputDesignLayout held = HeldOutputDesignShape();

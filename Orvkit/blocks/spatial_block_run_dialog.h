@@ -24,6 +24,9 @@ class CRESSPATIALBLOCKRunDialog : public CRunDialog {
 
 namespace orv {
 
+// The sizes of the stage's search for a request: v, k, b, R and r.
+SpatialBlockSizes SpatialBlockSizesOf(const DesignParameters& p);
+
 // The search values of the stage for N exchanges: descent of min(N, 10000)
 // restarted steps whose smallest gain is raised to 0.0001 (largest 1.0 when
 // below it), annealing from 10 x the largest gain with the smallest as dmin,

@@ -45,7 +45,7 @@ class SpatialBlockRun : public spatialtest::SpatialRunTest {
   CRESSPATIALBLOCKRunDialog& Run(OwnedCube<int> stage1, int type, double rho, int seed = 444,
                                  double minutes = 0.05) {
     stage1_ = std::move(stage1);
-    spatialtest::HoldOutputDesign(stage1_, true);
+    EXPECT_TRUE(spatialtest::HoldOutputDesign(stage1_, true));
     const int R = stage1_.planeCount(), k = stage1_.rowCount(), b = stage1_.colCount();
     return RunStage<CRESSPATIALBLOCKRunDialog>(
         spatialtest::SpatialBlockRequest(k, b, R, 3, type, rho, seed), 2, minutes);

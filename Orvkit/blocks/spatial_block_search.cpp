@@ -2,25 +2,12 @@
 
 #include <utility>
 
-#include "frame/matrix_services.h"
 #include "platform/runtime_random.h"
 
 namespace orv {
 
 SpatialBlockSearch::SpatialBlockSearch(const SpatialBlockSizes& sizes, SpatialPlotWeights weights)
-    : sizes_(sizes),
-      weights_(std::move(weights)),
-      layout_(sizes.R, sizes.k, sizes.b),
-      inverse_(sizes.v, sizes.v) {}
-
-bool SpatialBlockSearch::Start(bool* outOfMemory) {
-  BuildSpatialInformationMatrix(sizes_.v, sizes_.R, sizes_.r, layout_.planes(), weights_,
-                                inverse_.rows());
-  if (GaussJordanInverse(sizes_.v, inverse_.rows(), outOfMemory) != 0) return false;
-  trace_ = MatrixTrace(sizes_.v, inverse_.rows());
-  value_ = SpatialValue(sizes_.v, sizes_.r, trace_);
-  return true;
-}
+    : SpatialLayoutState(sizes, std::move(weights)) {}
 
 int64_t SpatialBlockSearch::MoveCount() const {
   return int64_t{sizes_.k} * sizes_.k * sizes_.b * sizes_.R;

@@ -35,24 +35,14 @@ struct BlockExchange {
   bool operator==(const BlockExchange& o) const { return Key() == o.Key(); }
 };
 
-class SpatialBlockSearch {
+// The layout is layout[replicate][position][block].
+class SpatialBlockSearch : public SpatialLayoutState<SpatialBlockSizes> {
  public:
   SpatialBlockSearch(const SpatialBlockSizes& sizes, SpatialPlotWeights weights);
 
-  const SpatialBlockSizes& Sizes() const { return sizes_; }
-  const SpatialPlotWeights& Weights() const { return weights_; }
-  // The layout, layout[replicate][position][block]; filled before Start.
-  int*** Layout() { return layout_.planes(); }
-  const OwnedCube<int>& LayoutTable() const { return layout_; }
-
   // Builds C + J and inverts it once. False when it is singular (a failed
   // work allocation sets *outOfMemory): moves cannot make it regular.
-  bool Start(bool* outOfMemory);
-  // r (tr A - 1/v) of the layout, and (v - 1) / value.
-  double Value() const { return value_; }
-  double Efficiency() const { return (sizes_.v - 1) / value_; }
-  double** Inverse() { return inverse_.rows(); }
-  double InverseTrace() const { return trace_; }
+  bool Start(bool* outOfMemory) { return Rebuild(outOfMemory); }
 
   // Exchanges of the systematic walk and of the random draws: N = k^2 b R.
   int64_t MoveCount() const;
@@ -71,12 +61,6 @@ class SpatialBlockSearch {
  private:
   void AdvanceWalk();
 
-  SpatialBlockSizes sizes_;
-  SpatialPlotWeights weights_;
-  OwnedCube<int> layout_;
-  OwnedRows<double> inverse_;
-  double trace_ = 0.0;
-  double value_ = 0.0;
   BlockExchange walk_;
   BlockExchange last_;
   SpatialSwap swap_;

@@ -1,5 +1,6 @@
 #pragma once
-// Hidden runs of the spatial stages for the tests, as the driver runs them:
+// Hidden runs of the spatial stages for the tests (and the benchmark), as
+// the driver runs them:
 // stage 1's window first (or a design written where stage 1 leaves it), then
 // the spatial stage's window on the same request, each kept alive until the
 // test ends; pop-ups off, fresh results, and a fake clock that ticks with the
@@ -54,14 +55,16 @@ inline OwnedCube<int> HeldOutputDesign() {
   return out;
 }
 
-// Writes a design where stage 1 leaves it (and the generating array's
-// table too when alphaArray).
-inline void HoldOutputDesign(const OwnedCube<int>& design, bool alphaArray) {
-  EXPECT_TRUE(AllocateOutputDesignTables(design.planeCount(), design.rowCount(),
-                                         design.colCount(), alphaArray));
+// Writes a design where stage 1 leaves it (and makes the generating array's
+// table too when alphaArray); false when the tables cannot be made.
+inline bool HoldOutputDesign(const OwnedCube<int>& design, bool alphaArray) {
+  if (!AllocateOutputDesignTables(design.planeCount(), design.rowCount(), design.colCount(),
+                                  alphaArray))
+    return false;
   for (int q = 0; q < design.planeCount(); ++q)
     for (int i = 0; i < design.rowCount(); ++i)
       for (int j = 0; j < design.colCount(); ++j) g_OutputDesign[q][i][j] = design[q][i][j];
+  return true;
 }
 
 class SpatialRunTest : public designtest::HiddenRunTest {

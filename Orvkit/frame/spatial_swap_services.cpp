@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "frame/matrix_services.h"
 #include "frame/spatial_services.h"
 
 namespace orv {
@@ -60,6 +61,16 @@ void BuildSpatialInformationMatrix(int v, int R, double r, int*** layout,
       }
     }
   }
+}
+
+bool InvertSpatialInformationMatrix(int v, int R, double r, int*** layout,
+                                    const SpatialPlotWeights& weights, double** A, double* traceA,
+                                    double* value, bool* outOfMemory) {
+  BuildSpatialInformationMatrix(v, R, r, layout, weights, A);
+  if (GaussJordanInverse(v, A, outOfMemory) != 0) return false;
+  *traceA = MatrixTrace(v, A);
+  *value = SpatialValue(v, r, *traceA);
+  return true;
 }
 
 double SpatialSwapVector(const SpatialPlotWeights& weights, int* const* plane, Plot a, Plot b,

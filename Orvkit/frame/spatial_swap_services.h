@@ -31,6 +31,8 @@
 //     trace = CommitSpatialSwap(v, u, A);
 //     std::swap(plane[a.row][a.column], plane[b.row][b.column]);
 //   }
+#include <utility>
+
 #include "frame/rank_two_update_services.h"
 #include "frame/row_tables.h"
 
@@ -76,6 +78,54 @@ void BuildSpatialInformationMatrix(int v, int R, double r, int*** layout,
 
 // The value r (tr A - 1/v) of a kept inverse.
 inline double SpatialValue(int v, double r, double traceA) { return r * (traceA - 1.0 / v); }
+
+// The kept inverse of a layout from scratch: C + J built into A (v x v) and
+// inverted in place, with *traceA and *value = SpatialValue. False, leaving
+// both unset, when C + J is singular (a failed work allocation sets
+// *outOfMemory).
+bool InvertSpatialInformationMatrix(int v, int R, double r, int*** layout,
+                                    const SpatialPlotWeights& weights, double** A, double* traceA,
+                                    double* value, bool* outOfMemory);
+
+// What the layout searches of the spatial stages keep: their sizes (with
+// at least v, R and r), the layout (R replicate planes of the weights' rows
+// x columns treatment codes), the plot weights, and the inverse
+// A = (C + J)^-1 of the spatial information matrix with its trace and the
+// value r (tr A - 1/v).
+template <typename SizesT>
+class SpatialLayoutState {
+ public:
+  const SizesT& Sizes() const { return sizes_; }
+  const SpatialPlotWeights& Weights() const { return weights_; }
+  // The layout, layout[replicate][row][column]; filled before the start.
+  int*** Layout() { return layout_.planes(); }
+  const OwnedCube<int>& LayoutTable() const { return layout_; }
+  // r (tr A - 1/v) of the layout, and (v - 1) / value.
+  double Value() const { return value_; }
+  double Efficiency() const { return (sizes_.v - 1) / value_; }
+  double** Inverse() { return inverse_.rows(); }
+  double InverseTrace() const { return trace_; }
+
+ protected:
+  SpatialLayoutState(const SizesT& sizes, SpatialPlotWeights weights)
+      : sizes_(sizes),
+        weights_(std::move(weights)),
+        layout_(sizes.R, weights_.Rows(), weights_.Columns()),
+        inverse_(sizes.v, sizes.v) {}
+
+  // A, its trace and the value from the layout.
+  bool Rebuild(bool* outOfMemory) {
+    return InvertSpatialInformationMatrix(sizes_.v, sizes_.R, sizes_.r, layout_.planes(), weights_,
+                                          inverse_.rows(), &trace_, &value_, outOfMemory);
+  }
+
+  SizesT sizes_;
+  SpatialPlotWeights weights_;
+  OwnedCube<int> layout_;
+  OwnedRows<double> inverse_;
+  double trace_ = 0.0;
+  double value_ = 0.0;
+};
 
 struct Plot {
   int row;

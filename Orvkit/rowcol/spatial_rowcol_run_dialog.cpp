@@ -1,7 +1,6 @@
 #include "rowcol/spatial_rowcol_run_dialog.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "frame/output_design.h"
 #include "frame/run_window_services.h"
@@ -10,6 +9,26 @@
 #include "frame/spatial_record_step.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
+
+namespace orv {
+
+SpatialRowColumnSizes SpatialRowColumnSizesOf(const DesignParameters& p) {
+  SpatialRowColumnSizes sizes;
+  sizes.v = p.NumberTreatments;
+  sizes.k = p.BlockSize;
+  sizes.s = p.BlocksPerReplicate;
+  sizes.R = p.Replicates;
+  sizes.r = p.Replications;
+  sizes.contiguousRows = p.Contiguous_by_rows != 0;
+  sizes.contiguousColumns = p.Contiguous_by_columns != 0;
+  sizes.cr = std::max(p.NumberOfContiguousRows, 1);
+  sizes.cc = std::max(p.NumberOfContiguousColumns, 1);
+  const int groups = std::clamp(p.NumberOfLongColumnGroups, 1, MAXL);
+  if (groups > 1) sizes.longColumnGroups.assign(p.LongColumnGroupSizes, p.LongColumnGroupSizes + groups);
+  return sizes;
+}
+
+}  // namespace orv
 
 CRESSPATIALROWCOLRunDialog::CRESSPATIALROWCOLRunDialog(void* parent) : CRunDialog(parent) {}
 
@@ -21,32 +40,19 @@ int CRESSPATIALROWCOLRunDialog::OnInitDialog() {
 
 void CRESSPATIALROWCOLRunDialog::SetTitle() {
   const DesignParameters& p = m_DesignParameters;
-  char title[160];
-  std::snprintf(title, sizeof title, "Spatial row column design [%d,%d,%d %d]", p.NumberTreatments,
-                p.BlockSize, p.BlocksPerReplicate, p.Replicates);
-  SetWindowText(title);
+  SetDesignTitle("Spatial row column", p.NumberTreatments, p.BlockSize, p.BlocksPerReplicate,
+                 p.Replicates);
 }
 
 void CRESSPATIALROWCOLRunDialog::RunDesign() {
   DesignParameters& p = m_DesignParameters;
   p.SolutionMethod = 3;
   SetTitle();
-  orv::SpatialRowColumnSizes sizes;
-  sizes.v = p.NumberTreatments;
-  sizes.k = p.BlockSize;
-  sizes.s = p.BlocksPerReplicate;
-  sizes.R = p.Replicates;
-  sizes.r = p.Replications;
+  const orv::SpatialRowColumnSizes sizes = orv::SpatialRowColumnSizesOf(p);
   g_ConcurrenceTableSize = orv::SpatialRowColumnConcurrenceTableSize(
       sizes.v, sizes.k, sizes.s, static_cast<int>(sizes.r), g_ConcurrenceTableSize);
   SetDlgItemText(orv::IDC_STOP, "Stop");
 
-  sizes.contiguousRows = p.Contiguous_by_rows != 0;
-  sizes.contiguousColumns = p.Contiguous_by_columns != 0;
-  sizes.cr = std::max(p.NumberOfContiguousRows, 1);
-  sizes.cc = std::max(p.NumberOfContiguousColumns, 1);
-  const int groups = std::clamp(p.NumberOfLongColumnGroups, 1, MAXL);
-  if (groups > 1) sizes.longColumnGroups.assign(p.LongColumnGroupSizes, p.LongColumnGroupSizes + groups);
   int placed = 0;
   for (int size : sizes.longColumnGroups) placed += size;
   const OutputDesignLayout held = HeldOutputDesignShape();

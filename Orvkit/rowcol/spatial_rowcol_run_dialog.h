@@ -21,3 +21,11 @@ class CRESSPATIALROWCOLRunDialog : public CRunDialog {
   void GenerateDesign(orv::SpatialRowColumnSearch& search);
   void SetTitle();
 };
+
+namespace orv {
+
+// The sizes of the stage's search for a request: v, k, s, R, r and the
+// contiguous groups (rows, columns and the long column groups).
+SpatialRowColumnSizes SpatialRowColumnSizesOf(const DesignParameters& p);
+
+}  // namespace orv

@@ -74,7 +74,7 @@ std::vector<double> StratumCriteriaOf(int v, int k, int s, const OwnedCube<int>&
 class SpatialRowColumnRun : public spatialtest::SpatialRunTest {
  protected:
   CRESSPATIALROWCOLRunDialog& Run(const DesignParameters& p) {
-    RunStage<CRESCONTROWCOLRunDialog>(p, 1, 0.02);
+    RunStage<CRESCONTROWCOLRunDialog>(p, 1, 0.01);
     EXPECT_TRUE(windows_.back()->m_bDesignFound);
     stage1_ = spatialtest::HeldOutputDesign();
     for (int j = 0; j < 3; ++j) {
@@ -83,7 +83,7 @@ class SpatialRowColumnRun : public spatialtest::SpatialRunTest {
       criteria_[j] = g_DesignResults.StratumCriteria[j];
     }
     tableSize_ = g_ConcurrenceTableSize;
-    return RunStage<CRESSPATIALROWCOLRunDialog>(p, 2, 0.02);
+    return RunStage<CRESSPATIALROWCOLRunDialog>(p, 2, 0.01);
   }
 
   OwnedCube<int> stage1_;
@@ -172,7 +172,7 @@ TEST_F(SpatialRowColumnRun, SameSeedSameDesign) {
 // design.
 TEST_F(SpatialRowColumnRun, SingularStartEndsAtOnce) {
   Srand(1);
-  spatialtest::HoldOutputDesign(spatialtest::RandomResolvableLayout(2, 2, 3), false);
+  ASSERT_TRUE(spatialtest::HoldOutputDesign(spatialtest::RandomResolvableLayout(2, 2, 3), false));
   const long before = events_.Pumps();
   CRESSPATIALROWCOLRunDialog& w =
       RunStage<CRESSPATIALROWCOLRunDialog>(Request(2, 2, 3, 0, 0.5), 2, 0.05);

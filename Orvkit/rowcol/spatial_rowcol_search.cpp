@@ -4,7 +4,6 @@
 #include <numeric>
 #include <utility>
 
-#include "frame/matrix_services.h"
 #include "frame/row_column_groups.h"
 #include "platform/runtime_random.h"
 
@@ -33,25 +32,12 @@ int SpatialRowColumnConcurrenceTableSize(int v, int k, int s, int r, int current
 
 SpatialRowColumnSearch::SpatialRowColumnSearch(const SpatialRowColumnSizes& sizes,
                                                SpatialPlotWeights weights)
-    : sizes_(sizes),
-      weights_(std::move(weights)),
-      layout_(sizes.R, sizes.k, sizes.s),
-      inverse_(sizes.v, sizes.v),
-      backup_(sizes.v, sizes.v) {
+    : SpatialLayoutState(sizes, std::move(weights)), backup_(sizes.v, sizes.v) {
   std::vector<int> stacks = sizes.longColumnGroups;
   if (stacks.empty()) stacks.push_back(sizes.R);
   replicateOrder_ = BuildReplicateOrder(stacks);
   longRowGroupSizes_ = LongRowGroupSizes(stacks);
   sizes_.longColumnGroups = stacks;
-}
-
-bool SpatialRowColumnSearch::Rebuild(bool* outOfMemory) {
-  BuildSpatialInformationMatrix(sizes_.v, sizes_.R, sizes_.r, layout_.planes(), weights_,
-                                inverse_.rows());
-  if (GaussJordanInverse(sizes_.v, inverse_.rows(), outOfMemory) != 0) return false;
-  trace_ = MatrixTrace(sizes_.v, inverse_.rows());
-  value_ = SpatialValue(sizes_.v, sizes_.r, trace_);
-  return true;
 }
 
 bool SpatialRowColumnSearch::Start(bool* outOfMemory) {

@@ -57,20 +57,12 @@ struct LineSwapRanges {
 // never below the row-column stage's value (at most 200).
 int SpatialRowColumnConcurrenceTableSize(int v, int k, int s, int r, int current);
 
-class SpatialRowColumnSearch {
+class SpatialRowColumnSearch : public SpatialLayoutState<SpatialRowColumnSizes> {
  public:
   SpatialRowColumnSearch(const SpatialRowColumnSizes& sizes, SpatialPlotWeights weights);
 
-  const SpatialRowColumnSizes& Sizes() const { return sizes_; }
-  const SpatialPlotWeights& Weights() const { return weights_; }
-  int*** Layout() { return layout_.planes(); }
-  const OwnedCube<int>& LayoutTable() const { return layout_; }
-
   // Builds C + J and inverts it (and the backup). False when singular.
   bool Start(bool* outOfMemory);
-  double Value() const { return value_; }
-  double Efficiency() const { return (sizes_.v - 1) / value_; }
-  double** Inverse() { return inverse_.rows(); }
 
   // N = R (k (k - 1) + s (s - 1)) / 2.
   int64_t MoveCount() const;
@@ -93,15 +85,11 @@ class SpatialRowColumnSearch {
 
  private:
   void SwapLines(const LineSwapRanges& ranges);
-  bool Rebuild(bool* outOfMemory);
   void AdvanceWalk();
 
-  SpatialRowColumnSizes sizes_;
-  SpatialPlotWeights weights_;
-  OwnedCube<int> layout_;
-  OwnedRows<double> inverse_, backup_;
-  double trace_ = 0.0, backupTrace_ = 0.0;
-  double value_ = 0.0, backupValue_ = 0.0;
+  OwnedRows<double> backup_;
+  double backupTrace_ = 0.0;
+  double backupValue_ = 0.0;
   std::vector<int> replicateOrder_;   // BuildReplicateOrder of the stacks
   std::vector<int> longRowGroupSizes_;
   LineMove walk_;

@@ -136,13 +136,13 @@ int AnnealingTrialCount(double P, int64_t N, int cap = 1 << 30,
 inline bool MetropolisAccept(double diff, double T, bool systematic, bool drawInSystematic) {
   if (diff < 0.0) return true;
   if (systematic && !drawInSystematic) return false;
-  const double uniform = Rand() / 32767.0;
+  const int draw = Rand();
   if (systematic) return false;
-  // A non-zero uniform number is at least 1/32767 > exp(-11): a larger
-  // exponent never passes, and skipping exp spares its underflow path.
-  const double exponent = -diff / T;
-  if (uniform > 0.0 && exponent < -20.0) return false;
-  return std::exp(exponent) > uniform;
+  // A non-zero uniform number is at least 1/32767 > exp(-11): a worsening
+  // beyond 20 T never passes, and most trials are decided here without a
+  // division or exp.
+  if (draw > 0 && diff > 20.0 * T) return false;
+  return std::exp(-diff / T) > draw / 32767.0;
 }
 
 // The state of one annealing run.

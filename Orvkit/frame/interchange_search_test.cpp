@@ -296,6 +296,20 @@ TEST(AnnealingSchedule, MetropolisFarWorseningsFollowExp) {
   EXPECT_FALSE(MetropolisAccept(30.0, 1.0, false, false));
 }
 
+// The shortcut for far worsenings decides as the rule itself,
+// exp(-diff / T) > Rand() / 32767.0, on either side of it.
+TEST(AnnealingSchedule, MetropolisDecidesAsTheRule) {
+  const double T = 0.37;
+  for (double ratio : {0.5, 5.0, 10.3, 10.5, 19.999, 20.0, 20.001, 40.0}) {
+    for (uint32_t seed = 1; seed <= 2000; ++seed) {
+      Srand(seed);
+      const bool rule = std::exp(-ratio * T / T) > Rand() / 32767.0;
+      Srand(seed);
+      ASSERT_EQ(MetropolisAccept(ratio * T, T, false, false), rule) << ratio << " " << seed;
+    }
+  }
+}
+
 // A descent that keeps no move leaves the search's fallback gains.
 class NothingImproves : public InterchangeMoves {
  public:

@@ -82,6 +82,9 @@ class ResolvableSearch {
   double EfficiencyOf(double value) const;
   double Efficiency() const { return EfficiencyOf(value_); }
   int*** Design() { return design_.planes(); }
+  // The kept inverse A and, when kept, B = A^2 (else null).
+  double** Inverse() { return A_.rows(); }
+  double** SquaredInverse() { return squared_ ? B_.rows() : nullptr; }
   int** BlockSizes() { return blockSizes_.rows(); }
   const ResolvableMove& LastMove() const { return move_; }
 

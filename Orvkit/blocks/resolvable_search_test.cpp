@@ -63,6 +63,7 @@ class ResolvableSubject {
     EXPECT_TRUE(search_.Invert());
   }
   InterchangeMoves& Moves() { return moves_; }
+  ResolvableSearch& Search() { return search_; }
   // The walk's pairs: equal blocks p1 <= p2 only, unequal every pair of
   // real plots, over the block pairs of every replicate.
   int64_t MoveCount() const {
@@ -103,6 +104,33 @@ class ResolvableSubject {
 };
 
 INSTANTIATE_TYPED_TEST_SUITE_P(Resolvable, InterchangeMovesConformance, ResolvableSubject);
+
+// After many accepted interchanges the kept inverse and its square are
+// those of the design rebuilt from scratch.
+TEST(ResolvableSearch, KeptMatricesEqualARebuild) {
+  for (const ResolvableCase& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.v << "," << c.k << "," << c.r);
+    Srand(61);
+    ResolvableSubject subject(c);
+    InterchangeMoves& moves = subject.Moves();
+    ResolvableSearch& search = subject.Search();
+    int accepted = 0;
+    for (int t = 0; t < 500; ++t) {
+      double total = 0.0;
+      if (moves.Propose(t % 7 == 0, &total) == Proposal::kValid && moves.Accept(total)) ++accepted;
+    }
+    EXPECT_GT(accepted, 100);
+    ResolvableSearch fresh = search;
+    ASSERT_TRUE(fresh.Invert());
+    const int n = search.sizes().InverseSize();
+    ASSERT_NE(search.SquaredInverse(), nullptr);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        ASSERT_NEAR(search.Inverse()[i][j], fresh.Inverse()[i][j], 1e-10);
+        ASSERT_NEAR(search.SquaredInverse()[i][j], fresh.SquaredInverse()[i][j], 1e-9);
+      }
+  }
+}
 
 }  // namespace
 }  // namespace orv

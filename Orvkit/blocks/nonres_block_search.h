@@ -3,7 +3,8 @@
 // b blocks), its incidence N and M = (C + J)^-1, the nested groups with
 // their counts per block, and the objective T + weight x W kept current by
 // every accepted interchange (T from the Woodbury update, W from the group
-// count delta), so a move costs O(v k) to evaluate and O(v^2) to accept.
+// count delta), so a move costs a few lookups to evaluate and O(v^2) to
+// accept.
 #include <cstdint>
 #include <functional>
 #include <vector>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "frame/design_results.h"
 #include "frame/output_design.h"
 #include "frame/run_window_services.h"
 #include "frame/search_values.h"
@@ -62,7 +63,7 @@ void CRESCONTROWCOLRunDialog::SetTitle() {
 void CRESCONTROWCOLRunDialog::RunDesign() {
   const DesignParameters& d = m_DesignParameters;
   SetTitle();
-  g_ConcurrenceTableSize = orv::ResolvableRowColumnTableSize(d.Replicates);
+  g_ConcurrenceTableSize = ReplicateConcurrenceTableSize(d.Replicates);
 
   orv::ResolvableRowColumnSizes sizes;
   sizes.v = d.NumberTreatments;

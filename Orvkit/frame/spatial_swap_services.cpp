@@ -17,12 +17,9 @@ SpatialPlotWeights SpatialPlotWeights::WithinBlocks(int type, double rho, int k,
 }
 
 SpatialPlotWeights SpatialPlotWeights::RowsByColumns(int type, double rho, int k, int s) {
-  SpatialPlotWeights weights;
-  weights.rows_.Resize(k, k);
-  SpatialVarianceMatrix(type, k, rho, weights.rows_.rows());
+  SpatialPlotWeights weights = WithinBlocks(type, rho, k, s);
   weights.columnModel_.Resize(s, s);
   SpatialVarianceMatrix(type, s, rho, weights.columnModel_.rows());
-  weights.columns_ = s;
   weights.blocks_ = false;
   return weights;
 }

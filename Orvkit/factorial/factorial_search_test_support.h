@@ -82,17 +82,23 @@ inline void ExpectCompleteReplicates(const DesignParameters& p) {
   }
 }
 
-// The multiset of every column (block) of every replicate of g_OutputDesign.
-inline std::vector<std::vector<int>> StoredColumnContents(int reps, int rows, int cols) {
+// The multiset of every column (block) of every replicate of a design
+// [replicate][row][column].
+inline std::vector<std::vector<int>> ColumnContents(int*** design, int reps, int rows, int cols) {
   std::vector<std::vector<int>> out;
   for (int i = 0; i < reps; ++i)
     for (int d = 0; d < cols; ++d) {
       std::vector<int> column;
-      for (int a = 0; a < rows; ++a) column.push_back(g_OutputDesign[i][a][d]);
+      for (int a = 0; a < rows; ++a) column.push_back(design[i][a][d]);
       std::sort(column.begin(), column.end());
       out.push_back(column);
     }
   return out;
+}
+
+// The same of g_OutputDesign.
+inline std::vector<std::vector<int>> StoredColumnContents(int reps, int rows, int cols) {
+  return ColumnContents(g_OutputDesign, reps, rows, cols);
 }
 
 // What a run left against the efficiency factors recounted from its stored

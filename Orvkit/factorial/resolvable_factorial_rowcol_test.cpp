@@ -47,17 +47,7 @@ struct RowColumnSubject {
     return GeneralisedInverseOf(G);
   }
   // The multiset of every column of every replicate.
-  std::vector<std::vector<int>> Columns() const {
-    std::vector<std::vector<int>> out;
-    for (int i = 0; i < r; ++i)
-      for (int d = 0; d < cols; ++d) {
-        std::vector<int> col;
-        for (int a = 0; a < rows; ++a) col.push_back(layout[i][a][d]);
-        std::sort(col.begin(), col.end());
-        out.push_back(col);
-      }
-    return out;
-  }
+  std::vector<std::vector<int>> Columns() { return ColumnContents(layout.planes(), r, rows, cols); }
 
   int v, rows, cols, r;
   OwnedCube<int> layout;

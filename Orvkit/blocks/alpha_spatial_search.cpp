@@ -105,8 +105,7 @@ AlphaSpatialSearch::AlphaSpatialSearch(int k, int s, int r, int type, double rho
 double AlphaSpatialSearch::Bound() const {
   double trace = 0.0;
   for (int i = 0; i < k_; ++i) trace += W_[i][i];
-  const double v = this->v();
-  return v * (k_ - trace) / (k_ * (v - 1.0));
+  return SpatialEfficiencyBound(v(), k_, trace);
 }
 
 bool AlphaSpatialSearch::Evaluate() {

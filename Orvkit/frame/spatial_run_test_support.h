@@ -20,6 +20,7 @@
 #include "frame/run_dialog.h"
 #include "frame/run_test_support.h"
 #include "frame/shared_globals.h"
+#include "frame/spatial_record_step.h"
 #include "platform/test_hooks.h"
 
 namespace orv {
@@ -49,9 +50,7 @@ inline DesignParameters SpatialBlockRequest(int k, int b, int R, int solutionMet
 inline OwnedCube<int> HeldOutputDesign() {
   const OutputDesignLayout held = HeldOutputDesignShape();
   OwnedCube<int> out(held.replicates, held.rows, held.columns);
-  for (int q = 0; q < held.replicates; ++q)
-    for (int i = 0; i < held.rows; ++i)
-      for (int j = 0; j < held.columns; ++j) out[q][i][j] = g_OutputDesign[q][i][j];
+  LoadOutputDesign(out.planes(), held.replicates, held.rows, held.columns);
   return out;
 }
 
@@ -61,9 +60,7 @@ inline bool HoldOutputDesign(const OwnedCube<int>& design, bool alphaArray) {
   if (!AllocateOutputDesignTables(design.planeCount(), design.rowCount(), design.colCount(),
                                   alphaArray))
     return false;
-  for (int q = 0; q < design.planeCount(); ++q)
-    for (int i = 0; i < design.rowCount(); ++i)
-      for (int j = 0; j < design.colCount(); ++j) g_OutputDesign[q][i][j] = design[q][i][j];
+  StoreOutputDesign(design);
   return true;
 }
 

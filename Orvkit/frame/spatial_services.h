@@ -18,4 +18,11 @@ void ExponentialVarianceMatrix(int n, double rho, double** M);
 // any other type leaves M all zero.
 void SpatialVarianceMatrix(int type, int n, double rho, double** M);
 
+// The bound of the spatial efficiency factor for v treatments,
+// v (n - tr W) / (n (v - 1)), with n plots per block (or per replicate of a
+// row-column design) and tr W the trace of their model.
+inline double SpatialEfficiencyBound(int v, double n, double traceW) {
+  return v * (n - traceW) / (n * (v - 1.0));
+}
+
 }  // namespace orv

@@ -17,12 +17,9 @@ SpatialPlotWeights SpatialPlotWeights::WithinBlocks(int type, double rho, int k,
 }
 
 SpatialPlotWeights SpatialPlotWeights::RowsByColumns(int type, double rho, int k, int s) {
-  SpatialPlotWeights weights;
-  weights.rows_.Resize(k, k);
-  SpatialVarianceMatrix(type, k, rho, weights.rows_.rows());
+  SpatialPlotWeights weights = WithinBlocks(type, rho, k, s);
   weights.columnModel_.Resize(s, s);
   SpatialVarianceMatrix(type, s, rho, weights.columnModel_.rows());
-  weights.columns_ = s;
   weights.blocks_ = false;
   return weights;
 }
@@ -31,11 +28,10 @@ double SpatialPlotWeights::UpperBound(int v) const {
   const int k = Rows();
   double traceRows = 0.0;
   for (int i = 0; i < k; ++i) traceRows += rows_[i][i];
-  if (blocks_) return v * (k - traceRows) / (k * (v - 1.0));
+  if (blocks_) return SpatialEfficiencyBound(v, k, traceRows);
   double traceColumns = 0.0;
   for (int j = 0; j < columns_; ++j) traceColumns += columnModel_[j][j];
-  const double n = static_cast<double>(k) * columns_;
-  return v * (n - traceRows * traceColumns) / (n * (v - 1.0));
+  return SpatialEfficiencyBound(v, static_cast<double>(k) * columns_, traceRows * traceColumns);
 }
 
 void BuildSpatialInformationMatrix(int v, int R, double r, int*** layout,

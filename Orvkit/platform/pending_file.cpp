@@ -40,6 +40,12 @@ int SlotOf(const std::string& name) {
   return -1;
 }
 
+// Removes the slot's file and frees the slot. Async-signal-safe.
+void ReleaseSlot(int slot) noexcept {
+  unlink(g_PendingPath[slot]);
+  g_PendingSet[slot] = 0;
+}
+
 }  // namespace
 
 int CreatePendingFile(const std::string& pattern, std::string& name) {
@@ -69,17 +75,12 @@ bool CommitPendingFile(const std::string& name, const std::string& path) {
 void DiscardPendingFile(const std::string& name) {
   TerminatingSignalsBlocked blocked;
   const int slot = SlotOf(name);
-  if (slot < 0) return;
-  unlink(g_PendingPath[slot]);
-  g_PendingSet[slot] = 0;
+  if (slot >= 0) ReleaseSlot(slot);
 }
 
 void RemovePendingFile() noexcept {
-  for (int slot = 0; slot < kPendingFileSlots; ++slot) {
-    if (!g_PendingSet[slot]) continue;
-    unlink(g_PendingPath[slot]);
-    g_PendingSet[slot] = 0;
-  }
+  for (int slot = 0; slot < kPendingFileSlots; ++slot)
+    if (g_PendingSet[slot]) ReleaseSlot(slot);
 }
 
 }  // namespace orv

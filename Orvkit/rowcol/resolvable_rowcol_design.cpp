@@ -1,8 +1,5 @@
 #include "rowcol/resolvable_rowcol_design.h"
 
-#include <algorithm>
-
-#include "frame/design_results.h"
 #include "platform/runtime_random.h"
 
 namespace orv {
@@ -78,7 +75,5 @@ void DrawRowColumnPair(bool withinColumn, int k, int s, int r, RowColumnPlotPair
 int64_t ReplicateInterchangeCount(int v, int r) {
   return static_cast<int64_t>(r) * (static_cast<int64_t>(v) * (v - 1) / 2);
 }
-
-int ResolvableRowColumnTableSize(int r) { return std::min(r + 1, kMaxConcurrenceClasses); }
 
 }  // namespace orv

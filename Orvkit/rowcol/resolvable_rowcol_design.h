@@ -33,7 +33,4 @@ void DrawRowColumnPair(bool withinColumn, int k, int s, int r, RowColumnPlotPair
 // N = r v (v - 1) / 2, the exchanges within replicates, in 64 bits.
 int64_t ReplicateInterchangeCount(int v, int r);
 
-// The concurrence classes the design log keeps: r + 1, at most 200.
-int ResolvableRowColumnTableSize(int r);
-
 }  // namespace orv

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/design_results.h"
 #include "platform/runtime_random.h"
 
 namespace {
@@ -89,9 +90,9 @@ TEST(ResolvableRowColumnSizes, CountsAndTableSize) {
   EXPECT_EQ(orv::ReplicateInterchangeCount(12, 3), 198);
   // v = 4000 with 135 replicates: beyond 32 bits.
   EXPECT_EQ(orv::ReplicateInterchangeCount(4000, 135), int64_t{135} * 3999 * 2000);
-  EXPECT_EQ(orv::ResolvableRowColumnTableSize(4), 5);
-  EXPECT_EQ(orv::ResolvableRowColumnTableSize(199), 200);
-  EXPECT_EQ(orv::ResolvableRowColumnTableSize(1000), 200);
+  EXPECT_EQ(ReplicateConcurrenceTableSize(4), 5);
+  EXPECT_EQ(ReplicateConcurrenceTableSize(199), 200);
+  EXPECT_EQ(ReplicateConcurrenceTableSize(1000), 200);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <new>
 
+#include "frame/design_results.h"
 #include "frame/output_design.h"
 #include "frame/run_window_services.h"
 #include "frame/search_values.h"
 #include "frame/shared_globals.h"
+#include "frame/spatial_record_step.h"
 #include "frame/upper_bounds.h"
 #include "platform/message_box.h"
 #include "platform/runtime_random.h"
@@ -62,7 +64,7 @@ void CRESCONTROWCOLRunDialog::SetTitle() {
 void CRESCONTROWCOLRunDialog::RunDesign() {
   const DesignParameters& d = m_DesignParameters;
   SetTitle();
-  g_ConcurrenceTableSize = orv::ResolvableRowColumnTableSize(d.Replicates);
+  g_ConcurrenceTableSize = ReplicateConcurrenceTableSize(d.Replicates);
 
   orv::ResolvableRowColumnSizes sizes;
   sizes.v = d.NumberTreatments;
@@ -104,9 +106,7 @@ bool CRESCONTROWCOLRunDialog::CopyStageOneDesign(int*** design) {
   const int k = d.BlockSize, s = d.BlocksPerReplicate, r = d.Replicates;
   const OutputDesignLayout held = HeldOutputDesignShape();
   if (g_OutputDesign == nullptr || held.replicates < r || held.rows < k || held.columns < s) return false;
-  for (int i = 0; i < r; ++i)
-    for (int a = 0; a < k; ++a)
-      for (int c = 0; c < s; ++c) design[i][a][c] = g_OutputDesign[i][a][c];
+  orv::LoadOutputDesign(design, r, k, s);
   if (d.SolutionMethod == 2) {
     // An alpha design's rows carry its generating array: shuffle them within
     // the columns, in the draw order i, column, a1, a2.

@@ -42,9 +42,7 @@ SpatialRowColumnSearch::SpatialRowColumnSearch(const SpatialRowColumnSizes& size
 
 bool SpatialRowColumnSearch::Start(bool* outOfMemory) {
   if (!Rebuild(outOfMemory)) return false;
-  backup_ = inverse_;
-  backupTrace_ = trace_;
-  backupValue_ = value_;
+  Accept();
   return true;
 }
 

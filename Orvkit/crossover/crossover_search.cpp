@@ -40,14 +40,19 @@ BalanceBounds BalanceBoundsOf(int t, int periods, int subjects, int fixedPeriods
   return bounds;
 }
 
+double SquaredCountSum(int columns, int rows, int** counts) {
+  double sum = 0.0;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) sum += double(counts[r][c]) * counts[r][c];
+  return sum;
+}
+
 void CountSquaresAfterSwap(int columns, int rows, int a, int x, int b, int y, int** counts, double* out) {
   counts[a][x] -= 1;
   counts[a][y] += 1;
   counts[b][x] += 1;
   counts[b][y] -= 1;
-  double sum = 0.0;
-  for (int r = 0; r < rows; ++r)
-    for (int c = 0; c < columns; ++c) sum += double(counts[r][c]) * counts[r][c];
+  const double sum = SquaredCountSum(columns, rows, counts);
   counts[a][x] += 1;
   counts[a][y] -= 1;
   counts[b][x] -= 1;
@@ -263,14 +268,9 @@ bool CrossoverSearch::EvaluateStart(bool deficient) {
   in.levels = setup.levels;
   in.placeboCarryover = setup.placeboCarryover;
   if (!SetUpIdealValues(in, ideal) || !ValueOfInverse(&V, efficiencies, factorialValues)) return false;
-  auto squares = [](OwnedRows<int>& counts, int rows, int columns) {
-    double sum = 0.0;
-    for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < columns; ++c) sum += double(counts[r][c]) * counts[r][c];
-    return sum;
-  };
-  subjectSquares = setup.subjectBalance ? squares(subjectCounts, setup.subjects, setup.t) : 0.0;
-  periodSquares = setup.periodBalance ? squares(periodCounts, setup.periods, setup.t) : 0.0;
+  subjectSquares =
+      setup.subjectBalance ? SquaredCountSum(setup.t, setup.subjects, subjectCounts.rows()) : 0.0;
+  periodSquares = setup.periodBalance ? SquaredCountSum(setup.t, setup.periods, periodCounts.rows()) : 0.0;
   Z = V - subjectSquares - periodSquares;
   return true;
 }

@@ -45,7 +45,10 @@ struct BalanceBounds {
 };
 BalanceBounds BalanceBoundsOf(int t, int periods, int subjects, int fixedPeriods, int** D);
 
-// *out := the sum of the squared entries of counts (rows x columns) as it
+// The sum of the squared entries of counts (rows x columns), row by row.
+double SquaredCountSum(int columns, int rows, int** counts);
+
+// *out := SquaredCountSum of counts (rows x columns) as it
 // would be after x moves from row a to row b and y from row b to row a;
 // counts is left as it was.
 void CountSquaresAfterSwap(int columns, int rows, int a, int x, int b, int y, int** counts,

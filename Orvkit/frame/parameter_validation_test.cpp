@@ -424,6 +424,15 @@ DesignParameters Checked(const std::function<void(DesignParameters&)>& setup) {
   return p;
 }
 
+// A factorial request of two factors with a and b levels, a b treatments.
+void SetTwoFactors(DesignParameters& p, int a, int b) {
+  p.Factorial = 1;
+  p.NumberOfFactors = 2;
+  p.FactorLevels[0] = a;
+  p.FactorLevels[1] = b;
+  p.NumberTreatments = a * b;
+}
+
 DesignParameters Prep(int v, int L, int U, double u, int replicatedBlockSize) {
   return Checked([&](DesignParameters& p) {
     p.Resolvable = 2;
@@ -533,11 +542,7 @@ TEST(CheckDesignParameters, FactorialRowColumnNeedsEnoughCells) {
     return Checked([&](DesignParameters& p) {
       p.Resolvable = 0;
       p.DesignType = 1;
-      p.Factorial = 1;
-      p.NumberOfFactors = 2;
-      p.FactorLevels[0] = 2;
-      p.FactorLevels[1] = 3;
-      p.NumberTreatments = 6;
+      SetTwoFactors(p, 2, 3);
       p.BlockSize = rows;
       p.BlocksPerReplicate = cols;
       p.Replicates = r;
@@ -600,11 +605,7 @@ TEST(CheckDesignParameters, FactorialAlphaNeedsFullBlocks) {
   auto alpha = [](int k, int s) {
     return Checked([&](DesignParameters& p) {
       p.SolutionMethod = 2;
-      p.Factorial = 1;
-      p.NumberOfFactors = 2;
-      p.FactorLevels[0] = 2;
-      p.FactorLevels[1] = 5;
-      p.NumberTreatments = 10;
+      SetTwoFactors(p, 2, 5);
       p.BlockSize = k;
       p.BlocksPerReplicate = s;
       p.NumberOfContiguousColumns = 1;

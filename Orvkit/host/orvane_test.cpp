@@ -257,6 +257,18 @@ std::vector<double> TwoFactorEfficiencies(int l1, int l2, int r, const orv::desi
   return eff;
 }
 
+// The design log prints each of E1, E2 and E12 as the efficiency factor eff
+// computes.
+void ExpectLoggedFactorEfficiencies(const std::string& log, const std::vector<double>& eff) {
+  const char* labels[] = {"E1", "E2", "E12"};
+  for (int e = 0; e < 3; ++e) {
+    std::smatch m;
+    const std::regex line(std::string(R"(\s)") + labels[e] + R"(\s+([0-9.]+))");
+    ASSERT_TRUE(std::regex_search(log, m, line)) << labels[e] << "\n" << log;
+    EXPECT_NEAR(std::stod(m[1]), eff[e], 5e-7) << labels[e];
+  }
+}
+
 // Factorial requests with the weights 1 and 0.25 given: the design rebuilt
 // from the answer's factor columns reaches the best weighted efficiency of
 // its sizes, with the efficiency factors and weights the design log prints;
@@ -338,14 +350,7 @@ TEST_F(OrvaneProgram, FactorialAlphaRequestMatchesItsLog) {
   for (const auto& block : blocks) EXPECT_EQ(block.size(), static_cast<size_t>(k));
   const std::vector<double> eff = TwoFactorEfficiencies(l1, l2, r, blocks, {});
 
-  const std::string log = File("Design.log");
-  const char* labels[] = {"E1", "E2", "E12"};
-  for (int e = 0; e < 3; ++e) {
-    std::smatch m;
-    const std::regex line(std::string(R"(\s)") + labels[e] + R"(\s+([0-9.]+))");
-    ASSERT_TRUE(std::regex_search(log, m, line)) << labels[e] << "\n" << log;
-    EXPECT_NEAR(std::stod(m[1]), eff[e], 5e-7) << labels[e];
-  }
+  ExpectLoggedFactorEfficiencies(File("Design.log"), eff);
 }
 
 // The two-stage factorial alpha request: the design rebuilt from the answer
@@ -419,14 +424,7 @@ TEST_F(OrvaneProgram, ResolvableFactorialRequests) {
   const std::vector<double> eff = TwoFactorEfficiencies(2, 3, 3, blocks, {});
   const double eps = 1.0 / ((1.0 / eff[0] + 1.0 / eff[1] + 0.25 / eff[2]) / 2.25);
   EXPECT_NEAR(eps, 0.873786, 1e-6);
-  const std::string log = File("Design.log");
-  const char* labels[] = {"E1", "E2", "E12"};
-  for (int e = 0; e < 3; ++e) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(log, m, std::regex(std::string(R"(\s)") + labels[e] + R"(\s+([0-9.]+))")))
-        << log;
-    EXPECT_NEAR(std::stod(m[1]), eff[e], 5e-7) << labels[e];
-  }
+  ExpectLoggedFactorEfficiencies(File("Design.log"), eff);
 
   // Groups of blocks 1-2 and 3 over the three replicates: each treatment
   // twice in the first and once in the second, 6 (4 + 1) = 30.

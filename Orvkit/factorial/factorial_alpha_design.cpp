@@ -185,8 +185,7 @@ void BuildFactorialAlphaModel(const std::vector<int>& requestedLevels, int k, in
   md.ncc = latinized ? std::max(ncc, 1) : 1;
   md.g = s / md.ncc;
   md.rPrime = latinized ? ((r - 1) / s + 1) * s : r;
-  md.order = latinized ? LatinizedFactorOrder(requestedLevels, md.ncc)
-                       : LatinizedFactorOrder(requestedLevels, 1);
+  md.order = LatinizedFactorOrder(requestedLevels, md.ncc);
   md.levels.clear();
   for (int f : md.order) md.levels.push_back(requestedLevels[f]);
   SplitFactorLevels(s, md.levels, &md.w, &md.m);

@@ -136,8 +136,7 @@ void FactorialAlphaMoves::CarryOut() {
 bool FactorialAlphaMoves::CarryOutAndScore(double* s, double* eff) {
   if (refused_) return false;
   CarryOut();
-  EvaluateCurrent(eff);
-  *s = effects_.ScoreOf(eff);
+  *s = ScoreArray(eff);
   return true;
 }
 

@@ -98,20 +98,13 @@ struct FactorialAlphaRun {
 
 inline void PrepareFactorialAlphaRun(CRunDialog& w, const FactorialAlphaRun& q, int seed,
                                      double minutes) {
+  PrepareFactorialRun(w, {q.levels, q.k, q.s, q.r}, 1, seed, minutes);
   DesignParameters& p = w.m_DesignParameters;
-  SetFactorialTreatments(p, q.levels);
-  p.DesignType = 0;
   p.Resolvable = 1;
   p.SolutionMethod = 2;
-  p.BlockSize = q.k;
-  p.BlocksPerReplicate = q.s;
-  p.Replicates = q.r;
-  p.Replications = q.r;
-  p.LongColumnGroupSizes[0] = q.r;
+  SetLongColumnGroups(p, {q.r});
   p.Contiguous_by_columns = q.ncc > 1 ? 1 : 0;
   p.NumberOfContiguousColumns = q.ncc;
-  p.Seed_annealing = seed;
-  PrepareHiddenRun(w, 1, minutes);
 }
 
 // What a finished run left, for same-seed comparisons: the first `reps`

@@ -196,10 +196,12 @@ bool AlphaMoves::NextSystematicMove() {
   if (z.s < 2) return false;
   AlphaMove& m = move_;
   // One whole cycle of the odometer visits every move.
-  int64_t cycle = 0;
-  for (int g = 0; g < z.Groups(); ++g)
-    cycle += static_cast<int64_t>(z.groupSizes[g]) * z.groupRows[g] * z.k;
-  if (!z.contiguous) cycle = static_cast<int64_t>(z.r) * z.k * z.s;
+  int64_t cycle = static_cast<int64_t>(z.r) * z.k * z.s;
+  if (z.contiguous) {
+    cycle = 0;
+    for (int g = 0; g < z.Groups(); ++g)
+      cycle += static_cast<int64_t>(z.groupSizes[g]) * z.groupRows[g] * z.k;
+  }
   for (int64_t step = 0; step <= cycle; ++step) {
     if (!z.contiguous) {
       if (m.y < z.s - 1) {

@@ -260,8 +260,6 @@ void BlockInverse::Refresh(int v, int k, int b, int** design) {
   for (int i = 0; i < v; ++i) trace += M[i][i];
 }
 
-InterchangeWork::InterchangeWork(int) {}
-
 bool EvaluateInterchange(int v, int k, int r, const BlockInterchange& move, int** design,
                          double** N, const BlockInverse& inverse, InterchangeWork* work,
                          double* value) {

@@ -92,8 +92,6 @@ struct BlockInverse {
 
 // What the evaluation of a move leaves for the update of an accepted one.
 struct InterchangeWork {
-  explicit InterchangeWork(int v = 0);
-
   int t1 = 0, t2 = 0;
   // Rank of the change U B U' of N N': 2 when w is no multiple of d, 1 when
   // it is, 0 for a refused move. A null change (w = -d: the two blocks

@@ -88,7 +88,7 @@ TEST(NonResBlockDesign, UpdatesEqualARebuiltInverseAndRefusalsDisconnect) {
     IntTable layout = ConnectedLayout(s, 31 + s.v * 7 + s.k, &inverse.M);
     inverse.Refresh(s.v, s.k, s.b, layout.rows());
     BuildIncidenceMatrix(s.v, s.k, s.b, layout.rows(), N.rows());
-    InterchangeWork work(s.v);
+    InterchangeWork work;
     for (int step = 0; step < 150; ++step) {
       BlockInterchange m;
       InterchangeTreatments(s.k, s.b, layout.rows(), nullptr, false, &m);

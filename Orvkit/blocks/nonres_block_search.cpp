@@ -10,8 +10,7 @@ NonResBlockSearch::NonResBlockSearch(const NonResBlockSizes& sizes)
     : sizes_(sizes),
       design_(sizes.k, sizes.b),
       N_(sizes.v, sizes.b),
-      inverse_(sizes.v, sizes.b),
-      work_(sizes.v) {
+      inverse_(sizes.v, sizes.b) {
   if (Nested()) {
     groupLayout_ = OwnedRows<int>(sizes.k, sizes.b);
     groupCounts_ = OwnedRows<int>(sizes.b, static_cast<int>(sizes.groupSizes.size()));

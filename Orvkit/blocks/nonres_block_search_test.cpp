@@ -87,7 +87,7 @@ class NonResBlockSubject {
     const NonResBlockSizes& z = copy.Sizes();
     DoubleTable N(z.v, z.b);
     BuildIncidenceMatrix(z.v, z.k, z.b, copy.Design(), N.rows());
-    InterchangeWork work(z.v);
+    InterchangeWork work;
     int64_t n = 0;
     BlockInterchange m;
     for (m.block1 = 0; m.block1 < z.b; ++m.block1)

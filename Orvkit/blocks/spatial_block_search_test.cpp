@@ -70,14 +70,7 @@ class SpatialBlockSubject {
     const BlockExchange& e = search_.LastExchange();
     return {e.replicate, e.block, e.p1, e.p2};
   }
-  std::vector<int> Layout() const {
-    const SpatialBlockSizes& s = search_.Sizes();
-    std::vector<int> cells;
-    for (int q = 0; q < s.R; ++q)
-      for (int i = 0; i < s.k; ++i)
-        for (int j = 0; j < s.b; ++j) cells.push_back(search_.Layout()[q][i][j]);
-    return cells;
-  }
+  OwnedCube<int> Layout() const { return search_.LayoutTable(); }
   double KeptCriterion() const { return search_.Value(); }
   double RecomputedCriterion() const {
     SpatialBlockSearch fresh = search_;

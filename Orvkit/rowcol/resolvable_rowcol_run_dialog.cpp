@@ -138,11 +138,7 @@ void CRESCONTROWCOLRunDialog::GenerateDesign(bool copied, orv::ResolvableRowColu
   columns.g = groups.ncc;
   columns.gflag = static_cast<int>(groups.stacks.size());
   const orv::RowColumnBounds bounds = orv::RowColumnUpperBounds(columns);
-  g_DesignResults.UpperBounds[0] = bounds.rowColumn;
-  g_DesignResults.UpperBounds[1] = bounds.columns;
-  g_DesignResults.UpperBounds[2] = bounds.rows;
-  m_nProgressLines = 0;
-  ShowUpperBound(bounds.rowColumn);
+  orv::ShowRowColumnBounds(*this, bounds);
 
   if (!copied) orv::RandomInitialLayout(*this, z.v, z.k, z.s, z.r, search.Design());
   if (!m_bRunning) return;

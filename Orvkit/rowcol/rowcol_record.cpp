@@ -1,5 +1,7 @@
 #include "rowcol/rowcol_record.h"
 
+#include "frame/shared_globals.h"
+
 namespace orv {
 
 RowColumnBounds RowColumnUpperBounds(const BoundRequest& columns) {
@@ -14,6 +16,14 @@ RowColumnBounds RowColumnUpperBounds(const BoundRequest& columns) {
   b.rows = EfficiencyUpperBound(rows);
   b.rowColumn = EfficiencyUpperBound(array);
   return b;
+}
+
+void ShowRowColumnBounds(CRunDialog& window, const RowColumnBounds& bounds) {
+  g_DesignResults.UpperBounds[0] = bounds.rowColumn;
+  g_DesignResults.UpperBounds[1] = bounds.columns;
+  g_DesignResults.UpperBounds[2] = bounds.rows;
+  window.m_nProgressLines = 0;
+  window.ShowUpperBound(bounds.rowColumn);
 }
 
 bool RowColumnRecord::Take(double E, double W, bool nested, double nestedValue, bool nestedTie) {

@@ -24,6 +24,9 @@ struct RowColumnBounds {
 // of c (a latinized grouping of the columns says nothing of them), the array
 // a row-column design.
 RowColumnBounds RowColumnUpperBounds(const BoundRequest& columns);
+// The bounds into the design results ([0] row-column, [1] columns, [2]
+// rows), and the row-column bound shown at the head of a fresh progress list.
+void ShowRowColumnBounds(CRunDialog& window, const RowColumnBounds& bounds);
 
 struct RowColumnRecord {
   double boundRC = 0.0;  // bound of E

@@ -73,11 +73,7 @@ void CNONRESTR2ROWCOLRunDialog::GenerateDesign(bool copied, int** layout) {
   columns.r = r;
   const orv::RowColumnBounds bounds = orv::RowColumnUpperBounds(columns);
   const double* w = orv::RowColumnSearch::kWeights;
-  g_DesignResults.UpperBounds[0] = bounds.rowColumn;
-  g_DesignResults.UpperBounds[1] = bounds.columns;
-  g_DesignResults.UpperBounds[2] = bounds.rows;
-  m_nProgressLines = 0;
-  ShowUpperBound(bounds.rowColumn);
+  orv::ShowRowColumnBounds(*this, bounds);
 
   if (!copied) orv::RandomPermutationLayout(*this, v, p, c, layout);
   if (!m_bRunning) return;

@@ -83,15 +83,19 @@ int PseudoInverseForProjector(CrossoverMoveState& st, double** P) {
   return rank == wanted ? 1 : 0;
 }
 
-// Models 6 and 7: the null space of C depends on whether any treatment follows
-// itself (entry sum S of C away from 0) or none does (S = 0, projector P1).
+// Models 6 and 7: the null space of C depends on the entry sum S of C: away
+// from 0 it is that of P0, at 0 that of P1. (S = 0 does not mean that no
+// treatment follows itself: designs with self-follows can sum to 0 too.)
 int ResolveProjectorSwitch(CrossoverMoveState& st, int result, double entrySum) {
   double** P0 = st.model->P0.rows();
   double** P1 = st.model->P1.rows();
   if (st.evaluatorSwitch == 1 && result == 1) {
     if (!RebuildInformation(st, &entrySum)) return 0;
     if (std::fabs(entrySum) <= kZeroEntrySum) return PseudoInverseForProjector(st, P1);
-    return 0;
+    // A trial design that leaves the zero sum is evaluated on P0, not
+    // refused: refusing it would keep the search in the zero-sum designs.
+    st.evaluatorSwitch = 0;
+    return PseudoInverseForProjector(st, P0);
   }
   if (st.evaluatorSwitch == 0 && result == 1) return 1;
   // A failed fallback: entrySum is the sum of the C it rebuilt.

@@ -42,8 +42,8 @@ struct CrossoverMoveState {
   double** Q = nullptr;
   double** B = nullptr;
   double** H = nullptr;
-  // Models 6 and 7: the projector of the kept design, P0 (0) or P1 (1, no
-  // treatment follows itself).
+  // Models 6 and 7: the projector of the kept design, P0 (0) or P1 (1, the
+  // entries of its information matrix sum to 0).
   int evaluatorSwitch = 0;
   // Second-order model: rebuild after a failed correction (> 0) or refuse.
   int recomputeAfterFailedUpdate = 1;
@@ -65,8 +65,9 @@ int UpdateInverseForCellChange(CrossoverMoveState& st, int j, int s, int oldCell
 
 // Models 0-7: D, E, B and H := the design with cells (j1, s1) and (j2, s2)
 // exchanged and its generalised inverse. 1 when the trial design is usable.
-// Models 6 and 7 switch to P1 when the trial leaves no treatment following
-// itself (model 7 is then not estimable and the trial refused).
+// Models 6 and 7 switch to P1 when the entries of the trial's information
+// matrix sum to 0, and back to P0 when they no longer do (a trial whose
+// rank falls short on its projector is refused).
 int EvaluateSwap(CrossoverMoveState& st, int j1, int s1, int j2, int s2);
 
 // Model 8, as EvaluateSwap; a failed correction rebuilds only when

@@ -22,16 +22,27 @@ bool AnySelfFollow(Design& d) {
   return false;
 }
 
-// A design under exponential errors (rho = 0.4) with its matrices and the
-// inverse of the projector of its own null space.
+// Whether the entries of the information matrix of d sum to 0.
+bool ZeroEntrySum(int kind, int t, const Design& d, int correlation) {
+  crossovertest::DesignInformation info(kind, t, d, 0.5, 1, correlation);
+  const int q = info.model.shape.parameters;
+  double sum = 0.0;
+  for (int a = 0; a < q; ++a)
+    for (int b = 0; b < q; ++b) sum += info.C[a][b];
+  return std::fabs(sum) <= 1e-7;
+}
+
+// A design (by default under exponential errors, rho = 0.4) with its matrices
+// and the inverse of the projector of its own null space.
 struct Search : crossovertest::DesignInformation {
   Design d;
   int t;
+  int correlation;
   OwnedRows<double>& H = C;  // C, inverted in place
   CrossoverMoveState st;
 
-  Search(int kind, int t_, Design start)
-      : DesignInformation(kind, t_, start, 0.5, 1, kExponentialVariance), d(start), t(t_) {
+  Search(int kind, int t_, Design start, int correlation_ = kExponentialVariance)
+      : DesignInformation(kind, t_, start, 0.5, 1, correlation_), d(start), t(t_), correlation(correlation_) {
     const int q = model.shape.parameters;
     st.model = &model;
     st.index = &index;
@@ -44,7 +55,7 @@ struct Search : crossovertest::DesignInformation {
     st.B = B.rows();
     st.H = H.rows();
     const bool switching = kind == kNoSelfCarryover || kind == kTreatmentDecay;
-    st.evaluatorSwitch = switching && !AnySelfFollow(d) ? 1 : 0;
+    st.evaluatorSwitch = switching && ZeroEntrySum(kind, t, d, correlation) ? 1 : 0;
     EXPECT_EQ(0, ProjectorInverse(q, H.rows(), Projector()));
   }
   double** Projector() { return st.evaluatorSwitch ? model.P1.rows() : model.P0.rows(); }
@@ -92,10 +103,11 @@ struct ChainResult {
 // Random swaps, each kept when usable and a coin says so, otherwise undone:
 // after every kept move the corrected H equals the rebuilt inverse, after
 // every undo D, E and H are bit for bit those before the move.
-ChainResult RunChain(int kind, int t, const Design& start, int moves, unsigned seed) {
+ChainResult RunChain(int kind, int t, const Design& start, int moves, unsigned seed,
+                     int correlation = kExponentialVariance) {
   std::mt19937 rng(seed);
   const int p = start.p, n = start.n;
-  Search x(kind, t, start);
+  Search x(kind, t, start, correlation);
   ChainResult out;
   for (int m = 0; m < moves && !::testing::Test::HasFatalFailure(); ++m) {
     const int j1 = rng() % p, s1 = rng() % n, j2 = rng() % p, s2 = rng() % n;
@@ -109,7 +121,7 @@ ChainResult RunChain(int kind, int t, const Design& start, int moves, unsigned s
       ++out.accepted;
       if (x.st.evaluatorSwitch) ++out.acceptedWithP1;
       if (kind == kNoSelfCarryover || kind == kTreatmentDecay) {
-        EXPECT_EQ(AnySelfFollow(x.d) ? 0 : 1, x.st.evaluatorSwitch) << "move " << m;
+        EXPECT_EQ(ZeroEntrySum(kind, t, x.d, x.correlation) ? 1 : 0, x.st.evaluatorSwitch) << "move " << m;
       }
       if (kind == kTreatmentDecay) {
         EXPECT_TRUE(AnySelfFollow(x.d)) << "move " << m;
@@ -150,10 +162,10 @@ TEST(CrossoverMoveEvaluation, ChainedCorrectionsEqualRebuilds) {
   }
 }
 
-// Models 6 and 7 change their null space with the self-follows: the switch
-// follows the kept design (P1 exactly when no treatment follows itself), a
-// refused or rejected trial restores it, and the chain goes on accepting
-// after a trial removed the last self-follow.
+// Models 6 and 7 change their null space with the entry sum of C: the switch
+// follows the kept design (P1 exactly when the sum is 0), a refused or
+// rejected trial restores it, and the chain goes on accepting after a trial
+// removed the last self-follow.
 TEST(CrossoverMoveEvaluation, SwitchingModelsFollowTheKeptDesign) {
   struct Case {
     int kind, t;
@@ -171,11 +183,47 @@ TEST(CrossoverMoveEvaluation, SwitchingModelsFollowTheKeptDesign) {
     EXPECT_GT(r.accepted, 100);
     EXPECT_GT(r.rejected, 20);
     if (c.reachesP1) {
-      EXPECT_GT(r.acceptedWithP1, 5);
+      EXPECT_GT(r.acceptedWithP1, 0);
       EXPECT_LT(r.acceptedWithP1, r.accepted);
     } else {
       EXPECT_EQ(0, r.acceptedWithP1);
     }
+  }
+}
+
+// Under uncorrelated errors a design with self-follows can have a zero entry
+// sum, so its inverse takes P1: 2 treatments, subjects BAAB, BAAB, ABBA,
+// ABBA. A trial that leaves the zero sum is evaluated on P0 and is usable,
+// with the inverse of the rebuilt design; refused, every one of its swaps
+// would keep the search in this design for good.
+TEST(CrossoverMoveEvaluation, ZeroSumDesignWithSelfFollowsIsLeft) {
+  const Design trapped = crossovertest::FromSequences({"BAAB", "BAAB", "ABBA", "ABBA"});
+  for (int kind : {kNoSelfCarryover, kTreatmentDecay}) {
+    SCOPED_TRACE(kind);
+    Search x(kind, 2, trapped, kUncorrelated);
+    ASSERT_EQ(1, x.st.evaluatorSwitch);
+    int left = 0, usable = 0;
+    for (int c1 = 0; c1 < 16; ++c1) {
+      for (int c2 = c1 + 1; c2 < 16; ++c2) {
+        const int j1 = c1 / 4, s1 = c1 % 4, j2 = c2 / 4, s2 = c2 % 4;
+        if (x.d.at(j1, s1) == x.d.at(j2, s2)) continue;
+        OwnedRows<double> savedH = x.H;
+        const int keptSwitch = x.st.evaluatorSwitch;
+        if (x.Evaluate(j1, s1, j2, s2)) {
+          ++usable;
+          if (x.st.evaluatorSwitch == 0) ++left;
+          EXPECT_EQ(ZeroEntrySum(kind, 2, x.d, kUncorrelated) ? 1 : 0, x.st.evaluatorSwitch);
+          x.ExpectMatchesRebuild("a trial from the zero-sum design");
+        }
+        x.Undo(j1, s1, j2, s2, savedH, keptSwitch);
+        ASSERT_EQ(trapped.cells, x.d.cells);
+        ASSERT_EQ(1, x.st.evaluatorSwitch);
+      }
+    }
+    EXPECT_GT(left, 10);
+    EXPECT_GT(usable, 10);
+    const ChainResult r = RunChain(kind, 2, trapped, 300, 7u, kUncorrelated);
+    EXPECT_GT(r.accepted, 50);
   }
 }
 

@@ -33,6 +33,7 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
   Srand(static_cast<uint32_t>(parameters.RandomSeed));
 
   int found = 0;
+  bool balanceUnmet = false;
   {
     CXOverDialog window(parent);
     window.m_fTimeLimit = options.fTimeStage1;
@@ -40,10 +41,16 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
     window.m_CrossoverParameters = parameters;
     window.DoModal();
     found = window.m_bDesignFound;
+    balanceUnmet = window.BalanceUnmet();
   }
   if (found) {
     if (results) *results = g_CrossoverResults;
     parameters.WriteCrossoverReport(labels);
+  } else if (balanceUnmet) {
+    // The parameters are valid: the search ran, but no design it reached met
+    // the balance bounds.
+    std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kNoBalancedDesign);
+    MessageBoxOrStderr(nullptr, kNoBalancedDesign, "No design generated", MB_OK);
   } else {
     MessageBoxOrStderr(nullptr, "Check design parameters", "No design generated", MB_OK);
   }

@@ -16,13 +16,19 @@
 
 namespace orv {
 
+// The reason given when the search ran but no design met the subject and
+// period balance bounds.
+constexpr char kNoBalancedDesign[] = "no design met the subject and period balance within the time limit";
+
 // Returns 1 when a design was found. errorText (errorCapacity bytes, cut and
 // terminated) receives in every case a text: the refusal of the check (the
 // box "Invalid design parameters: ..." with the caption "Fatal error" shown
 // through the gate, no window opened), or "Valid design parameters" after a
 // run (with the box "Check design parameters", caption "No design
 // generated", when nothing was found; results and labels are then left
-// untouched and no report is written). options.fTimeStage1 is the search's
+// untouched and no report is written). A run that searched from a connected
+// start but recorded nothing because no design met the balance bounds gives
+// kNoBalancedDesign instead, as the box's text and as errorText. options.fTimeStage1 is the search's
 // time limit in minutes.
 int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters parameters,
                            DesignLabels labels, CrossoverResults* results, char* errorText,

@@ -164,6 +164,23 @@ TEST_F(ComputeCrossoverTest, NoConnectedDesignEndsAtTheTimeLimit) {
   EXPECT_NE(std::string::npos, hooks.boxes[0].text.find("difficulty finding a starting design"));
 }
 
+TEST_F(ComputeCrossoverTest, NoBalancedDesignWithinTheTimeLimitSaysSo) {
+  // 5 treatments in 3 periods: the dealt start repeats treatments within
+  // subjects, and a few steps of the descent do not spread them.
+  crossovertest::StepClock slow(hooks.clock, 5);
+  SetEventSource(&slow);
+  record.NumberOfTreatments = 5;
+  record.NumberOfPeriods = 3;
+  record.NumberOfSubjects = 10;
+  EXPECT_EQ(0, Compute(0.02));
+  EXPECT_LT(slow.pumps, 20);
+  EXPECT_STREQ("no design met the subject and period balance within the time limit", error);
+  EXPECT_EQ("No design generated : no design met the subject and period balance within the time limit\n",
+            gate.Text());
+  EXPECT_TRUE(ResultsUntouched());
+  EXPECT_EQ(nullptr, std::fopen(record.ReportFile, "r"));
+}
+
 TEST_F(ComputeCrossoverTest, InterruptDuringTheAnnealingKeepsTheBestDesign) {
   record.NumberOfTreatments = 4;
   record.NumberOfPeriods = 4;

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "crossover/crossover_information.h"
 #include "crossover/crossover_inverse.h"
 #include "crossover/crossover_residual.h"
+#include "crossover/crossover_search.h"
 #include "crossover/crossover_start_design.h"
 #include "crossover/crossover_test_support.h"
 #include "platform/runtime_random.h"
@@ -199,6 +201,32 @@ TEST(BuildStartDesign, CyclicIgnoresTheReplications) {
   EXPECT_EQ(subjects[1][0], 1);
   EXPECT_EQ(subjects[1][1], 1);
   EXPECT_EQ(periods[0][3], 1);
+}
+
+// Asked for period balance with p a multiple of t, the cyclic start already
+// meets both balance bounds (with p = n = t it is a Latin square).
+TEST(BuildStartDesign, CyclicStartMeetsBothBalanceBounds) {
+  struct Case {
+    int t, p, n;
+  };
+  for (const Case& c : {Case{10, 10, 10}, Case{3, 3, 6}, Case{4, 8, 6}, Case{5, 5, 7}, Case{2, 4, 3}}) {
+    SCOPED_TRACE(std::to_string(c.t) + " " + std::to_string(c.p) + " " + std::to_string(c.n));
+    Design d(c.p, c.n);
+    OwnedRows<int> subjects, periods;
+    Allocate(subjects, c.n, c.t);
+    Allocate(periods, c.p, c.t);
+    const std::vector<int> replication(c.t, c.p * c.n / c.t);
+    const bool periodBalance = true;
+    BuildStartDesign(kAdditive, c.t, c.p, c.n, d.rows(), subjects.rows(), periods.rows(), 1, replication.data(),
+                     periodBalance);
+    const BalanceBounds bounds = BalanceBoundsOf(c.t, c.p, c.n, 0, d.rows());
+    EXPECT_EQ(double(bounds.subject), SquaredCountSum(c.t, c.n, subjects.rows()));
+    EXPECT_EQ(double(bounds.period), SquaredCountSum(c.t, c.p, periods.rows()));
+    if (c.p == c.t && c.n == c.t) {
+      for (int i = 0; i < c.t; ++i)
+        for (int j = 0; j < c.p; ++j) EXPECT_EQ(1, periods[j][i]);
+    }
+  }
 }
 
 TEST(BuildStartDesign, DealtAndShuffledKeepsTheReplications) {

@@ -204,6 +204,7 @@ void CXOverDialog::RunDesign() {
   // The start's value and record, then the descent and the annealing.
   if (!s.EvaluateStart(deficient)) throw std::bad_alloc();
   const int64_t pairs = orv::FreeCellPairs(P, F, N);
+  searched_ = true;
   AcceptBestDesign(s);
   if (!m_bOptimumFound && movable) {
     double maxGain = 0.0, minGain = 0.0;
@@ -220,7 +221,7 @@ bool CXOverDialog::BuildStart(orv::CrossoverSearch& s) {
   if (p.FixedPeriods == 0) {
     orv::BuildStartDesign(p.CarryoverModel, p.NumberOfTreatments, p.NumberOfPeriods, p.NumberOfSubjects,
                           s.D.rows(), s.subjectCounts.rows(), s.periodCounts.rows(), m_bWithinSubjectSwaps,
-                          p.TreatmentReplication);
+                          p.TreatmentReplication, p.PeriodsOptimization != 0);
   } else {
     const orv::StartDesignReading reading = orv::ReadStartDesign(
         CrossoverSettings.StartDesignFile, p.NumberOfTreatments, p.NumberOfPeriods, p.NumberOfSubjects,

@@ -40,6 +40,9 @@ class CXOverDialog : public CXRunDialog {
   const orv::CrossoverSearch* Search() const { return search_.get(); }
   // T0 of the last annealing (10 times the descent's largest gain).
   double AnnealingStartTemperature() const { return annealingT0_; }
+  // Whether the last run searched from a connected start but recorded no
+  // design: none met the subject and period balance bounds in its time.
+  bool BalanceUnmet() const { return searched_ && !m_bDesignFound; }
 
  private:
   friend class CrossoverSearchWindow;
@@ -61,4 +64,5 @@ class CXOverDialog : public CXRunDialog {
   double annealingT0_ = 0.0;
   bool questionAsked_ = false;
   bool annealing_ = false;
+  bool searched_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -267,6 +268,59 @@ TEST_F(CrossoverRunTest, AConnectedStartStillGetsOneSwap) {
   EXPECT_EQ(100.0, window->AnnealingStartTemperature());
 }
 
+// 2 treatments, 4 periods, 4 subjects, no self carry-over, seed 6: the search
+// passes through BAAB, BAAB, ABBA, ABBA, whose information matrix sums to 0
+// although treatments follow themselves. It leaves it again and reaches the
+// best design there is (Direct 1.1, Carryover 0.628571).
+TEST_F(CrossoverRunTest, ZeroSumDesignDoesNotHoldTheSearch) {
+  for (int model : {kNoSelfCarryover, kTreatmentDecay}) {
+    SCOPED_TRACE(model);
+    CrossoverParameters r = Record(2, 4, 4, model);
+    r.RandomSeed = 6;
+    Run(r, 0.05);
+    ExpectSound(r);
+    if (model == kNoSelfCarryover) {
+      EXPECT_NEAR(1.1, g_CrossoverResults.EffectGroupEfficiency[0], 5e-7);
+      EXPECT_NEAR(0.628571, g_CrossoverResults.EffectGroupEfficiency[1], 5e-7);
+      EXPECT_NEAR(1.052857, V(), 5e-7);
+    }
+    // The recorded efficiencies are those of the design recomputed.
+    CrossoverParameters again = r;
+    crossovertest::Design d = OutputDesign(r);
+    double eff[3] = {0, 0, 0};
+    ASSERT_EQ(1, Orvane_evaluateCrossover(&again, model, 2, 4, 4, d.cells.data(), 0.0, 0, eff, 0, 0.0, 1,
+                                          nullptr, nullptr, nullptr, nullptr, 0));
+    for (int g = 0; g < 2; ++g) EXPECT_NEAR(eff[g], g_CrossoverResults.EffectGroupEfficiency[g], 1e-9) << g;
+    TearDown();
+    SetUp();
+  }
+}
+
+// Subject and period balance with periods = treatments: the search starts
+// from a Latin square, so it records a balanced design at once whatever the
+// seed (the start that gave every subject the same sequence missed the
+// bounds for seed 2 within the time limit).
+TEST_F(CrossoverRunTest, BalancedStartWhenPeriodsEqualTreatments) {
+  for (int seed : {2, 3}) {
+    SCOPED_TRACE(seed);
+    CrossoverParameters r = Record(10, 10, 10, kAdditive);
+    r.SubjectsOptimization = 1;
+    r.PeriodsOptimization = 1;
+    r.RandomSeed = seed;
+    Run(r, 0.02);
+    ExpectSound(r);
+    EXPECT_EQ(100.0, g_CrossoverResults.PeriodCountSquares);
+    crossovertest::Design d = OutputDesign(r);
+    for (int s = 0; s < d.n; ++s) {
+      std::vector<int> seen(10, 0);
+      for (int j = 0; j < d.p; ++j) ++seen[d.at(j, s)];
+      for (int i = 0; i < 10; ++i) EXPECT_EQ(1, seen[i]) << "subject " << s;
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(CrossoverRunTest, SwitchingModelsKeepSearching) {
   for (int model : {kNoSelfCarryover, kTreatmentDecay}) {
     SCOPED_TRACE(model);
@@ -278,7 +332,11 @@ TEST_F(CrossoverRunTest, SwitchingModelsKeepSearching) {
     crossovertest::Design kept(3, 6);
     for (int j = 0; j < 3; ++j)
       for (int k = 0; k < 6; ++k) kept.at(j, k) = s.D[j][k];
-    EXPECT_EQ(AnySelfFollow(kept) ? 0 : 1, s.state.evaluatorSwitch);
+    crossovertest::DesignInformation info(model, 3, kept);
+    double sum = 0.0;
+    for (int a = 0; a < info.model.shape.parameters; ++a)
+      for (int b = 0; b < info.model.shape.parameters; ++b) sum += info.C[a][b];
+    EXPECT_EQ(std::fabs(sum) <= 1e-7 ? 1 : 0, s.state.evaluatorSwitch);
     crossovertest::Design best = OutputDesign(r);
     if (model == kTreatmentDecay) {
       EXPECT_TRUE(AnySelfFollow(best));

@@ -39,10 +39,12 @@ void ForceSelfFollows(int t, int p, int n, int** D) {
 }
 
 void BuildStartDesign(int model, int t, int p, int n, int** D, int** subjectCount,
-                      int** periodCount, int cyclic, const int* replication) {
+                      int** periodCount, int cyclic, const int* replication, bool periodBalance) {
   if (cyclic) {
+    // The shift from one subject's sequence to the next.
+    const int shift = periodBalance && p % t == 0 ? 1 : p;
     for (int j = 0; j < p; ++j)
-      for (int s = 0; s < n; ++s) D[j][s] = (s * p + j) % t;
+      for (int s = 0; s < n; ++s) D[j][s] = (s * shift + j) % t;
   } else {
     std::vector<int> list;
     list.reserve(static_cast<size_t>(p) * static_cast<size_t>(n));

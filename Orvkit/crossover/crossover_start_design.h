@@ -10,10 +10,15 @@ namespace orv {
 //   then shuffled with the runtime generator (RandomPermutation), subject
 //   after subject; under models 2, 3 and 6 ForceSelfFollows. The replications
 //   must add up to p n and be non-negative (the parameter check makes them so).
-// cyclic != 0: D[j][s] = (s p + j) mod t, whatever the replications.
+// cyclic != 0: D[j][s] = (s p + j) mod t, whatever the replications. With
+//   periodBalance and p a multiple of t, (s + j) mod t instead: (s p + j)
+//   mod t would give every subject the same sequence, the farthest design
+//   from period balance, while (s + j) mod t spreads every treatment evenly
+//   over the subjects and the periods (a Latin square when p = n = t).
 // The search passes its within-subject-swaps switch as cyclic.
 void BuildStartDesign(int model, int t, int p, int n, int** D, int** subjectCount,
-                      int** periodCount, int cyclic, const int* replication);
+                      int** periodCount, int cyclic, const int* replication,
+                      bool periodBalance = false);
 
 // For each treatment i in turn: the first occurrence of i in periods
 // 0..p-2 (scanning period by period, subject by subject) and the next

@@ -116,6 +116,26 @@ TEST_F(FactorialAlphaRunTest, SmallSizesReachTheBestArrayOfAll) {
   }
 }
 
+// 2^4 in two replicates of two blocks of 8: designs with every main effect
+// and interaction at 1 exist, and the search meets plateaus of equal arrays
+// on its way (a changed entry that leaves every efficiency factor where it
+// was). Were those moves counted as progress, a level would never be left
+// and these seeds would stay below 1 (two interactions at 0.8).
+TEST_F(FactorialAlphaRunTest, PlateausDoNotHoldTheSearchBelowTheBound) {
+  for (int seed : {2, 3, 4, 5, 11}) {
+    SCOPED_TRACE(seed);
+    SetUp();
+    events_.At(40000, {RunEventKind::Stop});
+    CFactorialRunDialog& w = Make({{2, 2, 2, 2}, 8, 2, 2}, seed);
+    w.DoModal();
+    const std::vector<double> eff = ExpectSoundRun(w);
+    ASSERT_FALSE(eff.empty());
+    EXPECT_EQ(1, w.m_bOptimumFound);
+    for (double e : eff) EXPECT_NEAR(1.0, e, 1e-9);
+    TearDown();
+  }
+}
+
 TEST_F(FactorialAlphaRunTest, SameSeedSameDesign) {
   auto run = [&](int seed) {
     SetUp();

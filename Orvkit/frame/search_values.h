@@ -51,6 +51,11 @@ struct SearchValues {
   bool extraTrial;            // a chain runs L + 1 trials (else L)
   int trialCap;               // L at most this
   int coldestCap;             // L6 = N, at most this
+  // Whether a move that leaves the objective unchanged keeps an annealing
+  // chain going (AnnealingOptions::neutralMovesContinueChain). Counted, a
+  // plateau of equal designs can hold a level for ever; each search keeps
+  // the count only where not counting made its designs worse over ten seeds.
+  bool neutralMovesContinueChain;
 };
 
 const SearchValues& ValuesOf(SearchKind kind);

@@ -744,5 +744,24 @@ TEST(InterchangeAnnealing, NeutralMovesHoldALevelOnlyWhenTheyCount) {
   }
 }
 
+// The descent on the same plateau: a move that changes nothing is never
+// kept (its gain is not above 1e-7), so a restarted descent is not restarted
+// by it and ends after its S steps, with the fallback gains.
+TEST(InterchangeDescent, PlateauEndsARestartedDescentAfterItsSteps) {
+  FakeWindow window;
+  window.timeLimitMinutes = 1e9;
+  ScriptedMoves moves(window, 1000.0, {0.0}, 1, false);
+  DescentOptions options;
+  options.steps = 250;
+  options.restarted = true;
+  const DescentResult result = RunInterchangeDescent(window, moves, options, 1000.0);
+  EXPECT_EQ(0, moves.accepted);
+  EXPECT_EQ(0, result.accepted);
+  EXPECT_EQ(250, window.pumps);
+  EXPECT_EQ(1000.0, result.value);
+  EXPECT_EQ(options.fallbackSmallest, result.smallest);
+  EXPECT_EQ(options.fallbackLargest, result.largest);
+}
+
 }  // namespace
 }  // namespace orv

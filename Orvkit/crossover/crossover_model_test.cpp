@@ -204,12 +204,12 @@ TEST(BuildStartDesign, CyclicIgnoresTheReplications) {
 }
 
 // Asked for period balance with p a multiple of t, the cyclic start already
-// meets both balance bounds (with p = n = t it is a Latin square).
+// meets both balance bounds (with p = n = t even it is a Williams square).
 TEST(BuildStartDesign, CyclicStartMeetsBothBalanceBounds) {
   struct Case {
     int t, p, n;
   };
-  for (const Case& c : {Case{10, 10, 10}, Case{3, 3, 6}, Case{4, 8, 6}, Case{5, 5, 7}, Case{2, 4, 3}}) {
+  for (const Case& c : {Case{10, 10, 10}, Case{4, 4, 4}, Case{3, 3, 6}, Case{4, 8, 6}, Case{5, 5, 7}, Case{2, 4, 3}}) {
     SCOPED_TRACE(std::to_string(c.t) + " " + std::to_string(c.p) + " " + std::to_string(c.n));
     Design d(c.p, c.n);
     OwnedRows<int> subjects, periods;
@@ -222,9 +222,14 @@ TEST(BuildStartDesign, CyclicStartMeetsBothBalanceBounds) {
     const BalanceBounds bounds = BalanceBoundsOf(c.t, c.p, c.n, 0, d.rows());
     EXPECT_EQ(double(bounds.subject), SquaredCountSum(c.t, c.n, subjects.rows()));
     EXPECT_EQ(double(bounds.period), SquaredCountSum(c.t, c.p, periods.rows()));
-    if (c.p == c.t && c.n == c.t) {
-      for (int i = 0; i < c.t; ++i)
-        for (int j = 0; j < c.p; ++j) EXPECT_EQ(1, periods[j][i]);
+    if (c.p == c.t && c.n == c.t && c.t % 2 == 0) {
+      // A Williams square: every ordered pair of two treatments once in
+      // consecutive periods of a subject.
+      std::vector<int> pairs(c.t * c.t, 0);
+      for (int s = 0; s < c.n; ++s)
+        for (int j = 1; j < c.p; ++j) ++pairs[d.at(j - 1, s) * c.t + d.at(j, s)];
+      for (int a = 0; a < c.t; ++a)
+        for (int b = 0; b < c.t; ++b) EXPECT_EQ(a == b ? 0 : 1, pairs[a * c.t + b]) << a << " " << b;
     }
   }
 }

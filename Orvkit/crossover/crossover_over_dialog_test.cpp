@@ -297,9 +297,9 @@ TEST_F(CrossoverRunTest, ZeroSumDesignDoesNotHoldTheSearch) {
 }
 
 // Subject and period balance with periods = treatments: the search starts
-// from a Latin square, so it records a balanced design at once whatever the
-// seed (the start that gave every subject the same sequence missed the
-// bounds for seed 2 within the time limit).
+// from a Williams square, so it records a balanced design at once whatever
+// the seed (the start that gave every subject the same sequence missed the
+// bounds for seed 2 within the time limit), and none worse than the square.
 TEST_F(CrossoverRunTest, BalancedStartWhenPeriodsEqualTreatments) {
   for (int seed : {2, 3}) {
     SCOPED_TRACE(seed);
@@ -310,6 +310,7 @@ TEST_F(CrossoverRunTest, BalancedStartWhenPeriodsEqualTreatments) {
     Run(r, 0.02);
     ExpectSound(r);
     EXPECT_EQ(100.0, g_CrossoverResults.PeriodCountSquares);
+    EXPECT_GE(V(), 0.9 * 88 / 89 + 0.1 * (1 - 2.0 / 90) - 5e-7);
     crossovertest::Design d = OutputDesign(r);
     for (int s = 0; s < d.n; ++s) {
       std::vector<int> seen(10, 0);

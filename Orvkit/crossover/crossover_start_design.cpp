@@ -40,11 +40,15 @@ void ForceSelfFollows(int t, int p, int n, int** D) {
 
 void BuildStartDesign(int model, int t, int p, int n, int** D, int** subjectCount,
                       int** periodCount, int cyclic, const int* replication, bool periodBalance) {
-  if (cyclic) {
-    // The shift from one subject's sequence to the next.
-    const int shift = periodBalance && p % t == 0 ? 1 : p;
+  if (cyclic && periodBalance && p % t == 0) {
+    // Williams' sequence 0, 1, t-1, 2, t-2, ..., shifted by s for subject s.
+    std::vector<int> w(static_cast<size_t>(t));
+    for (int k = 0; k < t; ++k) w[k] = k % 2 ? (k + 1) / 2 : (t - k / 2) % t;
     for (int j = 0; j < p; ++j)
-      for (int s = 0; s < n; ++s) D[j][s] = (s * shift + j) % t;
+      for (int s = 0; s < n; ++s) D[j][s] = (s + w[j % t]) % t;
+  } else if (cyclic) {
+    for (int j = 0; j < p; ++j)
+      for (int s = 0; s < n; ++s) D[j][s] = (s * p + j) % t;
   } else {
     std::vector<int> list;
     list.reserve(static_cast<size_t>(p) * static_cast<size_t>(n));

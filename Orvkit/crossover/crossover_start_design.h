@@ -11,10 +11,12 @@ namespace orv {
 //   after subject; under models 2, 3 and 6 ForceSelfFollows. The replications
 //   must add up to p n and be non-negative (the parameter check makes them so).
 // cyclic != 0: D[j][s] = (s p + j) mod t, whatever the replications. With
-//   periodBalance and p a multiple of t, (s + j) mod t instead: (s p + j)
-//   mod t would give every subject the same sequence, the farthest design
-//   from period balance, while (s + j) mod t spreads every treatment evenly
-//   over the subjects and the periods (a Latin square when p = n = t).
+//   periodBalance and p a multiple of t, D[j][s] = (s + w[j mod t]) mod t
+//   instead, w Williams' sequence 0, 1, t-1, 2, t-2, ...: (s p + j) mod t
+//   would give every subject the same sequence, the farthest design from
+//   period balance, while this start meets both balance bounds, and with
+//   p = n = t and t even it is a Williams square (every treatment follows
+//   every other once).
 // The search passes its within-subject-swaps switch as cyclic.
 void BuildStartDesign(int model, int t, int p, int n, int** D, int** subjectCount,
                       int** periodCount, int cyclic, const int* replication,

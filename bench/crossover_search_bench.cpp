@@ -10,6 +10,12 @@
 //   build-bench/bench/crossover_search_bench [minutes per case, default 0.1]
 //
 // The runs use the real clock: a case searches until its time limit.
+//
+// With the argument "seeds" it runs instead the ten-seed comparison of
+// seed_comparison.h (ORV_BEFORE_LIBRARY: the library before the change) of
+// the searches that were held in a zero-sum design (models 6 and 7) or that
+// missed the balance bounds (value 0: no design):
+//   ORV_BEFORE_LIBRARY=.../libOrvkit.so build-bench/bench/crossover_search_bench seeds
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +29,7 @@
 #include "frame/shared_globals.h"
 #include "platform/progress_view.h"
 #include "platform/runtime_random.h"
+#include "seed_comparison.h"
 
 namespace {
 
@@ -168,6 +175,12 @@ void LargeReport() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "seeds") {
+    orv::bench::CompareOverSeeds("model 6 t=2 p=4 n=4, 3 s", "treatments 2\nperiods 4\nsubjects 4\ncarryover-model 6\nseed SEED\ntime-limit 0.05\n", "crossover", true);
+    orv::bench::CompareOverSeeds("model 7 t=2 p=4 n=4, 3 s", "treatments 2\nperiods 4\nsubjects 4\ncarryover-model 7\nseed SEED\ntime-limit 0.05\n", "crossover", true);
+    orv::bench::CompareOverSeeds("t=p=n=10 balanced, 10 s", "treatments 10\nperiods 10\nsubjects 10\ncarryover-model 1\nsubjects-optimization 1\nperiods-optimization 1\nseed SEED\ntime-limit 0.166667\n", "crossover", true);
+    return 0;
+  }
   const double minutes = argc > 1 ? std::atof(argv[1]) : 0.1;
   SetPopupsEnabled(false);
   std::printf("%-28s %9s %9s %8s %8s %10s\n", "case", "V", "known", "to best", "report", "moves");

@@ -5,15 +5,22 @@
 //
 //   cmake -S . -B build-bench -DORV_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target cyclic_design_bench && build-bench/bench/cyclic_design_bench 10
+//
+// With the argument "seeds" it runs instead the ten-seed comparison of
+// seed_comparison.h (ORV_BEFORE_LIBRARY: the library before the change) for
+// the annealing that no longer counts neutral moves as progress:
+//   ORV_BEFORE_LIBRARY=.../libOrvkit.so build-bench/bench/cyclic_design_bench seeds
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "blocks/cyclic_run_dialog.h"
 #include "blocks/cyclic_run_test_support.h"
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
+#include "seed_comparison.h"
 
 namespace {
 
@@ -36,6 +43,10 @@ struct Request {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "seeds") {
+    orv::bench::CompareOverSeeds("cyclic 41 k=5 r=5, 0.6 s", "1 0\n41 41 5 0 0 5\n0 0 1\n0 0 0\n1\n1\n1\nSEED\n0 0.01 0.01\n", "Block");
+    return 0;
+  }
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   const Request requests[] = {{7, 3, 3},    {13, 4, 4},   {21, 5, 5},  {31, 6, 6},
                               {50, 5, 4},   {64, 8, 8},   {100, 10, 5}, {150, 6, 6},

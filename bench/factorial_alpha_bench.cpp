@@ -10,6 +10,11 @@
 //
 //   cmake -S . -B build-bench -DORV_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target factorial_alpha_bench && build-bench/bench/factorial_alpha_bench 10
+//
+// With the argument "seeds" it runs instead the ten-seed comparison of
+// seed_comparison.h (ORV_BEFORE_LIBRARY: the library before the change) for
+// the annealing that no longer counts neutral moves as progress:
+//   ORV_BEFORE_LIBRARY=.../libOrvkit.so build-bench/bench/factorial_alpha_bench seeds
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +32,7 @@
 #include "frame/shared_globals.h"
 #include "platform/progress_view.h"
 #include "platform/runtime_random.h"
+#include "seed_comparison.h"
 
 namespace {
 
@@ -66,6 +72,11 @@ double MoveMicroseconds(const std::vector<int>& levels, int k, int s, int r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "seeds") {
+    orv::bench::CompareOverSeeds("2^4 k=8 s=2 r=2, 30 s", "1 1\n16 2 8 0 0 2\n0 1 0\n0 0 0\n1\n4 2 2 2 2\n1\nSEED\n0 0.5 0.5\n", "factorial");
+    orv::bench::CompareOverSeeds("2x4x6 k=8 s=6 r=3, 3 s", "1 1\n48 6 8 0 0 3\n0 1 0\n0 0 0\n1\n3 2 4 6\n1\nSEED\n0 0.05 0.05\nweights 1 0.1 0.1 1 0.25\n", "factorial");
+    return 0;
+  }
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   using Run = orv::designtest::FactorialAlphaRun;
   const Run requests[] = {

@@ -7,6 +7,11 @@
 //
 //   cmake -S . -B build-bench -DORV_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target factorial_design_bench && build-bench/bench/factorial_design_bench 10
+//
+// With the argument "seeds" it runs instead the ten-seed comparison of
+// seed_comparison.h (ORV_BEFORE_LIBRARY: the library before the change) for
+// the annealing that no longer counts neutral moves as progress:
+//   ORV_BEFORE_LIBRARY=.../libOrvkit.so build-bench/bench/factorial_design_bench seeds
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +27,7 @@
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
 #include "platform/progress_view.h"
+#include "seed_comparison.h"
 
 namespace {
 
@@ -86,6 +92,14 @@ Request Resolvable(Kind kind, std::vector<int> levels, int rows, int cols, int r
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "seeds") {
+    orv::bench::CompareOverSeeds("block 2x3x4 k=6 b=8 r=2, 3 s", "1 0\n24 8 6 0 0 2\n0 0 0\n0 0 0\n1\n3 2 3 4\n1\nSEED\n0 0.05 0.05\nweights 1 0.1 0.1 1 0.25\n", "factorial");
+    orv::bench::CompareOverSeeds("row-column 2x2x2, 1.2 s", "0 0\n4 4 2 2 4 2\n0 0 0\n0 0 0\n1\n2 2 2\n1\nSEED\n0 0.02 0.02\nweights 1 0.1 0.1 1 0.25\n", "factorial");
+    orv::bench::CompareOverSeeds("resolvable 2x3x4 k=6 r=3, 3 s", "1 1\n24 4 6 0 0 3\n0 0 0\n0 0 0\n1\n3 2 3 4\n1\nSEED\n0 0.05 0.05\nweights 1 0.1 0.1 1 0.25\n", "factorial");
+    orv::bench::CompareOverSeeds("latinized 2x3x4 k=6 r=4, 1.2 s", "1 1\n24 4 6 0 0 4\n0 0 0\n2 0 0\n1\n3 2 3 4\n1\nSEED\n0 0.02 0.02\nweights 1 0.1 0.1 1 0.25\n", "factorial");
+    orv::bench::CompareOverSeeds("res. row-col 2x2x3 3x4 r=3, 3 s", "0 1\n12 4 3 3 4 3\n0 0 0\n0 0 0\n1\n3 2 2 3\n1\nSEED\n0 0.05 0.05\nweights 1 0.1 0.1 1 0.25\n", "factorial");
+    return 0;
+  }
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   const Request requests[] = {
       {Kind::kBlock, {2, 2}, 2, 4, 2},          {Kind::kBlock, {2, 3}, 3, 4, 2},

@@ -8,10 +8,16 @@
 //
 //   cmake -S . -B build-bench -DORV_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target prep_design_bench && build-bench/bench/prep_design_bench 10
+//
+// With the argument "seeds" it runs instead the ten-seed comparison of
+// seed_comparison.h (ORV_BEFORE_LIBRARY: the library before the change) for
+// the annealing that no longer counts neutral moves as progress:
+//   ORV_BEFORE_LIBRARY=.../libOrvkit.so build-bench/bench/prep_design_bench seeds
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "blocks/prep_design.h"
 #include "blocks/prep_run_dialog.h"
@@ -22,6 +28,7 @@
 #include "frame/parameter_validation.h"
 #include "frame/shared_globals.h"
 #include "platform/runtime_random.h"
+#include "seed_comparison.h"
 
 namespace {
 
@@ -70,6 +77,10 @@ bool Choose(const Request& q, DesignParameters* p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "seeds") {
+    orv::bench::CompareOverSeeds("p-rep 20, 2 locations, 0.6 s", "1 2\n20 10 3 0 0 2\n0 0 0\n0 0 0\n1\n1\n1\nSEED\n0 0.01 0.01\np-rep 2 30 3.0 2\n", "Block");
+    return 0;
+  }
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   const int only = argc > 2 ? std::atoi(argv[2]) : 0;
   const Request requests[] = {{20, 2, 30},  {9, 3, 15},    {48, 3, 48},   {60, 4, 45},

@@ -11,14 +11,21 @@
 //
 //   cmake -S . -B build-bench -DORV_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target resolvable_rowcol_bench && build-bench/bench/resolvable_rowcol_bench 10
+//
+// With the argument "seeds" it runs instead the ten-seed comparison of
+// seed_comparison.h (ORV_BEFORE_LIBRARY: the library before the change) for
+// the annealing that no longer counts neutral moves as progress:
+//   ORV_BEFORE_LIBRARY=.../libOrvkit.so build-bench/bench/resolvable_rowcol_bench seeds
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "blocks/resolvable_block_run_dialog.h"
 #include "resolvable_peer_bench.h"
 #include "rowcol/resolvable_rowcol_run_dialog.h"
 #include "rowcol/resolvable_rowcol_run_test_support.h"
+#include "seed_comparison.h"
 
 namespace {
 
@@ -38,6 +45,10 @@ const char* Status(const CRunDialog& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "seeds") {
+    orv::bench::CompareOverSeeds("30 in 5x6, r=3, 3 s", "0 1\n30 6 5 5 6 3\n0 0 0\n0 0 0\n1\n1\n1\nSEED\n0 0.05 0.05\n", "Row-Column");
+    return 0;
+  }
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   constexpr double kNoPeer = 0.0;
   const Case cases[] = {

@@ -15,9 +15,15 @@
 //
 //   cmake -S . -B build-bench -DORV_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target spatial_stages_bench && build-bench/bench/spatial_stages_bench 3
+//
+// With the argument "seeds" it runs instead the ten-seed comparison of
+// seed_comparison.h (ORV_BEFORE_LIBRARY: the library before the change) for
+// the annealing that no longer counts neutral moves as progress:
+//   ORV_BEFORE_LIBRARY=.../libOrvkit.so build-bench/bench/spatial_stages_bench seeds
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <functional>
 
 #include "blocks/alpha_run_dialog.h"
@@ -31,6 +37,7 @@
 #include "rowcol/resolvable_rowcol_run_dialog.h"
 #include "rowcol/resolvable_rowcol_run_test_support.h"
 #include "rowcol/spatial_rowcol_run_dialog.h"
+#include "seed_comparison.h"
 
 namespace {
 
@@ -180,6 +187,12 @@ double ExchangeRate(const Case& c, const StageOne& stage, double seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "seeds") {
+    orv::bench::CompareOverSeeds("spatial block 25 k=5 r=3, 3 s", "1 1\n25 5 5 0 0 3\n0 0 0\n0 0 0\n1\n1\n1\nSEED\n0 0.05 0.05\nspatial 0 0.5 0.05\n", "Spatial");
+    orv::bench::CompareOverSeeds("spatial alpha 49 k=7 r=2, 1.2 s", "1 1\n49 7 7 0 0 2\n0 1 0\n0 0 0\n1\n1\n1\nSEED\n0 0.02 0.02\nspatial 1 0.5 0.02\n", "Spatial");
+    orv::bench::CompareOverSeeds("spatial row-col 25 5x5 r=3, 3 s", "0 1\n25 5 5 5 5 3\n0 0 0\n0 0 0\n1\n1\n1\nSEED\n0 0.05 0.05\nspatial 3 0.5 0.05\n", "Spatial");
+    return 0;
+  }
   const double seconds = argc > 1 ? std::atof(argv[1]) : 3.0;
   const Case cases[] = {
       {Family::kBlock, 25, 5, 5, 3},     {Family::kBlock, 50, 5, 10, 4},

@@ -14,17 +14,11 @@
 //
 //   cmake -S . -B build-bench -DORV_BENCH=ON -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build-bench --target nonres_block_bench && build-bench/bench/nonres_block_bench 4 10 100,5,5
-//
-// With the argument "seeds" it runs instead the ten-seed comparison of
-// seed_comparison.h (ORV_BEFORE_LIBRARY: the library before the change) for
-// the annealing that no longer counts neutral moves as progress:
-//   ORV_BEFORE_LIBRARY=.../libOrvkit.so build-bench/bench/nonres_block_bench seeds
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "bench_support.h"
 #include "blocks/nonres_block_run_dialog.h"
@@ -33,7 +27,6 @@
 #include "frame/message_gate.h"
 #include "frame/output_design.h"
 #include "frame/shared_globals.h"
-#include "seed_comparison.h"
 
 namespace {
 
@@ -75,10 +68,6 @@ constexpr double kNone = std::nan("");
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "seeds") {
-    orv::bench::CompareOverSeeds("50 in 50 blocks of 5, 0.6 s", "1 0\n50 50 5 0 0 5\n0 0 0\n0 0 0\n1\n1\n1\nSEED\n0 0.01 0.01\n", "Block");
-    return 0;
-  }
   const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
   const int seeds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
   const char* filter = argc > 3 ? argv[3] : nullptr;

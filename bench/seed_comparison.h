@@ -78,7 +78,7 @@ inline double RunOnce(const std::string& library, const std::string& request, co
   if (at != std::string::npos) text.replace(at, 4, std::to_string(seed));
   std::ofstream(std::string(dir) + "/r.req") << text;
   const std::string command = std::string("cd ") + dir + " && " + ORV_BENCH_ORVANE + " --library " + library +
-                              (crossover ? " --crossover" : "") + " r.req a.ans --log-option 1 > out.txt 2>&1";
+                              (crossover ? " --crossover r.req a.ans" : " r.req a.ans --log-option 1") + " > out.txt 2>&1";
   const int status = std::system(command.c_str());
   const double value = crossover && status != 0 ? 0.0 : LoggedValue(label, dir);
   std::system((std::string("rm -rf ") + dir).c_str());

@@ -15,13 +15,14 @@ constexpr auto kEach = FallbackRule::kEachWhenUnset;
 // them was measured over ten seeds per search; they stay counted where that
 // made designs worse: the resolvable block searches (equal and unequal
 // blocks: the median or the worst seed fell) and the two-stage row-column
-// search (the median fell on (100,10,20,2)); the pre-searches, whose effect
-// could not be told apart from that of the searches they serve, keep the
-// count too.
+// search (the median fell on (100,10,20,2)); also where nothing spoke for
+// the change: the non-resolvable block search (a continuous objective, no
+// neutral moves) and the pre-searches, whose effect could not be told apart
+// from that of the searches they serve.
 const SearchValues kValues[] = {
     // P    descent length             restart fallbacks                                  T0 rule       p      L+1    caps neutral
     {0.7, DescentLength::kAllMoves,    true,  FallbackRule::kBothWhenSmallestUnset, 0.01, 10.0, 10.0, 200.0, 1e-9, false, kUncapped, kUncapped, false},
-    {0.8, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped, false},
+    {0.8, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped, true},
     {0.8, DescentLength::kCappedMoves, true,  kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped, true},
     {0.8, DescentLength::kCappedMoves, true,  kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped, true},
     {0.7, DescentLength::kPasses,      false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-14, false, kUncapped, kUncapped, false},

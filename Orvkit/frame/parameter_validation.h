@@ -13,6 +13,43 @@
 
 namespace orv {
 
+// The historical refusal numbers of the request checks.
+enum ValidationError {
+  kErrBlockDesignFlag = 1,
+  kErrResolvableKind = 2,
+  kErrTreatmentsBelowTwo = 3,
+  kErrBlocksBelowTwo = 4,
+  kErrPlotsBelowTwo = 5,
+  kErrRowsBelowTwo = 6,
+  kErrColumnsBelowTwo = 7,
+  kErrReplicatesBelowTwo = 8,
+  kErrTwoStageFlag = 9,
+  kErrAlphaFlag = 10,
+  kErrCyclicFlag = 11,
+  kErrLatinizedBlocksRange = 12,
+  kErrLatinizedRowsRange = 13,
+  kErrLatinizedColumnsRange = 14,
+  kErrReplicateGroupsRange = 15,
+  kErrTreatmentFactorsRange = 16,
+  kErrFactorLevels = 17,
+  kErrTreatmentGroupsRange = 18,
+  kErrTreatmentGroupSizes = 19,
+  kErrPrepTreatments = 25,
+  kErrPrepLocations = 26,
+  kErrPrepUnits = 28,
+  kErrSpatialFlag = 31,
+  kErrSpatialType = 32,
+  kErrRowColumnWeightNegative = 33,
+  kErrRowWeightNegative = 34,
+  kErrColumnWeightNegative = 35,
+  kErrMainWeightNegative = 36,
+  kErrInteractionWeightNegative = 37,
+  kErrResolvableBlockSizes = 301,
+  kErrResolvableRowColumnSizes = 302,
+  kErrNonResolvableBlockSizes = 303,
+  kErrNonResolvableRowColumnSizes = 304,
+};
+
 // Refusals beyond the historical numbers: requests that would otherwise read
 // or write past a table, divide by zero or overflow a size. They come after
 // the historical checks (except where they guard a table that a historical
@@ -65,10 +102,12 @@ struct ValidationRefusal {
   std::string text;
 };
 
-// Runs the ordered checks on the raw values and the record. On success maps
-// the raw values into the record, sets *plotCount (the plots of all
-// randomisations) and returns true. On the first refusal fills *refusal and
-// returns false; the record then keeps its values, except that a partially
+// Runs the ordered checks on the raw values and the record (design kind,
+// partially replicated units, flags, layout counts, latinized counts, groups
+// and factors, weights, sizes by kind, spatial type, then the library's
+// limits). On success maps the raw values into the record, sets *plotCount
+// (the plots of all randomisations) and returns true. On the first refusal
+// fills *refusal and returns false; the record then keeps its values, except that a partially
 // replicated request has its Replicates and raw plots and blocks set before
 // the later checks use them (and DesignType follows the block-design flag).
 bool ValidateRequest(DesignParameters& record, RawRequestValues& raw, ValidationRefusal* refusal,

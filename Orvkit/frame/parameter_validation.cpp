@@ -420,6 +420,44 @@ bool CheckSpatialStage(RequestCheck& c) {
                       p.NumberTreatments, raw.plots);
     }
   }
+  // Blocks of two sizes are searched by a stage with no spatial step after it.
+  if (c.block && raw.plots > 0 && p.NumberTreatments % raw.plots != 0) {
+    return c.Refuse(kErrSpatialUnequalBlocks,
+                    "Spatial resolvable block designs need iTreatments(%d) to be a multiple of "
+                    "iPlots(%d): designs with blocks of two sizes have no spatial stage",
+                    p.NumberTreatments, raw.plots);
+  }
+  return true;
+}
+
+// The factorial searches place every treatment by its factor levels only:
+// nested treatment groups would be ignored.
+bool CheckFactorialNesting(RequestCheck& c) {
+  const DesignParameters& p = c.p;
+  if (p.NumberOfFactors > 1 && p.NumberOfNestedGroups > 1) {
+    return c.Refuse(kErrFactorialNestedGroups,
+                    "Factorial designs (iTreatmentFactors=%d) cannot have nested treatment groups "
+                    "(TreatmentGroups=%d): the factorial searches do not use them",
+                    p.NumberOfFactors, p.NumberOfNestedGroups);
+  }
+  return true;
+}
+
+// Replicate groups place latinized groups over stacks of replicates. Without
+// latinized blocks, columns or rows the factorial searches and the one-stage
+// resolvable row-column search have no layout for them.
+bool CheckReplicateGroupsLatinized(RequestCheck& c) {
+  const DesignParameters& p = c.p;
+  const bool latinized = c.raw.latinizedBlocks > 0 || p.NumberOfContiguousColumns > 0 ||
+                         p.NumberOfContiguousRows > 0;
+  const bool searched = p.NumberOfFactors > 1 || (!c.block && !p.TwoStage);
+  if (p.Resolvable == 1 && p.NumberOfLongColumnGroups > 1 && !latinized && searched) {
+    return c.Refuse(kErrReplicateGroupsUnlatinized,
+                    "Replicate groups (iReplicateGroups=%d) need latinized blocks, columns or rows "
+                    "in this design: give ELatinizedBlocks, iLatinizedColumns or iLatinizedRows, or "
+                    "one replicate group",
+                    p.NumberOfLongColumnGroups);
+  }
   return true;
 }
 
@@ -510,6 +548,9 @@ constexpr Check kRequestChecks[] = {
     CheckFactorialLimits,
     CheckSpatialStage,
     CheckPlotCount,
+    // Combinations the searches cannot honour.
+    CheckFactorialNesting,
+    CheckReplicateGroupsLatinized,
 };
 
 }  // namespace
@@ -615,12 +656,13 @@ int CheckBlockStageConnectable(const DesignParameters& p) {
       v, b, k);
 }
 
-// The factorial row-column searches (one stage, or the second after a block
-// or alpha stage) start from a design made connected by random
+// The resolvable row-column searches (factorial or not; one stage, or the
+// second after a block or alpha stage) and the non-resolvable factorial
+// row-column search start from a design made connected by random
 // interchanges; they are refused when no connected design of their sizes
 // exists.
-int CheckFactorialRowColumnConnectable(const DesignParameters& p) {
-  if (!p.Factorial || p.DesignType != 1) return 1;
+int CheckRowColumnConnectable(const DesignParameters& p) {
+  if (p.DesignType != 1) return 1;
   const int v = p.NumberTreatments, rows = p.BlockSize, cols = p.BlocksPerReplicate;
   if (p.Resolvable == 1) {
     // r replicates of rows x cols: r (rows - 1)(cols - 1) residual degrees
@@ -632,7 +674,7 @@ int CheckFactorialRowColumnConnectable(const DesignParameters& p) {
         "1): it needs more replicates",
         v, p.Replicates, rows, cols);
   }
-  if (p.Resolvable != 0 || p.SolutionMethod != 3) return 1;
+  if (!p.Factorial || p.Resolvable != 0 || p.SolutionMethod != 3) return 1;
   if (!RowColumnDesignNeverConnected(v, rows, cols)) return 1;
   return RefuseCheck(
       "A non-resolvable row-column design of %d treatments in %d rows and %d columns can never "
@@ -739,7 +781,7 @@ int CheckDesignParameters(DesignParameters& p) {
   }
   if (p.SolutionMethod == 1 && p.Nested == 1) return RefuseCheck("Cyclic designs cannot be nested");
   if (!CheckBlockStageConnectable(p)) return 0;
-  return CheckFactorialRowColumnConnectable(p);
+  return CheckRowColumnConnectable(p);
 }
 
 }  // namespace orv

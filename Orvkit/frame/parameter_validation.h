@@ -71,6 +71,10 @@ enum ValidationLimitError {
   kErrSpatialModelIdentity = 322,
   kErrSpatialAlphaContiguous = 323,
   kErrSpatialAlphaPadded = 324,
+  kErrSpatialUnequalBlocks = 325,
+  // Combinations the searches would accept and then ignore or fail on.
+  kErrFactorialNestedGroups = 326,
+  kErrReplicateGroupsUnlatinized = 327,
 };
 
 constexpr int kMaxGroupCount = 100;        // nested groups and long column groups

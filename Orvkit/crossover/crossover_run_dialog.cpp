@@ -62,7 +62,7 @@ int CXRunDialog::OnInitDialog() {
   ShowDlgItem(orv::IDC_CROSSOVER_STOP, true);
   EnableDlgItem(orv::IDC_CROSSOVER_STOP, m_RunOptions.bInteractiveMode != 0);
 
-  m_bRunning = 1;
+  // m_bRunning stays as the pump in ClearModelTable left it: a Stop there holds.
   for (auto& row : m_szDisplay)
     for (auto& cell : row) cell[0] = '\0';
   m_nProgressLines = 0;

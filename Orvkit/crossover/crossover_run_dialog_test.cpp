@@ -67,6 +67,22 @@ TEST(CXRunDialog, StopIsShownAndEnabledOnlyInInteractiveRuns) {
   }
 }
 
+// A Stop handled by the first pump, while the window clears its table,
+// reaches the search: it starts with m_bRunning 0.
+TEST(CXRunDialog, AStopBeforeTheSearchIsNeverLost) {
+  struct Recording : CXRunDialog {
+    int runningAtStart = -1;
+    void RunDesign() override { runningAtStart = m_bRunning; }
+  };
+  orv::TestHooks hooks;
+  SetPopupsEnabled(false);
+  hooks.events.At(1, {orv::RunEventKind::Stop});
+  Recording window;
+  window.DoModal();
+  EXPECT_EQ(hooks.events.Pumps(), 1);
+  EXPECT_EQ(window.runningAtStart, 0);
+}
+
 TEST(CXRunDialog, HiddenWindowWritesNoTableRows) {
   OpenedWindow w(0, 0);
   const double values[3] = {0.5, 0.25, 0.125};

@@ -142,7 +142,9 @@ bool CheckLayoutCounts(RequestCheck& c) {
   if (c.block) {
     if (raw.blocks < 2) return c.Refuse(kErrBlocksBelowTwo, "BlocksPerReplicate=%d out of range, must be >=2", raw.blocks);
     if (raw.plots < 2) return c.Refuse(kErrPlotsBelowTwo, "iPlots=%d out of range, must be >=2", raw.plots);
-  } else {
+  } else if (!c.prep) {
+    // A partially replicated row-column design is laid out by its units per
+    // block: the request's rows and columns are not used.
     if (raw.rows < 2) return c.Refuse(kErrRowsBelowTwo, "iRows=%d out of range, must be >=2", raw.rows);
     if (raw.columns < 2) return c.Refuse(kErrColumnsBelowTwo, "iColumns=%d out of range, must be >=2", raw.columns);
   }

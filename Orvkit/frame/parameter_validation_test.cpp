@@ -361,6 +361,16 @@ TEST(ValidateRequest, PlotCountsByKind) {
   EXPECT_EQ(6, prep.p.BlocksPerReplicate);
   EXPECT_EQ(2, prep.p.Replicates);
 
+  // Its rows and columns are not used: 0 x 0 lays out the same design.
+  Request prepWithoutRows;
+  MakePartiallyReplicated(prepWithoutRows);
+  MakeRowColumn(prepWithoutRows, 0, 0);
+  prepWithoutRows.p.NumberOfRandomisations = 2;
+  ASSERT_TRUE(Validate(prepWithoutRows, &plots));
+  EXPECT_EQ(2 * 2 * 3 * 6, plots);
+  EXPECT_EQ(3, prepWithoutRows.p.BlockSize);
+  EXPECT_EQ(6, prepWithoutRows.p.BlocksPerReplicate);
+
   // The plot cap itself is accepted.
   Request atCap;
   MakeNonResolvable(atCap, 2000);

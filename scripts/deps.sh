@@ -8,6 +8,10 @@ missing=()
 for p in "${pkgs[@]}"; do dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p"); done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=; [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+  # Another package installer (unattended upgrades, a second apt) may hold
+  # the lock: apt waits for it instead of failing at once (exit 100).
+  lock_wait=(-o DPkg::Lock::Timeout=600)
+  echo "deps.sh: installing ${missing[*]} (waiting up to 10 minutes if another package installer holds the lock)" >&2
+  $SUDO apt-get "${lock_wait[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${lock_wait[@]}" install -y -qq "${missing[@]}"
 fi

@@ -113,6 +113,13 @@ TEST(CXRunDialog, TheModelTableScrollsAfterFourRows) {
     EXPECT_EQ(w.window.GetDlgItemText(orv::kCrossoverTableCells[row][3]), std::to_string(call));
   }
   for (int id : orv::kCrossoverEfficiencyCells) EXPECT_EQ(w.window.GetDlgItemText(id), "");
+  // The view gets the column titles, then every row as a line.
+  const auto& lines = w.hooks.view.valueLines;
+  ASSERT_EQ(7u, lines.size());
+  EXPECT_EQ(lines[0], (std::vector<std::string>{"  Direct", "  Cross.", "  Adjac.", "    Time"}));
+  EXPECT_EQ(lines[1][0], "  1.5000");
+  EXPECT_EQ(lines[1][1], "  1.2500");
+  EXPECT_EQ(lines[6][3], "       6");
 }
 
 TEST(CXRunDialog, ColoursOfTheItems) {

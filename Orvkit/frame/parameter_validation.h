@@ -109,9 +109,10 @@ struct ValidationRefusal {
 // Runs the ordered checks on the raw values and the record (design kind,
 // partially replicated units, flags, layout counts, latinized counts, groups
 // and factors, weights, sizes by kind, spatial type, then the library's
-// limits). On success maps the raw values into the record, sets *plotCount
-// (the plots of all randomisations) and returns true. On the first refusal
-// fills *refusal and returns false; the record then keeps its values, except that a partially
+// limits and the combinations the searches cannot honour). On success maps
+// the raw values into the record, sets *plotCount (the plots of all
+// randomisations) and returns true. On the first refusal fills *refusal and
+// returns false; the record then keeps its values, except that a partially
 // replicated request has its Replicates and raw plots and blocks set before
 // the later checks use them (and DesignType follows the block-design flag).
 bool ValidateRequest(DesignParameters& record, RawRequestValues& raw, ValidationRefusal* refusal,

@@ -26,11 +26,18 @@ void StripCarriageReturn(std::string& line) {
 }
 
 // The lines of a request file joined into one, carriage returns dropped. A
-// path that is no readable file is noted in the response and stays the text.
+// path that is no readable file is noted in the response and stays the text;
+// one that cannot be examined (a missing file) is noted with the system's
+// reason unless it is JSON text itself (such as [1]).
 std::string ReadRequestFile(const std::string& path, std::ostream& notes) {
   boost::system::error_code ec;
   if (!boost::filesystem::is_regular_file(path, ec)) {
-    if (!ec) notes << "ERROR: Invalid JSON filename : " << path << std::endl;
+    rapidjson::Document asText;
+    if (!ec) {
+      notes << "ERROR: Invalid JSON filename : " << path << std::endl;
+    } else if (asText.Parse(path.c_str()).HasParseError()) {
+      notes << "ERROR: Invalid JSON filename : " << path << " (" << ec.message() << ")" << std::endl;
+    }
     return path;
   }
   std::ifstream file(path);

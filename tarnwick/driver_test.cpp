@@ -87,10 +87,12 @@ TEST(Driver, UnreadableRequestsAreParseFailures) {
       {{"-j", "stdin"}, "", ParseFailure("JSON error")},
       {{"-j", "{\"numplots\":"}, "", ParseFailure("JSON error")},
       {{"-j", "{} trailing"}, "", ParseFailure("JSON error")},
-      {{"-j", dir.File("missing.json")}, "", ParseFailure("JSON error")},
+      {{"-j", dir.File("missing.json")}, "",
+       "ERROR: Invalid JSON filename : " + dir.File("missing.json") + " (No such file or directory)\n" +
+           ParseFailure("JSON error")},
       {{"-j", dir.path()}, "", "ERROR: Invalid JSON filename : " + dir.path() + "\n" + ParseFailure("JSON error")},
       {{"-j", "'"}, "", ParseFailure("invalid string position")},
-      {{"-j", "'x"}, "", ParseFailure("JSON error")},  // leaves an empty path
+      {{"-j", "'x"}, "", "ERROR: Invalid JSON filename :  (No such file or directory)\n" + ParseFailure("JSON error")},  // leaves an empty path
   };
   for (const auto& c : cases) {
     const Outcome o = RunWith(c.args, c.stdinText);

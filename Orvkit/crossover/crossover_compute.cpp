@@ -1,6 +1,7 @@
 #include "crossover/crossover_compute.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "crossover/crossover_over_dialog.h"
 #include "frame/message_gate.h"
@@ -22,7 +23,7 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
                            DesignLabels labels, CrossoverResults* results, char* errorText,
                            size_t errorCapacity) {
   [[maybe_unused]] ModuleStateGuard guard;
-  std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", "Valid design parameters");
+  std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kValidCrossoverParameters);
   if (!CheckCrossoverParameters(parameters)) {
     char text[sizeof g_MessageBuffer + 64];
     std::snprintf(text, sizeof text, "Invalid design parameters: %s", g_MessageBuffer);
@@ -60,6 +61,10 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
   release.m_CrossoverParameters = parameters;
   release.FreeCrossoverOutputDesign();
 
+  // A run without a design says what happened, unless it named its reason.
+  if (!found && std::strcmp(g_MessageBuffer, kValidCrossoverParameters) == 0) {
+    std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kNoCrossoverDesign);
+  }
   CopyError(errorText, errorCapacity, g_MessageBuffer);
   return found;
 }

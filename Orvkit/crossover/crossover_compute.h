@@ -23,15 +23,23 @@ constexpr char kNoBalancedDesign[] = "no design met the subject and period balan
 // Returns 1 when a design was found. errorText (errorCapacity bytes, cut and
 // terminated) receives in every case a text: the refusal of the check (the
 // box "Invalid design parameters: ..." with the caption "Fatal error" shown
-// through the gate, no window opened), or "Valid design parameters" after a
-// run (with the box "Check design parameters", caption "No design
-// generated", when nothing was found; results and labels are then left
-// untouched and no report is written). A run that searched from a connected
-// start but recorded nothing because no design met the balance bounds gives
-// kNoBalancedDesign instead, as the box's text and as errorText. options.fTimeStage1 is the search's
+// through the gate, no window opened), "Valid design parameters" after a run
+// that found a design, or the reason when nothing was found (with the box
+// "Check design parameters", caption "No design generated"; results and labels
+// are then left untouched and no report is written): kNoBalancedDesign when the
+// search ran from a connected start but no design met the balance bounds,
+// else the search's own reason, else kNoCrossoverDesign. options.fTimeStage1 is the search's
 // time limit in minutes.
 int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters parameters,
                            DesignLabels labels, CrossoverResults* results, char* errorText,
                            size_t errorCapacity);
+
+// The text of a run that found a design, and of one that found none without
+// a reason of its own (the start never connected, or a Stop before the first
+// design).
+constexpr char kValidCrossoverParameters[] = "Valid design parameters";
+constexpr char kNoCrossoverDesign[] =
+    "no design generated: the search ended before it recorded a design (a start design that could "
+    "not be made connected within the time limit, or a stop); check the design parameters";
 
 }  // namespace orv

@@ -134,7 +134,7 @@ TEST_F(ComputeCrossoverTest, LabelCellsTooSmallAreRefusedBeforeTheSearch) {
 TEST_F(ComputeCrossoverTest, StoppedBeforeAnyDesignLeavesResultsAndLabels) {
   clock.stopAt = 2;  // the first pump of the repair
   EXPECT_EQ(0, Compute(0.05));
-  EXPECT_STREQ("Valid design parameters", error);
+  EXPECT_STREQ(kNoCrossoverDesign, error);
   EXPECT_EQ("No design generated : Check design parameters\n", gate.Text());
   EXPECT_TRUE(ResultsUntouched());
   for (char c : labels) ASSERT_EQ('x', c);
@@ -154,7 +154,7 @@ TEST_F(ComputeCrossoverTest, NoConnectedDesignEndsAtTheTimeLimit) {
   record.SubjectsOptimization = 0;
   record.FixedPeriods = 1;
   EXPECT_EQ(0, Compute(2.0));
-  EXPECT_STREQ("Valid design parameters", error);
+  EXPECT_STREQ(kNoCrossoverDesign, error);
   EXPECT_EQ("No design generated : Check design parameters\n", gate.Text());
   EXPECT_GT(slow.pumps, 5 * 120);
   EXPECT_LT(slow.pumps, 5 * 130);

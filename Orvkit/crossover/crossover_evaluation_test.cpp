@@ -167,6 +167,29 @@ TEST(EvaluateCrossoverDesign, RefusesArgumentsOutsideItsTablesWithNothingRead) {
     EXPECT_EQ(eff[2], 0.0);
   }
 
+  // The errors the search refuses: model 3, and an exponential parameter
+  // outside (-1, 1) (its within-subject matrix is not positive definite).
+  const struct {
+    int correlation;
+    double parameter;
+    const char* text;
+  } correlations[] = {
+      {3, 0.0, "CorrelationModel=3 out of range, must be 0 to 2"},
+      {2, 1.5, "CorrelationParameter=1.5 out of range, must lie strictly between -1 and 1"},
+      {2, 5.0, "CorrelationParameter=5 out of range, must lie strictly between -1 and 1"},
+      {2, -1.0, "CorrelationParameter=-1 out of range, must lie strictly between -1 and 1"},
+  };
+  for (const auto& c : correlations) {
+    SCOPED_TRACE(c.text);
+    double eff[3] = {-1.0, -1.0, -1.0};
+    char reason[100] = "";
+    EXPECT_EQ(Orvane_evaluateCrossover(&record, 1, 3, 3, 6, w3.cells.data(), 0.0, 0, eff, c.correlation,
+                                       c.parameter, 1, nullptr, nullptr, nullptr, reason, sizeof reason),
+              0);
+    EXPECT_STREQ(reason, c.text);
+    EXPECT_EQ(eff[0], 0.0);
+  }
+
   CrossoverParameters factorial = DefaultRecord();
   factorial.FactorialTreatments = 1;
   const int levels[2] = {2, 3};  // product 6, not 4

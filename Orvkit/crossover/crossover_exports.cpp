@@ -53,8 +53,10 @@ int Orvane_evaluateCrossover(const CrossoverParameters* record, int model, int t
   }
 
   [[maybe_unused]] orv::ModuleStateGuard guard;
-  const std::string refusal = orv::CrossoverEvaluationRefusal(
+  std::string refusal = orv::CrossoverEvaluationRefusal(
       model, t, periods, subjects, rows.data(), placebos, correlationModel, factorial, factors, levels);
+  // The search's correlation check: an evaluation takes the same errors.
+  if (refusal.empty()) refusal = CrossoverCorrelationRefusal(correlationModel, correlationParameter);
   if (!refusal.empty()) return refuse(refusal);
   record->EvaluateCrossoverDesign(model, t, periods, subjects, rows.data(), proportion, placebos,
                                   efficiency, correlationModel, correlationParameter, factors,

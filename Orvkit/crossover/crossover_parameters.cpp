@@ -59,16 +59,32 @@ void SpreadReplications(CrossoverParameters& r, int units) {
     if (r.TreatmentReplication[i] != r.TreatmentReplication[i - 1]) r.UnequalReplication = 1;
 }
 
+}  // namespace
+
+std::string CrossoverCorrelationRefusal(int correlationModel, double correlationParameter) {
+  char text[128];
+  if (correlationModel < kUncorrelated || correlationModel > kExponentialVariance) {
+    std::snprintf(text, sizeof text, "CorrelationModel=%d out of range, must be 0 to 2", correlationModel);
+    return text;
+  }
+  if (correlationModel == kExponentialVariance && !(std::fabs(correlationParameter) < 1.0)) {
+    std::snprintf(text, sizeof text,
+                  "CorrelationParameter=%g out of range, must lie strictly between -1 and 1",
+                  correlationParameter);
+    return text;
+  }
+  return std::string();
+}
+
+namespace {
+
 // Limits that keep every later table index in range.
 int CheckLimits(const CrossoverParameters& r) {
   const int t = r.NumberOfTreatments, P = r.NumberOfPeriods;
   if (r.CarryoverModel < 0 || r.CarryoverModel >= kCrossoverModels)
     return Refuse("CarryoverModel=%d out of range, must be 0 to 8", r.CarryoverModel);
-  if (r.CorrelationModel < kUncorrelated || r.CorrelationModel > kExponentialVariance)
-    return Refuse("CorrelationModel=%d out of range, must be 0 to 2", r.CorrelationModel);
-  if (r.CorrelationModel == kExponentialVariance && !(std::fabs(r.CorrelationParameter) < 1.0))
-    return Refuse("CorrelationParameter=%g out of range, must lie strictly between -1 and 1",
-                  r.CorrelationParameter);
+  const std::string correlation = CrossoverCorrelationRefusal(r.CorrelationModel, r.CorrelationParameter);
+  if (!correlation.empty()) return Refuse("%s", correlation.c_str());
   if (r.FixedPeriods < 0 || r.FixedPeriods > P)
     return Refuse("FixedPeriods=%d out of range, must be 0 to %d", r.FixedPeriods, P);
   for (int i = 0; i < t; ++i)

@@ -22,6 +22,7 @@
 //   if (!CheckCrossoverParameters(p)) puts(g_MessageBuffer);
 #include <cstddef>
 #include <cstdio>
+#include <string>
 
 constexpr int kCrossoverMaxTreatments = 50;     // ContrastWeights covers 50 treatments
 constexpr int kCrossoverReplicationSlots = 200;
@@ -179,6 +180,13 @@ inline void SetCrossoverDefaults(CrossoverParameters& record) {
 // number t, or "(a,b,...)" with the factor levels of a factorial treatment),
 // without its terminator: a label cell needs one byte more.
 size_t LongestTreatmentLabel(const CrossoverParameters& record);
+
+// Why the errors' correlation within subjects cannot be used, or empty: a
+// model other than 0 (uncorrelated), 1 (linear variance) or 2 (exponential),
+// or an exponential parameter outside (-1, 1), whose within-subject matrix
+// is not positive definite. The search's check and the evaluation entry
+// both refuse with it.
+std::string CrossoverCorrelationRefusal(int correlationModel, double correlationParameter);
 
 // Normalises and validates a record: spreads N P evenly over the treatments
 // when TreatmentReplication does not add up to it, sets UnequalReplication,

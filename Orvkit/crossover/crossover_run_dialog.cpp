@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "crossover/crossover_tables.h"
 #include "frame/output_design.h"
@@ -9,6 +11,7 @@
 #include "frame/window_events.h"
 #include "platform/clock.h"
 #include "platform/fatal_exit.h"
+#include "platform/progress_view.h"
 
 namespace {
 
@@ -62,7 +65,7 @@ int CXRunDialog::OnInitDialog() {
   ShowDlgItem(orv::IDC_CROSSOVER_STOP, true);
   EnableDlgItem(orv::IDC_CROSSOVER_STOP, m_RunOptions.bInteractiveMode != 0);
 
-  m_bRunning = 1;
+  // m_bRunning stays as the pump in ClearModelTable left it: a Stop there holds.
   for (auto& row : m_szDisplay)
     for (auto& cell : row) cell[0] = '\0';
   m_nProgressLines = 0;
@@ -138,6 +141,23 @@ void CXRunDialog::WriteTableRow(const double* values, int columns) {
     std::snprintf(m_szDisplay[row][column], sizeof m_szDisplay[row][column], "%6.4lf", values[column]);
   std::snprintf(m_szTimes[row], sizeof m_szTimes[row], "%ld", seconds);
   ShowTableRow(row);
+  // The view gets the row as a line, under the window's column titles.
+  auto padded = [](const std::string& text) {
+    char cell[32];
+    std::snprintf(cell, sizeof cell, "%8s", text.c_str());
+    return std::string(cell);
+  };
+  std::vector<std::string> cells;
+  if (n == 0) {
+    for (int column = 0; column < columns; ++column)
+      cells.push_back(padded(GetDlgItemText(orv::IDC_CROSSOVER_HEADERS[column])));
+    cells.push_back(padded(GetDlgItemText(orv::IDC_CROSSOVER_TIME_HEADER)));
+    orv::CurrentRunView().ValueLine(cells);
+    cells.clear();
+  }
+  for (int column = 0; column < columns; ++column) cells.push_back(padded(m_szDisplay[row][column]));
+  cells.push_back(padded(m_szTimes[row]));
+  orv::CurrentRunView().ValueLine(cells);
   PumpMessages();
   m_nProgressLines = n + 1;
 }

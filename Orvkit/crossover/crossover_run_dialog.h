@@ -12,6 +12,7 @@
 #include "crossover/crossover_parameters.h"
 #include "frame/ghost_dialog.h"
 #include "frame/run_options.h"
+#include "platform/run_window_ids.h"  // IDC_CROSSOVER_STATUS
 
 namespace orv {
 constexpr unsigned IDD_CROSSOVER_RUN_WINDOW = 239;
@@ -21,7 +22,6 @@ constexpr int IDC_CROSSOVER_MODEL = 1980;           // group box: the model line
 constexpr int IDC_CROSSOVER_HEADERS[3] = {1208, 1209, 1210};
 constexpr int IDC_CROSSOVER_TIME_HEADER = 1213;
 constexpr int IDC_CROSSOVER_STATUS_LABEL = 1211;
-constexpr int IDC_CROSSOVER_STATUS = 1243;
 constexpr int IDC_CROSSOVER_STOP = 4245;
 // Model table: rows 1-4, three value cells and the seconds cell each.
 constexpr int kCrossoverTableCells[4][4] = {

@@ -67,6 +67,22 @@ TEST(CXRunDialog, StopIsShownAndEnabledOnlyInInteractiveRuns) {
   }
 }
 
+// A Stop handled by the first pump, while the window clears its table,
+// reaches the search: it starts with m_bRunning 0.
+TEST(CXRunDialog, AStopBeforeTheSearchIsNeverLost) {
+  struct Recording : CXRunDialog {
+    int runningAtStart = -1;
+    void RunDesign() override { runningAtStart = m_bRunning; }
+  };
+  orv::TestHooks hooks;
+  SetPopupsEnabled(false);
+  hooks.events.At(1, {orv::RunEventKind::Stop});
+  Recording window;
+  window.DoModal();
+  EXPECT_EQ(hooks.events.Pumps(), 1);
+  EXPECT_EQ(window.runningAtStart, 0);
+}
+
 TEST(CXRunDialog, HiddenWindowWritesNoTableRows) {
   OpenedWindow w(0, 0);
   const double values[3] = {0.5, 0.25, 0.125};
@@ -97,6 +113,13 @@ TEST(CXRunDialog, TheModelTableScrollsAfterFourRows) {
     EXPECT_EQ(w.window.GetDlgItemText(orv::kCrossoverTableCells[row][3]), std::to_string(call));
   }
   for (int id : orv::kCrossoverEfficiencyCells) EXPECT_EQ(w.window.GetDlgItemText(id), "");
+  // The view gets the column titles, then every row as a line.
+  const auto& lines = w.hooks.view.valueLines;
+  ASSERT_EQ(7u, lines.size());
+  EXPECT_EQ(lines[0], (std::vector<std::string>{"  Direct", "  Cross.", "  Adjac.", "    Time"}));
+  EXPECT_EQ(lines[1][0], "  1.5000");
+  EXPECT_EQ(lines[1][1], "  1.2500");
+  EXPECT_EQ(lines[6][3], "       6");
 }
 
 TEST(CXRunDialog, ColoursOfTheItems) {

@@ -1,6 +1,8 @@
 #include "factorial/factorial_effects.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <limits>
 
 #include "factorial/factorial_globals.h"
@@ -44,6 +46,13 @@ bool FactorialEffects::SetUp(const DesignParameters& p, const FactorialShape& sh
   }
   double sum = 0.0;
   for (double w : W_) sum += w;
+  if (!std::isfinite(sum)) {
+    // Finite weights near DBL_MAX overflow their sum: scaled by the largest
+    // first, they sum to at most the effect count.
+    const double largest = *std::max_element(W_.begin(), W_.end());
+    sum = 0.0;
+    for (double& w : W_) sum += (w /= largest);
+  }
   assert(sum > 0.0);
   for (double& w : W_) w /= sum;
 

@@ -73,6 +73,9 @@ TEST(FactorialEffects, WeightsAddUpToOne) {
       {{2, 2, 2}, 1.0, 0.25, {4.0 / 15, 4.0 / 15, 4.0 / 15, 1.0 / 15, 1.0 / 15, 1.0 / 15}},
       {{2, 3}, 0.5, 0.1, {5.0 / 11, 5.0 / 11, 1.0 / 11}},  // validation's defaults
       {{2, 3}, 1.0, 0.0, {0.5, 0.5, 0.0}},                 // interactions not scored
+      // Weights near DBL_MAX: their sum overflows, their shares do not.
+      {{2, 2, 2}, 1e308, 1.0, {1.0 / 3, 1.0 / 3, 1.0 / 3, 0.0, 0.0, 0.0}},
+      {{2, 3}, 1e308, 1e308, {1.0 / 3, 1.0 / 3, 1.0 / 3}},
   };
   for (const Case& c : cases) {
     FactorialEffects effects;

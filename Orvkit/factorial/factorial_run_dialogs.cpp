@@ -233,8 +233,7 @@ void CRESALPHAFACTBLOCKRunDialog::GenerateDesign(int***, bool) {
                   "can be connected: its blocks need %d generators, more than (block size - 1) x "
                   "(replicates - 1) = %d. Use more replicates or larger blocks",
                   v, k, r, generators, (k - 1) * (r - 1));
-    GatedMessageBox(text, "Invalid design parameters", MB_ICONHAND);
-    StopSearch();
+    RefuseParameters(text);
     return;
   }
   orv::Srand(static_cast<uint32_t>(p.Seed_annealing));

@@ -160,6 +160,13 @@ int NoDesignGenerated() {
   return 0;
 }
 
+// A refusal of the request's sizes, from the parameter check or a stage:
+// "Fatal error" on standard error (or a box) and the reason as the call's text.
+void ReportRefusal(const std::string& refusal) {
+  const std::string boxText = "Invalid design parameters: " + refusal;
+  MessageBoxOrStderr(nullptr, boxText.c_str(), "Fatal error", MB_OK);
+}
+
 StageKey KeyOf(const DesignParameters& parameters) {
   StageKey key;
   key.designType = parameters.DesignType;
@@ -172,9 +179,9 @@ StageKey KeyOf(const DesignParameters& parameters) {
   return key;
 }
 
-// Runs the stages in turn and writes the found design: 1, 0 (no design, or
-// the writer failed with its reason in g_MessageBuffer), kComputeOutOfMemory
-// or kComputeInterrupted.
+// Runs the stages in turn and writes the found design: 1, 0 (no design, a
+// stage refused its sizes, or the writer failed; the reason in
+// g_MessageBuffer), kComputeOutOfMemory or kComputeInterrupted.
 int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParameters& parameters,
                       PlotLabelTable labels) {
   // Earlier windows live until the stages after them have run.
@@ -194,6 +201,11 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
     window->DoModal();
     if (window->m_bOutOfMemory) return kComputeOutOfMemory;
     found = window->m_bDesignFound;
+    if (!found && !window->m_Refusal.empty()) {
+      ReportRefusal(window->m_Refusal);
+      SetMessageBuffer(window->m_Refusal.c_str());
+      return 0;
+    }
     windows.push_back(std::move(window));
     if (!found) return NoDesignGenerated();
   }
@@ -226,8 +238,7 @@ int ComputeDesign(void* parent, RunOptions options, DesignParameters parameters,
 
   if (!CheckDesignParameters(parameters)) {
     const std::string refusal = g_MessageBuffer;
-    const std::string boxText = "Invalid design parameters: " + refusal;
-    MessageBoxOrStderr(nullptr, boxText.c_str(), "Fatal error", MB_OK);
+    ReportRefusal(refusal);
     errorText = refusal;
     return 0;
   }

@@ -185,6 +185,8 @@ struct StageRun {
 // clock until its time limit, storing a design when its script says so.
 // Makes every StubStage's search fail to allocate.
 bool g_StageOutOfMemory = false;
+// Makes every StubStage refuse its sizes with this reason.
+const char* g_StageRefusal = nullptr;
 
 class StubStage : public CRunDialog {
  public:
@@ -194,6 +196,10 @@ class StubStage : public CRunDialog {
 
   void RunDesign() override {
     if (g_StageOutOfMemory) throw std::bad_alloc();
+    if (g_StageRefusal) {
+      RefuseParameters(g_StageRefusal);
+      return;
+    }
     const int first = orv::Rand();
     while (!StopAtTimeLimit()) m_Clock->Advance(20);
     auto it = m_Finds->find(m_Class);
@@ -400,6 +406,20 @@ TEST_F(DriverTest, NothingOfAnEarlierCallReachesTheResults) {
   EXPECT_EQ(m_Results.FactorialEfficiencyFactors[3], 0.0);
   EXPECT_EQ(m_Results.UpperBounds[3], 0.0);
   EXPECT_DOUBLE_EQ(m_Results.EfficiencyFactors[0], 0.25);
+}
+
+// A stage that refuses its sizes fails the call with its reason, reported
+// as a refused parameter check, never as "No design generated".
+TEST_F(DriverTest, AStageRefusalFailsTheCallWithItsReason) {
+  g_StageRefusal = "No factorial alpha design can be connected";
+  EXPECT_EQ(Run(CyclicBlock(7, 3, 3)), 0);
+  g_StageRefusal = nullptr;
+  EXPECT_EQ(m_Text, "No factorial alpha design can be connected");
+  EXPECT_NE(ErrorLines().find("Invalid design parameters: No factorial alpha design can be connected"),
+            std::string::npos);
+  EXPECT_EQ(ErrorLines().find("Check design parameters"), std::string::npos);
+  EXPECT_EQ(m_Writer.calls, 0);
+  EXPECT_EQ(HeldOutputDesignShape().replicates, 0);
 }
 
 TEST_F(DriverTest, AWriterFailureFailsTheCall) {

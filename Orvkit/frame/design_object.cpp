@@ -205,6 +205,11 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
     if (echo) LogTraceLine("%s", r.failureText.c_str());
     return finish(status, orv::FormatFailureAnswer(status));
   }
+  // A skipped line never passes unseen: a misspelt keyword would drop a stage or a seed.
+  for (const std::string& warning : r.warnings) {
+    MessageBoxOrStderr(nullptr, warning.c_str(), "Warning", MB_OK);
+    if (echo) LogTraceLine("Warning : %s", warning.c_str());
+  }
 
   DesignInfo& d = m_DesignInfo;
   if (r.hasLogPath) d.SetDesignLogFile(r.designLogPath.c_str());

@@ -20,23 +20,6 @@ namespace {
 
 constexpr int kMaxTreatments = 4000;
 
-// Formats a refusal and returns false, so that checks read `return Refuse(...)`.
-bool Refuse(ValidationRefusal* refusal, int number, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
-
-bool Refuse(ValidationRefusal* refusal, int number, const char* format, ...) {
-  char text[1000];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (refusal) {
-    refusal->number = number;
-    refusal->text = text;
-  }
-  return false;
-}
-
 // Product of the factors, or -1 once it leaves the int range.
 int64_t CheckedProduct(std::initializer_list<int64_t> factors) {
   int64_t product = 1;
@@ -45,11 +28,6 @@ int64_t CheckedProduct(std::initializer_list<int64_t> factors) {
     if (product > INT_MAX || product < -static_cast<int64_t>(INT_MAX)) return -1;
   }
   return product;
-}
-
-bool RefuseTooManyNestedGroups(ValidationRefusal* refusal, const DesignParameters& p) {
-  return Refuse(refusal, kErrTooManyNestedGroups, "TreatmentGroups=%d out of range, must be <= %d",
-                p.NumberOfNestedGroups, kMaxGroupCount);
 }
 
 bool IsBoolean(int value) { return value == 0 || value == 1; }
@@ -63,343 +41,471 @@ bool UnitsPerBlockUsable(double u, int unitsPerLocation) {
   return blocks <= INT_MAX && blocks >= INT_MIN;
 }
 
-// A spatial stage rearranges plots within blocks (or whole rows and
-// columns), which never changes whether its information matrix is singular.
-bool CheckSpatialRequest(const DesignParameters& p, const RawRequestValues& raw,
-                         ValidationRefusal* refusal) {
-  const bool block = raw.blockDesign == 1;
-  // The linear model of two plots is the identity: C = 0 for every arrangement.
-  if (p.SpatialType == 0 && block && raw.plots == 2) {
-    return Refuse(refusal, kErrSpatialModelIdentity,
-                  "Spatial designs with the linear variance model (SpatialType 0) need blocks of "
-                  "more than 2 plots: with 2 plots the model sees no neighbours");
+// A request under validation: the raw values, the record, and what the
+// checks find for the later checks and the mapping.
+struct RequestCheck {
+  DesignParameters& p;
+  RawRequestValues& raw;
+  ValidationRefusal* refusal;
+  bool block = false;         // a block design (DesignType 0)
+  bool prep = false;          // partially replicated
+  int64_t layoutPlots = 0;    // the plots of one replicate's tables
+  int64_t plots = 0;          // the plots of all randomisations
+  int rowsPerBlock = 0, blocksPerReplicate = 0;
+  // Weights as they will be mapped: the given ones or the defaults.
+  double weightsMain = 0, weightsInt = 0, weightsRowColumn = 0, weightsRow = 0, weightsColumn = 0;
+
+  // Formats a refusal and returns false, so that checks read `return c.Refuse(...)`.
+  bool Refuse(int number, const char* format, ...) __attribute__((format(printf, 3, 4)));
+};
+
+bool RequestCheck::Refuse(int number, const char* format, ...) {
+  char text[1000];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (refusal) {
+    refusal->number = number;
+    refusal->text = text;
   }
-  if (p.SpatialType == 0 && !block && raw.rows == 2 && raw.columns == 2) {
-    return Refuse(refusal, kErrSpatialModelIdentity,
-                  "Spatial row-column designs with the linear variance model (SpatialType 0) need "
-                  "more than 2 rows or more than 2 columns: with 2 x 2 the model sees no "
-                  "neighbours");
+  return false;
+}
+
+bool RefuseTooManyNestedGroups(RequestCheck& c) {
+  return c.Refuse(kErrTooManyNestedGroups, "TreatmentGroups=%d out of range, must be <= %d",
+                  c.p.NumberOfNestedGroups, kMaxGroupCount);
+}
+
+// Block or row-column design, and the kind of resolvability. DesignType
+// follows the block-design flag even when the kind is refused.
+bool CheckDesignKind(RequestCheck& c) {
+  if (c.raw.blockDesign == 1) {
+    c.p.DesignType = 0;
+  } else if (c.raw.blockDesign == 0) {
+    c.p.DesignType = 1;
+  } else {
+    return c.Refuse(kErrBlockDesignFlag,
+                    "BlockDesign flag may be assigned values 0 for RowColumn or 1 for Block designs "
+                    "but has value %d",
+                    c.raw.blockDesign);
   }
-  if (block && raw.alpha == 1) {
-    const int contiguous = std::max(raw.latinizedBlocks, p.NumberOfContiguousColumns);
-    if (contiguous > 1) {
-      return Refuse(refusal, kErrSpatialAlphaContiguous,
-                    "Spatial alpha designs cannot have contiguous column groups (iLatinizedBlocks or "
-                    "iLatinizedColumns=%d): the spatial stage would lose their latinized structure",
-                    contiguous);
-    }
-    if (raw.plots > 0 && p.NumberTreatments % raw.plots != 0) {
-      return Refuse(refusal, kErrSpatialAlphaPadded,
-                    "Spatial alpha designs need iTreatments(%d) to be a multiple of iPlots(%d)",
-                    p.NumberTreatments, raw.plots);
-    }
+  if (c.p.Resolvable < 0 || c.p.Resolvable > 2) {
+    return c.Refuse(kErrResolvableKind,
+                    "Resolvable may be assigned values NONRESOLVABLE(0),BLOCK(1) or PREP(2) but has "
+                    "value %d",
+                    c.p.Resolvable);
+  }
+  c.block = c.p.DesignType == 0;
+  c.prep = c.p.Resolvable == 2;
+  return true;
+}
+
+// A partially replicated design sets its replicates, plots and blocks from
+// its locations and units, for the checks below.
+bool CheckPartiallyReplicatedUnits(RequestCheck& c) {
+  if (!c.prep) return true;
+  DesignParameters& p = c.p;
+  const int v = p.NumberTreatments;
+  if (v < 3 || v > kMaxTreatments) {
+    return c.Refuse(kErrPrepTreatments, "Number of treatments must range from 3 to 4000 but has value %d", v);
+  }
+  if (p.NumberOfLocations < 2) {
+    return c.Refuse(kErrPrepLocations, "Number of units must be 2 or more but has value %d",
+                    p.NumberOfLocations);
+  }
+  if (!UnitsPerBlockUsable(p.UnitsperBlock, p.UnitsPerLocation)) {
+    return c.Refuse(kErrUnitsPerBlockRange,
+                    "UnitsperBlock=%g out of range, must be finite and > 0 with "
+                    "UnitsPerLocation / UnitsperBlock within the integer range",
+                    p.UnitsperBlock);
+  }
+  p.Replicates = p.NumberOfLocations;
+  c.raw.plots = PrepRowsPerBlock(p.UnitsperBlock);
+  c.raw.blocks = PrepBlocksPerLocation(p.UnitsPerLocation, p.UnitsperBlock);
+  return true;
+}
+
+bool CheckFlags(RequestCheck& c) {
+  if (!IsBoolean(c.p.TwoStage)) return c.Refuse(kErrTwoStageFlag, "bTwoStage must be boolean but has value %d", c.p.TwoStage);
+  if (!IsBoolean(c.raw.alpha)) return c.Refuse(kErrAlphaFlag, "bAlpha must be boolean but has value %d", c.raw.alpha);
+  if (!IsBoolean(c.raw.cyclic)) return c.Refuse(kErrCyclicFlag, "bCyclic must be boolean but has value %d", c.raw.cyclic);
+  if (!IsBoolean(c.raw.spatial)) return c.Refuse(kErrSpatialFlag, "bSpatial must be boolean but has value %d", c.raw.spatial);
+  return true;
+}
+
+bool CheckLayoutCounts(RequestCheck& c) {
+  const RawRequestValues& raw = c.raw;
+  if (c.p.NumberTreatments < 2) {
+    return c.Refuse(kErrTreatmentsBelowTwo, "Treatments=%d out of range, must be >=2", c.p.NumberTreatments);
+  }
+  if (c.block) {
+    if (raw.blocks < 2) return c.Refuse(kErrBlocksBelowTwo, "BlocksPerReplicate=%d out of range, must be >=2", raw.blocks);
+    if (raw.plots < 2) return c.Refuse(kErrPlotsBelowTwo, "iPlots=%d out of range, must be >=2", raw.plots);
+  } else if (!c.prep) {
+    // A partially replicated row-column design is laid out by its units per
+    // block: the request's rows and columns are not used.
+    if (raw.rows < 2) return c.Refuse(kErrRowsBelowTwo, "iRows=%d out of range, must be >=2", raw.rows);
+    if (raw.columns < 2) return c.Refuse(kErrColumnsBelowTwo, "iColumns=%d out of range, must be >=2", raw.columns);
+  }
+  if (c.p.Resolvable != 0 && c.p.Replicates < 2) {
+    return c.Refuse(kErrReplicatesBelowTwo, "iReplicates=%d out of range, must be >=2", c.p.Replicates);
   }
   return true;
 }
 
-}  // namespace
-
-bool ValidateRequest(DesignParameters& p, RawRequestValues& raw, ValidationRefusal* refusal,
-                     int* plotCount) {
-  const int v = p.NumberTreatments;
-
-  // 1-2. Design kind.
-  if (raw.blockDesign == 1) {
-    p.DesignType = 0;
-  } else if (raw.blockDesign == 0) {
-    p.DesignType = 1;
-  } else {
-    return Refuse(refusal, 1,
-                  "BlockDesign flag may be assigned values 0 for RowColumn or 1 for Block designs "
-                  "but has value %d",
-                  raw.blockDesign);
-  }
-  if (p.Resolvable < 0 || p.Resolvable > 2) {
-    return Refuse(refusal, 2,
-                  "Resolvable may be assigned values NONRESOLVABLE(0),BLOCK(1) or PREP(2) but has "
-                  "value %d",
-                  p.Resolvable);
-  }
-  const bool prep = p.Resolvable == 2;
-
-  // 3. Partially replicated sizes, used by the checks below.
-  if (prep) {
-    if (v < 3 || v > kMaxTreatments) {
-      return Refuse(refusal, 25, "Number of treatments must range from 3 to 4000 but has value %d", v);
-    }
-    if (p.NumberOfLocations < 2) {
-      return Refuse(refusal, 26, "Number of units must be 2 or more but has value %d",
-                    p.NumberOfLocations);
-    }
-    if (!UnitsPerBlockUsable(p.UnitsperBlock, p.UnitsPerLocation)) {
-      return Refuse(refusal, kErrUnitsPerBlockRange,
-                    "UnitsperBlock=%g out of range, must be finite and > 0 with "
-                    "UnitsPerLocation / UnitsperBlock within the integer range",
-                    p.UnitsperBlock);
-    }
-    p.Replicates = p.NumberOfLocations;
-    raw.plots = PrepRowsPerBlock(p.UnitsperBlock);
-    raw.blocks = PrepBlocksPerLocation(p.UnitsPerLocation, p.UnitsperBlock);
-  }
-
-  // 4-7. Flags and sizes.
-  if (!IsBoolean(p.TwoStage)) return Refuse(refusal, 9, "bTwoStage must be boolean but has value %d", p.TwoStage);
-  if (!IsBoolean(raw.alpha)) return Refuse(refusal, 10, "bAlpha must be boolean but has value %d", raw.alpha);
-  if (!IsBoolean(raw.cyclic)) return Refuse(refusal, 11, "bCyclic must be boolean but has value %d", raw.cyclic);
-  if (!IsBoolean(raw.spatial)) return Refuse(refusal, 31, "bSpatial must be boolean but has value %d", raw.spatial);
-  if (v < 2) return Refuse(refusal, 3, "Treatments=%d out of range, must be >=2", v);
-  const bool block = p.DesignType == 0;
-  if (block) {
-    if (raw.blocks < 2) return Refuse(refusal, 4, "BlocksPerReplicate=%d out of range, must be >=2", raw.blocks);
-    if (raw.plots < 2) return Refuse(refusal, 5, "iPlots=%d out of range, must be >=2", raw.plots);
-  } else {
-    if (raw.rows < 2) return Refuse(refusal, 6, "iRows=%d out of range, must be >=2", raw.rows);
-    if (raw.columns < 2) return Refuse(refusal, 7, "iColumns=%d out of range, must be >=2", raw.columns);
-  }
-  if (p.Resolvable != 0 && p.Replicates < 2) {
-    return Refuse(refusal, 8, "iReplicates=%d out of range, must be >=2", p.Replicates);
-  }
-
-  // 8-10. Latinized groups must be narrower than the request's own layout.
-  const int requestRows = (block || prep) ? raw.plots : raw.rows;
-  const int requestColumns = (block || prep) ? raw.blocks : raw.columns;
+// Latinized groups must be narrower than the request's own layout.
+bool CheckLatinizedCounts(RequestCheck& c) {
+  const DesignParameters& p = c.p;
+  const RawRequestValues& raw = c.raw;
+  const int requestRows = (c.block || c.prep) ? raw.plots : raw.rows;
+  const int requestColumns = (c.block || c.prep) ? raw.blocks : raw.columns;
   if (raw.latinizedBlocks < 0 || raw.latinizedBlocks >= requestColumns) {
-    return Refuse(refusal, 12, "ELatinizedBlocks=%d out of range, must be >= 0 and <= %d",
-                  raw.latinizedBlocks, requestColumns - 1);
+    return c.Refuse(kErrLatinizedBlocksRange, "ELatinizedBlocks=%d out of range, must be >= 0 and <= %d",
+                    raw.latinizedBlocks, requestColumns - 1);
   }
   if (p.NumberOfContiguousRows < 0 || p.NumberOfContiguousRows >= requestRows) {
-    return Refuse(refusal, 13, "iLatinizedRows=%d out of range, must be >= 0 and <= %d",
-                  p.NumberOfContiguousRows, requestRows - 1);
+    return c.Refuse(kErrLatinizedRowsRange, "iLatinizedRows=%d out of range, must be >= 0 and <= %d",
+                    p.NumberOfContiguousRows, requestRows - 1);
   }
   if (p.NumberOfContiguousColumns < 0 || p.NumberOfContiguousColumns >= requestColumns) {
-    return Refuse(refusal, 14, "iLatinizedColumns=%d out of range, must be >= 0 and <= %d",
-                  p.NumberOfContiguousColumns, requestColumns - 1);
+    return c.Refuse(kErrLatinizedColumnsRange, "iLatinizedColumns=%d out of range, must be >= 0 and <= %d",
+                    p.NumberOfContiguousColumns, requestColumns - 1);
   }
+  return true;
+}
 
-  // 11-14. Groups and factors.
+bool CheckGroupsAndFactors(RequestCheck& c) {
+  const DesignParameters& p = c.p;
+  const int v = p.NumberTreatments;
   if (p.NumberOfLongColumnGroups < 0 || p.NumberOfLongColumnGroups > p.Replicates) {
-    return Refuse(refusal, 15, "iReplicateGroups=%d out of range, must be >= 0 and <= %d",
-                  p.NumberOfLongColumnGroups, p.Replicates);
+    return c.Refuse(kErrReplicateGroupsRange, "iReplicateGroups=%d out of range, must be >= 0 and <= %d",
+                    p.NumberOfLongColumnGroups, p.Replicates);
   }
   if (p.NumberOfFactors < 0 || p.NumberOfFactors > 4) {
-    return Refuse(refusal, 16, "iTreatmentFactors=%d out of range, must be >= 0 and <= 4",
-                  p.NumberOfFactors);
+    return c.Refuse(kErrTreatmentFactorsRange, "iTreatmentFactors=%d out of range, must be >= 0 and <= 4",
+                    p.NumberOfFactors);
   }
   if (p.NumberOfFactors > 1) {
     for (int f = 0; f < p.NumberOfFactors; ++f) {
       const int level = p.FactorLevels[f];
-      if (level < 1) return Refuse(refusal, 17, "piFactorLevels[%d] out of range, must be < 1", level);
+      if (level < 1) return c.Refuse(kErrFactorLevels, "piFactorLevels[%d] out of range, must be < 1", level);
     }
     int64_t product = 1;
     for (int f = 0; f < p.NumberOfFactors && product > 0; ++f) {
       product = CheckedProduct({product, p.FactorLevels[f]});
     }
     if (product < 0) {
-      return Refuse(refusal, kErrSizeOverflow,
-                    "piFactorLevels product out of range, must match iTreatments=%d", v);
+      return c.Refuse(kErrSizeOverflow, "piFactorLevels product out of range, must match iTreatments=%d", v);
     }
     if (product != v) {
-      return Refuse(refusal, 17, "piFactorLevels=%d must not match iTreatments=%d",
-                    static_cast<int>(product), v);
+      return c.Refuse(kErrFactorLevels, "piFactorLevels=%d must not match iTreatments=%d",
+                      static_cast<int>(product), v);
     }
   }
   if (p.NumberOfNestedGroups < 0 || p.NumberOfNestedGroups > v) {
-    return Refuse(refusal, 18, "TreatmentGroups=%d out of range, must be 1 and iTreatments=%d",
-                  p.NumberOfNestedGroups, v);
+    return c.Refuse(kErrTreatmentGroupsRange, "TreatmentGroups=%d out of range, must be 1 and iTreatments=%d",
+                    p.NumberOfNestedGroups, v);
   }
+  return true;
+}
 
-  // 15. Weights: refused when negative, or defaults staged for the mapping.
-  double weightsMain = p.WeightsMainFactorial, weightsInt = p.WeightsIntFactorial;
-  double weightsRowColumn = p.WeightsRowColumn, weightsRow = p.WeightsRow;
-  double weightsColumn = p.WeightsColumn;
-  if (raw.weightsGiven) {
-    if (p.WeightsMainFactorial < 0) return Refuse(refusal, 36, "Main Factorial weight must not be negative");
-    if (p.WeightsIntFactorial < 0) return Refuse(refusal, 37, "Interactions Factorial weight must not be negative");
-    if (p.WeightsRowColumn < 0) return Refuse(refusal, 33, "Row-Column weight must not be negative");
-    if (p.WeightsRow < 0) return Refuse(refusal, 34, "Row weight must not be negative");
-    if (p.WeightsColumn < 0) return Refuse(refusal, 35, "Column weight must not be negative");
-  } else {
-    // Integer quotients of the record's sizes before the mapping, as the
-    // historical default (0.0 unless the size is 1).
-    weightsMain = 0.5;
-    weightsInt = 0.1;
-    weightsRowColumn = 1.0;
-    weightsRow = IntegerReciprocal(p.BlockSize);
-    weightsColumn = IntegerReciprocal(p.BlocksPerReplicate);
+// Weights: refused when negative, or defaults staged for the mapping.
+bool CheckWeights(RequestCheck& c) {
+  const DesignParameters& p = c.p;
+  c.weightsMain = p.WeightsMainFactorial;
+  c.weightsInt = p.WeightsIntFactorial;
+  c.weightsRowColumn = p.WeightsRowColumn;
+  c.weightsRow = p.WeightsRow;
+  c.weightsColumn = p.WeightsColumn;
+  if (c.raw.weightsGiven) {
+    if (p.WeightsMainFactorial < 0) return c.Refuse(kErrMainWeightNegative, "Main Factorial weight must not be negative");
+    if (p.WeightsIntFactorial < 0) return c.Refuse(kErrInteractionWeightNegative, "Interactions Factorial weight must not be negative");
+    if (p.WeightsRowColumn < 0) return c.Refuse(kErrRowColumnWeightNegative, "Row-Column weight must not be negative");
+    if (p.WeightsRow < 0) return c.Refuse(kErrRowWeightNegative, "Row weight must not be negative");
+    if (p.WeightsColumn < 0) return c.Refuse(kErrColumnWeightNegative, "Column weight must not be negative");
+    return true;
   }
+  // Integer quotients of the record's sizes before the mapping, as the
+  // historical default (0.0 unless the size is 1).
+  c.weightsMain = 0.5;
+  c.weightsInt = 0.1;
+  c.weightsRowColumn = 1.0;
+  c.weightsRow = IntegerReciprocal(p.BlockSize);
+  c.weightsColumn = IntegerReciprocal(p.BlocksPerReplicate);
+  return true;
+}
 
-  // 16. Sizes by kind, with every product in 64 bits.
-  int64_t layoutPlots = 0;  // the product that the design's tables hold
-  if (prep) {
-    const int L = p.NumberOfLocations, U = p.UnitsPerLocation;
-    const int64_t units = static_cast<int64_t>(L) * U;
-    if (units % v != 0) {
-      return Refuse(refusal, 28,
+// Sizes by kind, with every product in 64 bits.
+bool CheckPartiallyReplicatedLayout(RequestCheck& c) {
+  const int v = c.p.NumberTreatments;
+  const int L = c.p.NumberOfLocations, U = c.p.UnitsPerLocation;
+  const int64_t units = static_cast<int64_t>(L) * U;
+  if (units % v != 0) {
+    return c.Refuse(kErrPrepUnits,
                     "For a partially replicated design Mod(NumberOfLocations(%d) * "
                     "UnitsPerLocation(%d), Treatments(%d)) == 0 ",
                     L, U, v);
-    }
-    if (U <= v || static_cast<int64_t>(U) >= 2LL * v) {
-      return Refuse(refusal, 28,
+  }
+  if (U <= v || static_cast<int64_t>(U) >= 2LL * v) {
+    return c.Refuse(kErrPrepUnits,
                     "For a partially replicated design Treatments(%d) < UnitsPerLocation(%d) < ( "
                     "2*Treatments(%d) ",
                     v, U, v);
-    }
-    layoutPlots = units;
-  } else if (p.Resolvable == 1) {
-    if (p.NumberOfNestedGroups > kMaxGroupCount) return RefuseTooManyNestedGroups(refusal, p);
-    if (p.NumberOfNestedGroups > 0) {
-      int64_t sum = 0;
-      for (int g = 0; g < p.NumberOfNestedGroups; ++g) {
-        if (p.NestedGroupSizes[g] < 1) {
-          return Refuse(refusal, 19, "TreatmentGroupSizes[%d]=%d must greater than 1", g,
+  }
+  c.layoutPlots = units;
+  return true;
+}
+
+bool CheckResolvableSizes(RequestCheck& c) {
+  const DesignParameters& p = c.p;
+  const RawRequestValues& raw = c.raw;
+  const int v = p.NumberTreatments;
+  if (p.NumberOfNestedGroups > kMaxGroupCount) return RefuseTooManyNestedGroups(c);
+  if (p.NumberOfNestedGroups > 0) {
+    int64_t sum = 0;
+    for (int g = 0; g < p.NumberOfNestedGroups; ++g) {
+      if (p.NestedGroupSizes[g] < 1) {
+        return c.Refuse(kErrTreatmentGroupSizes, "TreatmentGroupSizes[%d]=%d must greater than 1", g,
                         p.NestedGroupSizes[g]);
-        }
-        sum += p.NestedGroupSizes[g];
       }
-      if (sum != v) {
-        return Refuse(refusal, 19, "iSumOfGroupSizes=%d must match iTreatments(%d)",
-                      static_cast<int>(std::min<int64_t>(sum, INT_MAX)), v);
-      }
+      sum += p.NestedGroupSizes[g];
     }
-    if (block) {
-      const int64_t cells = static_cast<int64_t>(raw.blocks) * raw.plots;
-      if (!(static_cast<int64_t>(raw.blocks) * (raw.plots - 1) < v && v <= cells)) {
-        return Refuse(refusal, 301,
+    if (sum != v) {
+      return c.Refuse(kErrTreatmentGroupSizes, "iSumOfGroupSizes=%d must match iTreatments(%d)",
+                      static_cast<int>(std::min<int64_t>(sum, INT_MAX)), v);
+    }
+  }
+  if (c.block) {
+    const int64_t cells = static_cast<int64_t>(raw.blocks) * raw.plots;
+    if (!(static_cast<int64_t>(raw.blocks) * (raw.plots - 1) < v && v <= cells)) {
+      return c.Refuse(kErrResolvableBlockSizes,
                       "resolvable block design iBlocks(%d)* (iPlots(%d)-1)  < iTreatments(%d) <= "
                       "iBlocks * iPlots ",
                       raw.blocks, raw.plots, v);
-      }
-      layoutPlots = cells;
-    } else {
-      const int64_t cells = static_cast<int64_t>(raw.rows) * raw.columns;
-      if (cells != v) {
-        return Refuse(refusal, 302,
-                      "resolvable row-column design iTreatments(%d) != (iRows(%d) * iColumns(%d)) ",
-                      v, raw.rows, raw.columns);
-      }
-      layoutPlots = cells;
     }
-  } else {
-    const int64_t plots = static_cast<int64_t>(v) * raw.replicates;
-    if (block) {
-      if (plots != static_cast<int64_t>(raw.blocks) * raw.plots) {
-        return Refuse(refusal, 303,
+    c.layoutPlots = cells;
+    return true;
+  }
+  const int64_t cells = static_cast<int64_t>(raw.rows) * raw.columns;
+  if (cells != v) {
+    return c.Refuse(kErrResolvableRowColumnSizes,
+                    "resolvable row-column design iTreatments(%d) != (iRows(%d) * iColumns(%d)) ", v,
+                    raw.rows, raw.columns);
+  }
+  c.layoutPlots = cells;
+  return true;
+}
+
+bool CheckNonResolvableSizes(RequestCheck& c) {
+  const RawRequestValues& raw = c.raw;
+  const int v = c.p.NumberTreatments;
+  const int64_t plots = static_cast<int64_t>(v) * raw.replicates;
+  if (c.block) {
+    if (plots != static_cast<int64_t>(raw.blocks) * raw.plots) {
+      return c.Refuse(kErrNonResolvableBlockSizes,
                       "non-resolvable block design iTreatments(%d) * iReplicates(%d) != "
                       "(iBlocks(%d) * iPlots(%d)) ",
                       v, raw.replicates, raw.blocks, raw.plots);
-      }
-    } else if (plots != static_cast<int64_t>(raw.rows) * raw.columns) {
-      return Refuse(refusal, 304,
+    }
+  } else if (plots != static_cast<int64_t>(raw.rows) * raw.columns) {
+    return c.Refuse(kErrNonResolvableRowColumnSizes,
                     "non-resolvable row-column design iTreatments(%d) * iReplicates(%d) != "
                     "(iRows(%d) * iColumns(%d)) ",
                     v, raw.replicates, raw.rows, raw.columns);
-    }
-    layoutPlots = plots;
   }
+  c.layoutPlots = plots;
+  return true;
+}
 
-  // 17. Spatial model.
-  if (p.SpatialType < 0 || p.SpatialType > 3) {
-    return Refuse(refusal, 32, "Spatial Type selection of (%d) is not recognized - must be 0,1,2 or 3) ",
-                  p.SpatialType);
+bool CheckSizesByKind(RequestCheck& c) {
+  if (c.prep) return CheckPartiallyReplicatedLayout(c);
+  if (c.p.Resolvable == 1) return CheckResolvableSizes(c);
+  return CheckNonResolvableSizes(c);
+}
+
+bool CheckSpatialType(RequestCheck& c) {
+  if (c.p.SpatialType < 0 || c.p.SpatialType > 3) {
+    return c.Refuse(kErrSpatialType, "Spatial Type selection of (%d) is not recognized - must be 0,1,2 or 3) ",
+                    c.p.SpatialType);
   }
+  return true;
+}
 
-  // Limits of this library (310-320), after every historical check so that
-  // they never hide its refusal: tables, divisions and sizes the searches and
-  // the listing rely on.
+// Limits of this library (310-320), after every historical check so that
+// they never hide its refusal: tables, divisions and sizes the searches and
+// the listing rely on.
+bool CheckGroupLimits(RequestCheck& c) {
+  const DesignParameters& p = c.p;
   if (p.Resolvable != 0 && p.Replicates > kMaxResolvableReplicates) {
-    return Refuse(refusal, kErrTooManyReplicates, "iReplicates=%d out of range, must be <= %d",
-                  p.Replicates, kMaxResolvableReplicates);
+    return c.Refuse(kErrTooManyReplicates, "iReplicates=%d out of range, must be <= %d", p.Replicates,
+                    kMaxResolvableReplicates);
   }
-  if (p.NumberOfNestedGroups > kMaxGroupCount) return RefuseTooManyNestedGroups(refusal, p);
+  if (p.NumberOfNestedGroups > kMaxGroupCount) return RefuseTooManyNestedGroups(c);
   if (p.NumberOfLongColumnGroups > kMaxGroupCount) {
-    return Refuse(refusal, kErrTooManyLongColumnGroups,
-                  "iReplicateGroups=%d out of range, must be <= %d", p.NumberOfLongColumnGroups,
-                  kMaxGroupCount);
+    return c.Refuse(kErrTooManyLongColumnGroups, "iReplicateGroups=%d out of range, must be <= %d",
+                    p.NumberOfLongColumnGroups, kMaxGroupCount);
   }
   if (p.NumberOfNestedGroups > 1) {
     for (int g = 0; g < p.NumberOfNestedGroups; ++g) {
       const int size = p.NestedGroupSizes[g];
       if (size < 1) {
-        return Refuse(refusal, kErrGroupSizeBelowOne,
-                      "TreatmentGroupSizes[%d]=%d out of range, must be >= 1", g, size);
+        return c.Refuse(kErrGroupSizeBelowOne, "TreatmentGroupSizes[%d]=%d out of range, must be >= 1", g, size);
       }
       if (size > kMaxNestedGroupSize) {
-        return Refuse(refusal, kErrNestedGroupTooLarge,
-                      "TreatmentGroupSizes[%d]=%d out of range, must be <= %d", g, size,
-                      kMaxNestedGroupSize);
+        return c.Refuse(kErrNestedGroupTooLarge, "TreatmentGroupSizes[%d]=%d out of range, must be <= %d", g,
+                        size, kMaxNestedGroupSize);
       }
     }
   }
   if (p.NumberOfLongColumnGroups > 1) {
     for (int g = 0; g < p.NumberOfLongColumnGroups; ++g) {
       if (p.LongColumnGroupSizes[g] < 1) {
-        return Refuse(refusal, kErrGroupSizeBelowOne,
-                      "ReplicateGroupSizes[%d]=%d out of range, must be >= 1", g,
-                      p.LongColumnGroupSizes[g]);
+        return c.Refuse(kErrGroupSizeBelowOne, "ReplicateGroupSizes[%d]=%d out of range, must be >= 1", g,
+                        p.LongColumnGroupSizes[g]);
       }
     }
   }
+  return true;
+}
+
+bool CheckFactorialLimits(RequestCheck& c) {
+  const DesignParameters& p = c.p;
   for (int f = 0; p.NumberOfFactors > 1 && f < p.NumberOfFactors; ++f) {
     if (p.FactorLevels[f] < 2) {
-      return Refuse(refusal, kErrFactorLevelsBelowTwo,
-                    "piFactorLevels[%d]=%d out of range, every factor needs at least 2 levels", f,
-                    p.FactorLevels[f]);
+      return c.Refuse(kErrFactorLevelsBelowTwo,
+                      "piFactorLevels[%d]=%d out of range, every factor needs at least 2 levels", f,
+                      p.FactorLevels[f]);
     }
   }
-  if (raw.weightsGiven && p.NumberOfFactors > 1 && p.WeightsMainFactorial == 0 &&
+  if (c.raw.weightsGiven && p.NumberOfFactors > 1 && p.WeightsMainFactorial == 0 &&
       p.WeightsIntFactorial == 0) {
-    return Refuse(refusal, kErrFactorialWeightsZero,
-                  "Main and Interactions Factorial weights must not both be zero");
+    return c.Refuse(kErrFactorialWeightsZero, "Main and Interactions Factorial weights must not both be zero");
   }
-  if (raw.spatial == 1 && p.SpatialType == 3 &&
-      !(p.SpatialDecayFactor > 0.0 && p.SpatialDecayFactor < 1.0)) {
-    return Refuse(refusal, kErrSpatialDecayRange,
-                  "SpatialDecayFactor=%g out of range, must be > 0 and < 1", p.SpatialDecayFactor);
+  return true;
+}
+
+// A spatial stage rearranges plots within blocks (or whole rows and
+// columns), which never changes whether its information matrix is singular.
+bool CheckSpatialStage(RequestCheck& c) {
+  const DesignParameters& p = c.p;
+  const RawRequestValues& raw = c.raw;
+  if (raw.spatial != 1) return true;
+  if (p.SpatialType == 3 && !(p.SpatialDecayFactor > 0.0 && p.SpatialDecayFactor < 1.0)) {
+    return c.Refuse(kErrSpatialDecayRange, "SpatialDecayFactor=%g out of range, must be > 0 and < 1",
+                    p.SpatialDecayFactor);
   }
-  if (raw.spatial == 1 && p.Resolvable == 1 && !CheckSpatialRequest(p, raw, refusal)) return false;
-  if (layoutPlots > INT_MAX) {
-    return Refuse(refusal, kErrSizeOverflow, "Design of %lld plots per replicate out of range, must be <= %d",
-                  static_cast<long long>(layoutPlots), INT_MAX);
+  if (p.Resolvable != 1) return true;
+  // The linear model of two plots is the identity: C = 0 for every arrangement.
+  if (p.SpatialType == 0 && c.block && raw.plots == 2) {
+    return c.Refuse(kErrSpatialModelIdentity,
+                    "Spatial designs with the linear variance model (SpatialType 0) need blocks of "
+                    "more than 2 plots: with 2 plots the model sees no neighbours");
+  }
+  if (p.SpatialType == 0 && !c.block && raw.rows == 2 && raw.columns == 2) {
+    return c.Refuse(kErrSpatialModelIdentity,
+                    "Spatial row-column designs with the linear variance model (SpatialType 0) need "
+                    "more than 2 rows or more than 2 columns: with 2 x 2 the model sees no "
+                    "neighbours");
+  }
+  if (c.block && raw.alpha == 1) {
+    const int contiguous = std::max(raw.latinizedBlocks, p.NumberOfContiguousColumns);
+    if (contiguous > 1) {
+      return c.Refuse(kErrSpatialAlphaContiguous,
+                      "Spatial alpha designs cannot have contiguous column groups (iLatinizedBlocks or "
+                      "iLatinizedColumns=%d): the spatial stage would lose their latinized structure",
+                      contiguous);
+    }
+    if (raw.plots > 0 && p.NumberTreatments % raw.plots != 0) {
+      return c.Refuse(kErrSpatialAlphaPadded,
+                      "Spatial alpha designs need iTreatments(%d) to be a multiple of iPlots(%d)",
+                      p.NumberTreatments, raw.plots);
+    }
+  }
+  // Blocks of two sizes are searched by a stage with no spatial step after it.
+  if (c.block && raw.plots > 0 && p.NumberTreatments % raw.plots != 0) {
+    return c.Refuse(kErrSpatialUnequalBlocks,
+                    "Spatial resolvable block designs need iTreatments(%d) to be a multiple of "
+                    "iPlots(%d): designs with blocks of two sizes have no spatial stage",
+                    p.NumberTreatments, raw.plots);
+  }
+  return true;
+}
+
+// The factorial searches place every treatment by its factor levels only:
+// nested treatment groups would be ignored.
+bool CheckFactorialNesting(RequestCheck& c) {
+  const DesignParameters& p = c.p;
+  if (p.NumberOfFactors > 1 && p.NumberOfNestedGroups > 1) {
+    return c.Refuse(kErrFactorialNestedGroups,
+                    "Factorial designs (iTreatmentFactors=%d) cannot have nested treatment groups "
+                    "(TreatmentGroups=%d): the factorial searches do not use them",
+                    p.NumberOfFactors, p.NumberOfNestedGroups);
+  }
+  return true;
+}
+
+// Replicate groups place latinized groups over stacks of replicates. Without
+// latinized blocks, columns or rows the factorial searches and the one-stage
+// resolvable row-column search have no layout for them.
+bool CheckReplicateGroupsLatinized(RequestCheck& c) {
+  const DesignParameters& p = c.p;
+  const bool latinized = c.raw.latinizedBlocks > 0 || p.NumberOfContiguousColumns > 0 ||
+                         p.NumberOfContiguousRows > 0;
+  const bool searched = p.NumberOfFactors > 1 || (!c.block && !p.TwoStage);
+  if (p.Resolvable == 1 && p.NumberOfLongColumnGroups > 1 && !latinized && searched) {
+    return c.Refuse(kErrReplicateGroupsUnlatinized,
+                    "Replicate groups (iReplicateGroups=%d) need latinized blocks, columns or rows "
+                    "in this design: give ELatinizedBlocks, iLatinizedColumns or iLatinizedRows, or "
+                    "one replicate group",
+                    p.NumberOfLongColumnGroups);
+  }
+  return true;
+}
+
+bool CheckPlotCount(RequestCheck& c) {
+  const DesignParameters& p = c.p;
+  if (c.layoutPlots > INT_MAX) {
+    return c.Refuse(kErrSizeOverflow, "Design of %lld plots per replicate out of range, must be <= %d",
+                    static_cast<long long>(c.layoutPlots), INT_MAX);
   }
   if (p.NumberOfRandomisations < 0) {
-    return Refuse(refusal, kErrRandomisationCount,
-                  "NumberOfRandomisations=%d out of range, must be >= 0", p.NumberOfRandomisations);
+    return c.Refuse(kErrRandomisationCount, "NumberOfRandomisations=%d out of range, must be >= 0",
+                    p.NumberOfRandomisations);
   }
-
-  // Plot count over all randomisations.
-  int rowsPerBlock, blocksPerReplicate;
-  if (block || prep) {
-    rowsPerBlock = raw.plots;
-    blocksPerReplicate = raw.blocks;
+  if (c.block || c.prep) {
+    c.rowsPerBlock = c.raw.plots;
+    c.blocksPerReplicate = c.raw.blocks;
   } else {
-    rowsPerBlock = raw.rows;
-    blocksPerReplicate = raw.columns;
+    c.rowsPerBlock = c.raw.rows;
+    c.blocksPerReplicate = c.raw.columns;
   }
   const int randomisations = p.NumberOfRandomisations;
-  int64_t plots;
   if (p.Resolvable == 0) {
-    plots = CheckedProduct({randomisations, rowsPerBlock, blocksPerReplicate});
+    c.plots = CheckedProduct({randomisations, c.rowsPerBlock, c.blocksPerReplicate});
   } else {
-    plots = CheckedProduct({randomisations, prep ? p.NumberOfLocations : p.Replicates,
-                            rowsPerBlock, blocksPerReplicate});
+    c.plots = CheckedProduct({randomisations, c.prep ? p.NumberOfLocations : p.Replicates,
+                              c.rowsPerBlock, c.blocksPerReplicate});
   }
-  if (plots < 0) {
-    return Refuse(refusal, kErrSizeOverflow,
-                  "Plot count of %d randomisations out of range, must be <= %d", randomisations,
-                  INT_MAX);
+  if (c.plots < 0) {
+    return c.Refuse(kErrSizeOverflow, "Plot count of %d randomisations out of range, must be <= %d",
+                    randomisations, INT_MAX);
   }
-  if (plots > kMaxPlots) {
-    return Refuse(refusal, kErrDesignTooLarge,
-                  "Design of %lld plots out of range, must be <= %d plots in all", static_cast<long long>(plots),
-                  kMaxPlots);
+  if (c.plots > kMaxPlots) {
+    return c.Refuse(kErrDesignTooLarge, "Design of %lld plots out of range, must be <= %d plots in all",
+                    static_cast<long long>(c.plots), kMaxPlots);
   }
+  return true;
+}
 
-  // 19. Mapping. A partially replicated design is laid out by its units per
-  // block whatever its design type, so its record, plot labels and listing agree.
-  p.BlockSize = rowsPerBlock;
-  p.BlocksPerReplicate = blocksPerReplicate;
-  *plotCount = static_cast<int>(plots);
+// A partially replicated design is laid out by its units per block whatever
+// its design type, so its record, plot labels and listing agree.
+void MapRequest(RequestCheck& c, int* plotCount) {
+  DesignParameters& p = c.p;
+  const RawRequestValues& raw = c.raw;
+  p.BlockSize = c.rowsPerBlock;
+  p.BlocksPerReplicate = c.blocksPerReplicate;
+  *plotCount = static_cast<int>(c.plots);
   p.SolutionMethod = 3;
   if (raw.alpha == 1) p.SolutionMethod = 2;
   if (raw.cyclic == 1) p.SolutionMethod = 1;
@@ -411,12 +517,12 @@ bool ValidateRequest(DesignParameters& p, RawRequestValues& raw, ValidationRefus
   }
   if (p.NumberOfContiguousRows > 0) p.Contiguous_by_rows = 1;
   if (p.NumberOfContiguousColumns > 0) p.Contiguous_by_columns = 1;
-  p.WeightsMainFactorial = weightsMain;
-  p.WeightsIntFactorial = weightsInt;
-  p.WeightsRowColumn = weightsRowColumn;
-  p.WeightsRow = weightsRow;
-  p.WeightsColumn = weightsColumn;
-  if (prep) {
+  p.WeightsMainFactorial = c.weightsMain;
+  p.WeightsIntFactorial = c.weightsInt;
+  p.WeightsRowColumn = c.weightsRowColumn;
+  p.WeightsRow = c.weightsRow;
+  p.WeightsColumn = c.weightsColumn;
+  if (c.prep) {
     p.WeightsRow = 0.1;
     p.WeightsColumn = 0.1;
     p.WeightsRowColumn = 1.0;
@@ -425,6 +531,39 @@ bool ValidateRequest(DesignParameters& p, RawRequestValues& raw, ValidationRefus
   if (p.NumberOfLocations == 0) p.NumberOfLocations = p.Replicates;
   p.SpatSolMethod = 3;
   p.Spatial = raw.spatial == 1 ? 1 : 0;
+}
+
+// The checks in the order they run: the first refusal wins.
+using Check = bool (*)(RequestCheck&);
+constexpr Check kRequestChecks[] = {
+    CheckDesignKind,
+    CheckPartiallyReplicatedUnits,
+    CheckFlags,
+    CheckLayoutCounts,
+    CheckLatinizedCounts,
+    CheckGroupsAndFactors,
+    CheckWeights,
+    CheckSizesByKind,
+    CheckSpatialType,
+    // The library's own limits, after every historical check.
+    CheckGroupLimits,
+    CheckFactorialLimits,
+    CheckSpatialStage,
+    CheckPlotCount,
+    // Combinations the searches cannot honour.
+    CheckFactorialNesting,
+    CheckReplicateGroupsLatinized,
+};
+
+}  // namespace
+
+bool ValidateRequest(DesignParameters& p, RawRequestValues& raw, ValidationRefusal* refusal,
+                     int* plotCount) {
+  RequestCheck c{p, raw, refusal};
+  for (Check check : kRequestChecks) {
+    if (!check(c)) return false;
+  }
+  MapRequest(c, plotCount);
   return true;
 }
 
@@ -519,12 +658,13 @@ int CheckBlockStageConnectable(const DesignParameters& p) {
       v, b, k);
 }
 
-// The factorial row-column searches (one stage, or the second after a block
-// or alpha stage) start from a design made connected by random
+// The resolvable row-column searches (factorial or not; one stage, or the
+// second after a block or alpha stage) and the non-resolvable factorial
+// row-column search start from a design made connected by random
 // interchanges; they are refused when no connected design of their sizes
 // exists.
-int CheckFactorialRowColumnConnectable(const DesignParameters& p) {
-  if (!p.Factorial || p.DesignType != 1) return 1;
+int CheckRowColumnConnectable(const DesignParameters& p) {
+  if (p.DesignType != 1) return 1;
   const int v = p.NumberTreatments, rows = p.BlockSize, cols = p.BlocksPerReplicate;
   if (p.Resolvable == 1) {
     // r replicates of rows x cols: r (rows - 1)(cols - 1) residual degrees
@@ -536,7 +676,7 @@ int CheckFactorialRowColumnConnectable(const DesignParameters& p) {
         "1): it needs more replicates",
         v, p.Replicates, rows, cols);
   }
-  if (p.Resolvable != 0 || p.SolutionMethod != 3) return 1;
+  if (!p.Factorial || p.Resolvable != 0 || p.SolutionMethod != 3) return 1;
   if (!RowColumnDesignNeverConnected(v, rows, cols)) return 1;
   return RefuseCheck(
       "A non-resolvable row-column design of %d treatments in %d rows and %d columns can never "
@@ -643,7 +783,7 @@ int CheckDesignParameters(DesignParameters& p) {
   }
   if (p.SolutionMethod == 1 && p.Nested == 1) return RefuseCheck("Cyclic designs cannot be nested");
   if (!CheckBlockStageConnectable(p)) return 0;
-  return CheckFactorialRowColumnConnectable(p);
+  return CheckRowColumnConnectable(p);
 }
 
 }  // namespace orv

@@ -13,6 +13,43 @@
 
 namespace orv {
 
+// The historical refusal numbers of the request checks.
+enum ValidationError {
+  kErrBlockDesignFlag = 1,
+  kErrResolvableKind = 2,
+  kErrTreatmentsBelowTwo = 3,
+  kErrBlocksBelowTwo = 4,
+  kErrPlotsBelowTwo = 5,
+  kErrRowsBelowTwo = 6,
+  kErrColumnsBelowTwo = 7,
+  kErrReplicatesBelowTwo = 8,
+  kErrTwoStageFlag = 9,
+  kErrAlphaFlag = 10,
+  kErrCyclicFlag = 11,
+  kErrLatinizedBlocksRange = 12,
+  kErrLatinizedRowsRange = 13,
+  kErrLatinizedColumnsRange = 14,
+  kErrReplicateGroupsRange = 15,
+  kErrTreatmentFactorsRange = 16,
+  kErrFactorLevels = 17,
+  kErrTreatmentGroupsRange = 18,
+  kErrTreatmentGroupSizes = 19,
+  kErrPrepTreatments = 25,
+  kErrPrepLocations = 26,
+  kErrPrepUnits = 28,
+  kErrSpatialFlag = 31,
+  kErrSpatialType = 32,
+  kErrRowColumnWeightNegative = 33,
+  kErrRowWeightNegative = 34,
+  kErrColumnWeightNegative = 35,
+  kErrMainWeightNegative = 36,
+  kErrInteractionWeightNegative = 37,
+  kErrResolvableBlockSizes = 301,
+  kErrResolvableRowColumnSizes = 302,
+  kErrNonResolvableBlockSizes = 303,
+  kErrNonResolvableRowColumnSizes = 304,
+};
+
 // Refusals beyond the historical numbers: requests that would otherwise read
 // or write past a table, divide by zero or overflow a size. They come after
 // the historical checks (except where they guard a table that a historical
@@ -34,6 +71,10 @@ enum ValidationLimitError {
   kErrSpatialModelIdentity = 322,
   kErrSpatialAlphaContiguous = 323,
   kErrSpatialAlphaPadded = 324,
+  kErrSpatialUnequalBlocks = 325,
+  // Combinations the searches would accept and then ignore or fail on.
+  kErrFactorialNestedGroups = 326,
+  kErrReplicateGroupsUnlatinized = 327,
 };
 
 constexpr int kMaxGroupCount = 100;        // nested groups and long column groups
@@ -65,7 +106,10 @@ struct ValidationRefusal {
   std::string text;
 };
 
-// Runs the ordered checks on the raw values and the record. On success maps
+// Runs the ordered checks on the raw values and the record (design kind,
+// partially replicated units, flags, layout counts, latinized counts, groups
+// and factors, weights, sizes by kind, spatial type, then the library's
+// limits and the combinations the searches cannot honour). On success maps
 // the raw values into the record, sets *plotCount (the plots of all
 // randomisations) and returns true. On the first refusal fills *refusal and
 // returns false; the record then keeps its values, except that a partially

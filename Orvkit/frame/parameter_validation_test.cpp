@@ -183,6 +183,14 @@ TEST(ValidateRequest, RefusalTableFirstFailingCheckWins) {
        "Spatial alpha designs cannot have contiguous column groups (iLatinizedBlocks or iLatinizedColumns=2): the spatial stage would lose their latinized structure"},
       {"spatial alpha padded", [](Request& r) { SetTreatments(r, 11); r.raw.alpha = 1; r.raw.spatial = 1; }, 324,
        "Spatial alpha designs need iTreatments(11) to be a multiple of iPlots(4)"},
+      {"spatial blocks of two sizes", [](Request& r) { SetTreatments(r, 7); r.raw.blocks = 4; r.raw.plots = 2; r.raw.spatial = 1; r.p.SpatialType = 1; }, 325,
+       "Spatial resolvable block designs need iTreatments(7) to be a multiple of iPlots(2): designs with blocks of two sizes have no spatial stage"},
+      {"factorial with nested groups", [](Request& r) { MakeNonResolvable(r, 2); r.raw.blocks = 6; SetFactors(r, {3, 4}); r.p.NumberOfNestedGroups = 2; r.p.NestedGroupSizes[0] = 6; r.p.NestedGroupSizes[1] = 6; }, 326,
+       "Factorial designs (iTreatmentFactors=2) cannot have nested treatment groups (TreatmentGroups=2): the factorial searches do not use them"},
+      {"factorial replicate groups unlatinized", [](Request& r) { SetFactors(r, {3, 4}); r.p.Replicates = 3; r.p.NumberOfLongColumnGroups = 2; r.p.LongColumnGroupSizes[0] = 1; r.p.LongColumnGroupSizes[1] = 2; }, 327,
+       "Replicate groups (iReplicateGroups=2) need latinized blocks, columns or rows in this design: give ELatinizedBlocks, iLatinizedColumns or iLatinizedRows, or one replicate group"},
+      {"row-column replicate groups unlatinized", [](Request& r) { MakeRowColumn(r, 3, 4); r.p.Replicates = 3; r.p.NumberOfLongColumnGroups = 2; r.p.LongColumnGroupSizes[0] = 1; r.p.LongColumnGroupSizes[1] = 2; }, 327,
+       "Replicate groups (iReplicateGroups=2) need latinized blocks, columns or rows in this design: give ELatinizedBlocks, iLatinizedColumns or iLatinizedRows, or one replicate group"},
       {"plot count overflow", [](Request& r) { r.p.NumberOfRandomisations = 100000000; }, 319,
        "Plot count of 100000000 randomisations out of range, must be <= 2147483647"},
       {"negative randomisations", [](Request& r) { r.p.NumberOfRandomisations = -1; }, 320,
@@ -260,6 +268,32 @@ TEST(ValidateRequest, SpatialRequestsThatCanBeSearched) {
   EXPECT_TRUE(Validate(withoutSpatial));
 }
 
+// Replicate groups pass where a search lays them out or ignores them: with
+// latinized columns, in a non-factorial resolvable block design and in the
+// two-stage resolvable row-column design.
+TEST(ValidateRequest, ReplicateGroupsWhereTheSearchesTakeThem) {
+  auto grouped = [](Request& r) {
+    r.p.Replicates = 3;
+    r.p.NumberOfLongColumnGroups = 2;
+    r.p.LongColumnGroupSizes[0] = 1;
+    r.p.LongColumnGroupSizes[1] = 2;
+  };
+  Request latinized;
+  grouped(latinized);
+  SetFactors(latinized, {3, 4});
+  MakeRowColumn(latinized, 3, 4);
+  latinized.p.NumberOfContiguousColumns = 2;
+  EXPECT_TRUE(Validate(latinized));
+  Request block;
+  grouped(block);
+  EXPECT_TRUE(Validate(block));
+  Request twoStage;
+  grouped(twoStage);
+  MakeRowColumn(twoStage, 3, 4);
+  twoStage.p.TwoStage = 1;
+  EXPECT_TRUE(Validate(twoStage));
+}
+
 TEST(ValidateRequest, LatinizedGroupsAreBoundedByTheRequestLayout) {
   Request r;
   MakeRowColumn(r, 12, 1);
@@ -326,6 +360,16 @@ TEST(ValidateRequest, PlotCountsByKind) {
   EXPECT_EQ(3, prep.p.BlockSize);
   EXPECT_EQ(6, prep.p.BlocksPerReplicate);
   EXPECT_EQ(2, prep.p.Replicates);
+
+  // Its rows and columns are not used: 0 x 0 lays out the same design.
+  Request prepWithoutRows;
+  MakePartiallyReplicated(prepWithoutRows);
+  MakeRowColumn(prepWithoutRows, 0, 0);
+  prepWithoutRows.p.NumberOfRandomisations = 2;
+  ASSERT_TRUE(Validate(prepWithoutRows, &plots));
+  EXPECT_EQ(2 * 2 * 3 * 6, plots);
+  EXPECT_EQ(3, prepWithoutRows.p.BlockSize);
+  EXPECT_EQ(6, prepWithoutRows.p.BlocksPerReplicate);
 
   // The plot cap itself is accepted.
   Request atCap;
@@ -558,9 +602,10 @@ TEST(CheckDesignParameters, FactorialRowColumnNeedsEnoughCells) {
   EXPECT_EQ(1, CheckDesignParameters(square));
 }
 
-// The resolvable factorial row-column search needs r (rows - 1)(columns - 1)
-// >= v - 1, one-stage and as the second stage of a block or alpha stage.
-TEST(CheckDesignParameters, ResolvableFactorialRowColumnNeedsEnoughCells) {
+// The resolvable row-column searches, factorial or not, need r (rows - 1)
+// (columns - 1) >= v - 1, one-stage and as the second stage of a block or
+// alpha stage.
+TEST(CheckDesignParameters, ResolvableRowColumnNeedsEnoughCells) {
   auto rowColumn = [](int rows, int cols, int r, int twoStage, int method) {
     return Checked([&](DesignParameters& p) {
       p.Resolvable = 1;
@@ -590,10 +635,13 @@ TEST(CheckDesignParameters, ResolvableFactorialRowColumnNeedsEnoughCells) {
       {3, 3, 2, 0, 3, 1},  // 2 (2)(2) = 8 = v - 1
   };
   for (const Case& c : cases) {
-    DesignParameters p = rowColumn(c.rows, c.cols, c.r, c.twoStage, c.method);
-    EXPECT_EQ(c.expected, CheckDesignParameters(p)) << c.rows << "x" << c.cols << " r" << c.r;
-    if (c.expected == 0) {
-      EXPECT_NE(Message().find("can never be connected"), std::string::npos) << Message();
+    for (int factorial : {0, 1}) {  // the non-factorial search needs the same
+      DesignParameters p = rowColumn(c.rows, c.cols, c.r, c.twoStage, c.method);
+      p.Factorial = factorial;
+      EXPECT_EQ(c.expected, CheckDesignParameters(p)) << c.rows << "x" << c.cols << " r" << c.r;
+      if (c.expected == 0) {
+        EXPECT_NE(Message().find("can never be connected"), std::string::npos) << Message();
+      }
     }
   }
 }

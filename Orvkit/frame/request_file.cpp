@@ -1,5 +1,6 @@
 #include "frame/request_file.h"
 
+#include "frame/escaped_text.h"
 #include "frame/listing_text.h"
 #include "platform/pending_file.h"
 
@@ -190,6 +191,38 @@ bool StartsWith(const std::string& line, const char* keyword, std::string& rest)
   return true;
 }
 
+constexpr const char* kKeywords[] = {"design-logpath", "p-rep", "weights", "seed-annealing",
+                                     "activateservicemode", "activateinteractivemode", "spatial"};
+
+// Whether the text starts like a number: a digit, or a sign or point before one.
+bool StartsLikeNumber(const std::string& text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.empty()) return false;
+  if (digit(text[0])) return true;
+  if (text[0] != '+' && text[0] != '-' && text[0] != '.') return false;
+  return text.size() > 1 && (digit(text[1]) || text[1] == '.');
+}
+
+// A line that starts with a word and holds no keyword at its start: the
+// warning that names the word (its bytes escaped), or empty for a number
+// line, a blank line or a keyword line.
+std::string UnknownKeywordWarning(const std::string& line, int lineNumber) {
+  const size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return std::string();
+  const std::string word = line.substr(start, line.find_first_of(" \t", start) - start);
+  if (StartsLikeNumber(word)) return std::string();
+  for (const char* keyword : kKeywords) {
+    if (line.compare(0, std::strlen(keyword), keyword) == 0) return std::string();
+  }
+  for (const char* keyword : kKeywords) {
+    if (word.compare(0, std::strlen(keyword), keyword) == 0) {
+      return FormatText("line %d: keyword '%s' ignored: a keyword must start its line", lineNumber,
+                        EscapedText(word).c_str());
+    }
+  }
+  return FormatText("line %d: unknown keyword '%s' ignored", lineNumber, EscapedText(word).c_str());
+}
+
 }  // namespace
 
 int ParseFixedPart(const std::string& text, StavRelRequest& r) {
@@ -254,6 +287,11 @@ int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
   while (std::getline(in, line)) {
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string warning = UnknownKeywordWarning(line, lineNumber);
+    if (!warning.empty()) {
+      r.warnings.push_back(warning);
+      continue;
+    }
 
     if (StartsWith(line, "design-logpath", rest)) {
       std::istringstream words(rest);

@@ -79,6 +79,9 @@ struct StavRelRequest {
 
   // Why parsing failed: the trace text of the failure (empty on success).
   std::string failureText;
+  // Lines that start with a word but no keyword, skipped: one warning each
+  // ("line 9: unknown keyword 'spatail' ignored").
+  std::vector<std::string> warnings;
 };
 
 // Reads the fixed part. Fields are scanned in order; fields missing at the
@@ -99,7 +102,9 @@ int ParseFixedPart(const std::string& text, StavRelRequest& request);
 // a kind wins; for weights the first complete one. A short p-rep or weights
 // line sets the values it holds; the others keep theirs; numbers missing
 // from a spatial line count as 0. A word that is no number on a number line is
-// refused as in the fixed part. Sets iSeedAnnealing from iSeedRandomization
+// refused as in the fixed part. A line that starts with any other word (or
+// with a keyword after blanks) is skipped with a warning in
+// request.warnings. Sets iSeedAnnealing from iSeedRandomization
 // first. Returns 0, kStatusLogPathTooLong, kStatusNotANumber or
 // kStatusNumberOutOfRange.
 int ApplyKeywordLines(const std::string& text, StavRelRequest& request);

@@ -287,6 +287,33 @@ TEST(RequestKeywords, LongLinesAreNotSplitIntoKeywordLines) {
   EXPECT_FALSE(WithKeywords(line).hasInteractiveMode);
 }
 
+// Every line that starts with a word but holds no keyword is skipped with
+// one warning naming its line and word; keyword and number lines give none.
+TEST(RequestKeywords, UnknownKeywordsAreNamed) {
+  const struct {
+    const char* lines;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"spatail 0 0.5 0.05\n", {"line 10: unknown keyword 'spatail' ignored"}},
+      {"seed-anealing 9\n", {"line 10: unknown keyword 'seed-anealing' ignored"}},
+      {"\tspatial 1 0.5 1\r\n", {"line 10: keyword 'spatial' ignored: a keyword must start its line"}},
+      {"weights 1 1 1 1 1\nweights 2 2 2 2 2\nspatial 1\ndesign-logpath\n\n  \n7 7\n-1\n", {}},
+      {"x 1\nseed-annealing 5\ny\n", {"line 10: unknown keyword 'x' ignored", "line 12: unknown keyword 'y' ignored"}},
+  };
+  for (const auto& c : cases) {
+    StavRelRequest r = WithKeywords(c.lines);
+    EXPECT_EQ(r.warnings, c.warnings) << c.lines;
+  }
+  StavRelRequest nul;
+  ASSERT_EQ(orv::ParseFixedPart(kCyclic, nul), 0);
+  ASSERT_EQ(orv::ApplyKeywordLines(std::string(kCyclic) + std::string("se\0ed 3\n", 8), nul), 0);
+  EXPECT_EQ(nul.warnings, std::vector<std::string>{"line 10: unknown keyword 'se\\x00ed' ignored"});
+  // A misspelt keyword leaves the values it would have set.
+  StavRelRequest misspelt = WithKeywords("seed-anealing 9\nspatail 1 0.5 1\n");
+  EXPECT_EQ(misspelt.iSeedAnnealing, misspelt.iSeedRandomization);
+  EXPECT_EQ(misspelt.bSpatial, 0);
+}
+
 TEST(AnswerLayout, IntListBreaksAfterEverySixthValue) {
   const int values[] = {1, 0, 3, 4, 5, 6, 7, 8};
   EXPECT_EQ(orv::WriteIntList(values, 8, "     * ", 0),

@@ -67,6 +67,7 @@ int CRunDialog::OnInitDialog() {
   m_bRunning = 1;
   m_bOptimumFound = 0;
   m_bOutOfMemory = 0;
+  m_Refusal.clear();
 
   SetDlgItemText(orv::IDC_BANNER, kBanner);
   SetDlgItemText(orv::IDC_STATUS, "Running");
@@ -114,6 +115,14 @@ void CRunDialog::ReportOutOfMemory() {
   m_bRunning = 0;
   m_bDesignFound = 0;
   m_bOutOfMemory = 1;
+  OnCancel();
+}
+
+void CRunDialog::RefuseParameters(const char* reason) {
+  GatedMessageBox(reason, "Invalid design parameters", MB_ICONHAND);
+  m_Refusal = reason;
+  m_bRunning = 0;
+  m_bDesignFound = 0;
   OnCancel();
 }
 

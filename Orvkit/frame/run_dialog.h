@@ -5,6 +5,8 @@
 // PumpMessages at every step so Stop and closing the window reach it. Every
 // way out (optimum, time limit, Stop, close, out of memory) clears m_bRunning
 // and ends the window; every search loop ends when m_bRunning is 0.
+#include <string>
+
 #include "frame/design_parameters.h"
 #include "frame/ghost_dialog.h"
 #include "frame/run_options.h"
@@ -29,6 +31,10 @@ class CRunDialog : public CGhostDialog {
   // A failed allocation: the stage ends without a design and sets
   // m_bOutOfMemory, which the driver reports as its own status.
   void ReportOutOfMemory();
+  // Sizes the stage can never search: the stage ends without a design and
+  // keeps the reason in m_Refusal, which the driver reports as the request's
+  // refusal (as a refused parameter check).
+  void RefuseParameters(const char* reason);
   // Close request: "Do you want to stop?"; Yes ends the search.
   void OnClose();
 
@@ -62,6 +68,7 @@ class CRunDialog : public CGhostDialog {
   int m_bOptimumFound;
   int m_bDesignFound;
   int m_bOutOfMemory;         // the stage ended on a failed allocation
+  std::string m_Refusal;      // why the stage refused its sizes; empty otherwise
   int m_nStartTime;           // low 32 bits of the calendar seconds at the start
   int m_bCloseRequested;
   int m_nStage;               // 1, 2 or 3

@@ -10,6 +10,8 @@
 #include <set>
 #include <sstream>
 
+#include "frame/escaped_text.h"
+
 namespace orv {
 namespace {
 
@@ -43,10 +45,11 @@ class Reader {
  public:
   Reader(CrossoverRequest& request, std::string& error) : r_(request), error_(error) {}
 
-  // The problem and the line's text (an unknown keyword names only itself).
+  // The problem and the line's text (an unknown keyword names only itself),
+  // the request's bytes escaped so that the message is one whole line.
   bool Fail(const Line& line, const std::string& problem, bool echo = true) {
-    error_ = "crossover request line " + std::to_string(line.number) + ": " + problem;
-    if (echo) error_ += ": '" + line.text + "'";
+    error_ = "crossover request line " + std::to_string(line.number) + ": " + EscapedText(problem);
+    if (echo) error_ += ": '" + EscapedText(line.text) + "'";
     return false;
   }
   bool Fail(const std::string& problem) {

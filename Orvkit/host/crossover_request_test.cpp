@@ -72,6 +72,8 @@ TEST(ReadCrossoverRequest, RefusesWithTheLineAndItsText) {
   };
   const Case cases[] = {
       {"treatments 3\nperiods 3\nsubjects 6\ntreatmnts 4\n", "crossover request line 4: unknown keyword 'treatmnts'"},
+      {std::string("treatments 3\ntr\0eat\x01 4\n", 23), "crossover request line 2: unknown keyword 'tr\\x00eat\\x01'"},
+      {"periods 3\x7f\n", "crossover request line 1: unreadable value '3\\x7f' (a whole number from -2147483648 to 2147483647): 'periods 3\\x7f'"},
       {"treatments\n", "crossover request line 1: 'treatments' takes 1 value, not 0: 'treatments'"},
       {"treatments 3 4\n", "crossover request line 1: 'treatments' takes 1 value, not 2: 'treatments 3 4'"},
       {"periods x\n", "crossover request line 1: unreadable value 'x' (a whole number from -2147483648 to 2147483647): 'periods x'"},

@@ -724,6 +724,16 @@ TEST_F(OrvaneProgram, LogOptionEchoesTheTraceOnStandardOutput) {
   EXPECT_EQ(Run(Example("cyclic.req") + " c.txt --log-option x"), 2);
 }
 
+// A misspelt keyword line is named on standard error, and in the echo.
+TEST_F(OrvaneProgram, UnknownKeywordsAreWarnedAbout) {
+  std::ofstream(m_Dir + "/kw.req") << ReadFile(ORVANE_EXAMPLES "/cyclic.req") << "spatail 0 0.5 0.05\n";
+  ASSERT_EQ(Run("kw.req a.txt"), 0);
+  EXPECT_NE(File("stderr.txt").find("line 10: unknown keyword 'spatail' ignored\n"), std::string::npos)
+      << File("stderr.txt");
+  ASSERT_EQ(Run("kw.req b.txt --log-option 1"), 0);
+  EXPECT_NE(File("stdout.txt").find("Warning : line 10: unknown keyword 'spatail' ignored"), std::string::npos);
+}
+
 TEST_F(OrvaneProgram, FailuresExitNonZero) {
   EXPECT_EQ(Run("missing.req answer.txt"), 1);
   EXPECT_NE(File("stdout.txt").find("status: 404"), std::string::npos);
@@ -786,10 +796,24 @@ TEST_F(OrvaneProgram, BadOrEnormousRequestsEndPromptlyWithTheirStatus) {
        "Design of 267000000 plots out of range"},
       {"1 0\n7.0 7 3 0 0 3\n0 0 1\n0 0 0\n1\n1\n1\n5\n0 0.1 0.1\n", "408 0 0 0\n",
        "Terminating: line 2: \"7.0\" is not a whole number (iTreatments)."},
+      // Sizes that can never give a design are refused before any search.
+      {"0 1 / 6 0 0 2 3 2 / 0 0 0 / 0 0 0 / 1 / 1 / 1 / 5 / 0 0.05 0.05", "30 0 0 0\n",
+       "A resolvable row-column design of 6 treatments in 2 replicates of 2 rows and 3 columns can never be "
+       "connected"},
+      {"1 1 / 8 4 2 0 0 2 / 0 1 0 / 0 0 0 / 1 / 3 2 2 2 / 1 / 5 / 0 0.05 0.05\nweights 1 0.1 0.1 1 0.25",
+       "30 0 0 0\n", "No factorial alpha design of 8 treatments in blocks of 2 with 2 replicates can be connected"},
+      {"1 1 / 7 4 2 0 0 2 / 0 0 0 / 0 0 0 / 1 / 1 / 1 / 5 / 0 0.05 0.05\nspatial 1 0.5 0.05", "325 0 0 0\n",
+       "designs with blocks of two sizes have no spatial stage"},
+      {"1 0 / 6 4 3 0 0 2 / 0 0 0 / 0 0 0 / 1 / 2 2 3 / 2 3 3 / 5 / 0 0.05 0.05", "326 0 0 0\n",
+       "Factorial designs (iTreatmentFactors=2) cannot have nested treatment groups"},
+      {"0 1 6 0 0 2 3 3 / 0 0 0 / 0 0 0 / 2 1 2 / 2 2 3 / 1 / 9 / 0 0.01 0.01", "327 0 0 0\n",
+       "Replicate groups (iReplicateGroups=2) need latinized blocks, columns or rows"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request);
-    std::ofstream(m_Dir + "/big.req") << c.request << "\n";
+    std::string request = c.request;  // " / " stands for a line break
+    for (size_t at; (at = request.find(" / ")) != std::string::npos;) request.replace(at, 3, "\n");
+    std::ofstream(m_Dir + "/big.req") << request << "\n";
     EXPECT_EQ(Run("big.req answer.txt --log-option 1"), 1);
     EXPECT_EQ(File("answer.txt"), c.answer);
     EXPECT_NE(File("stdout.txt").find(c.reason), std::string::npos) << File("stdout.txt");
@@ -1030,6 +1054,8 @@ TEST_F(OrvaneProgram, CrossoverRequestRefusalsEndWithStatusOne) {
        "orvane: NumberOfTreatments=51 out of range, must be 1 to 50\n"},
       {"treatments 3\nperiods 3\nsubjects 6\ntreatmnts 4\n",
        "orvane: crossover request line 4: unknown keyword 'treatmnts'\n"},
+      {"treatments 3\nperiods 3\nsubjects 6\ncorrelation 2 1.5\ndesign\n1 2 3 1 2 3\n2 3 1 3 1 2\n3 1 2 2 3 1\n",
+       "orvane: CorrelationParameter=1.5 out of range, must lie strictly between -1 and 1\n"},
   };
   for (const Case& c : cases) {
     std::ofstream(m_Dir + "/bad.req") << c.text;

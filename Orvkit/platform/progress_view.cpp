@@ -40,7 +40,7 @@ void TerminalView::SetItemText(int id, const char* text) {
   if (!shown_) return;
   if (id == IDC_BOUND_VALUE) {
     std::fprintf(Out(), "%s: %s\n", boundLabel_.c_str(), OneLine(text).c_str());
-  } else if (id == IDC_STATUS) {
+  } else if (id == IDC_STATUS || id == IDC_CROSSOVER_STATUS) {
     const std::string status = OneLine(text);
     if (status != status_) std::fprintf(Out(), "Status: %s\n", status.c_str());
     status_ = status;
@@ -54,6 +54,17 @@ void TerminalView::ProgressLine(const char* value, const char* percent, const ch
     header_ = true;
   }
   std::fprintf(Out(), "%s %s %s\n", value, percent, seconds);
+  std::fflush(Out());
+}
+
+void TerminalView::ValueLine(const std::vector<std::string>& cells) {
+  if (!shown_) return;
+  std::string line;
+  for (const std::string& cell : cells) {
+    if (!line.empty()) line += ' ';
+    line += cell;
+  }
+  std::fprintf(Out(), "%s\n", line.c_str());
   std::fflush(Out());
 }
 
@@ -72,6 +83,8 @@ void RecordingView::SetItemText(int id, const char* text) {
 void RecordingView::ProgressLine(const char* value, const char* percent, const char* seconds) {
   lines.push_back({value, percent, seconds});
 }
+
+void RecordingView::ValueLine(const std::vector<std::string>& cells) { valueLines.push_back(cells); }
 
 const std::string& RecordingView::Item(int id) const {
   static const std::string empty;

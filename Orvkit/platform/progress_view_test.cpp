@@ -53,6 +53,26 @@ TEST(TerminalView, BoundIsNamedAsTheWindowNamesIt) {
   std::fclose(f);
 }
 
+// The crossover window's status and its value table reach the terminal as
+// the run window's do.
+TEST(TerminalView, CrossoverStatusAndValueLines) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  orv::TerminalView view(f);
+  view.ValueLine({"  Direct", "    Time"});
+  view.Show(true);
+  view.SetItemText(orv::IDC_CROSSOVER_STATUS, "Descent");
+  view.ValueLine({"  Direct", "    Time"});
+  view.ValueLine({"  0.8000", "       2"});
+  view.SetItemText(orv::IDC_CROSSOVER_STATUS, "Annealing");
+  EXPECT_EQ(ReadAll(f),
+            "Status: Descent\n"
+            "  Direct     Time\n"
+            "  0.8000        2\n"
+            "Status: Annealing\n");
+  std::fclose(f);
+}
+
 TEST(RecordingView, KeepsItemsAndLines) {
   orv::RecordingView view;
   view.SetItemText(5, "a");

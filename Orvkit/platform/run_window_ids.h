@@ -23,4 +23,8 @@ constexpr int kProgressCells[4][3] = {
     {1017, 1031, 1039},
 };
 
+// The crossover window's status item (template 239): the terminal view
+// shows its changes as it does the run window's.
+constexpr int IDC_CROSSOVER_STATUS = 1243;
+
 }  // namespace orv

@@ -27,6 +27,14 @@ std::vector<int> ReverseOrKeep(int n) {
   return result;
 }
 
+std::vector<int> ReverseOrKeepLine(const std::vector<int>& sizes) {
+  int n = 0;
+  for (int size : sizes) n += std::max(size, 0);
+  std::vector<int> order = ReverseOrKeep(n);
+  if (!std::equal(sizes.begin(), sizes.end(), sizes.rbegin())) std::sort(order.begin(), order.end());
+  return order;
+}
+
 std::vector<int> SegmentPermutation(const std::vector<int>& sizes, uint32_t seed) {
   std::vector<int> sorted(sizes);
   std::sort(sorted.begin(), sorted.end());

@@ -43,7 +43,11 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
   }
   if (found) {
     if (results) *results = g_CrossoverResults;
-    parameters.WriteCrossoverReport(labels);
+    if (parameters.WriteCrossoverReport(labels) == CrossoverParameters::kReportOutOfMemory) {
+      // No labels, no design for the caller.
+      found = 0;
+      std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", "Not enough memory to run this design");
+    }
   } else {
     MessageBoxOrStderr(nullptr, "Check design parameters", "No design generated", MB_OK);
   }

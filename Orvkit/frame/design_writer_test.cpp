@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "frame/design_log.h"
 #include "frame/output_design.h"
@@ -567,15 +568,22 @@ TEST_F(DesignWriterTest, LevelsFileLabels) {
   EXPECT_EQ(std::string::npos, missing.find("Treatment levels"));
 }
 
-TEST_F(DesignWriterTest, UnopenableLogFileFailsTheCall) {
-  PlaceDesign(kSmallBlockDesign);
-  DesignParameters p = BlockParameters(6, 2, 3, 2);
-  std::snprintf(p.DesignLogFile, MAXFILE, "%s", "/nonexistent-dir/Design.log");
-  DesignWriter writer(p);
-  ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(writer.WriteRandomisedDesign(nullptr));
-  EXPECT_EQ("Cannot find file /nonexistent-dir/Design.log", ::testing::internal::GetCapturedStdout());
-  EXPECT_STREQ("Cannot find file /nonexistent-dir/Design.log", g_MessageBuffer);
+// A log that cannot be opened, or not written whole (a full disk,
+// /dev/full), fails the call with the reason.
+TEST_F(DesignWriterTest, UnopenableOrUnwritableLogFileFailsTheCall) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/nonexistent-dir/Design.log", "Cannot find file /nonexistent-dir/Design.log"},
+      {"/dev/full", "Cannot write file /dev/full"}};
+  for (const auto& [path, reason] : cases) {
+    PlaceDesign(kSmallBlockDesign);
+    DesignParameters p = BlockParameters(6, 2, 3, 2);
+    std::snprintf(p.DesignLogFile, MAXFILE, "%s", path);
+    DesignWriter writer(p);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(writer.WriteRandomisedDesign(nullptr));
+    EXPECT_EQ(reason, ::testing::internal::GetCapturedStdout());
+    EXPECT_STREQ(reason, g_MessageBuffer);
+  }
 }
 
 TEST_F(DesignWriterTest, TreatmentRandomisationIsTheInverseMapPerNestedGroup) {

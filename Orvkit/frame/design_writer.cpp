@@ -279,6 +279,9 @@ void DesignWriter::RandomiseReplicates() {
   options.segmented = p_.Replicates >= 2 && p_.DesignType == 1 && p_.Contiguous_by_columns == 1 &&
                       groups >= 2 && p_.Contiguous_by_rows == 1;
   options.seed = static_cast<uint32_t>(p_.Seed_randomization);
+  // A spatial design with latinized rows keeps every replicate in its long
+  // row group: only whole long column groups are reversed or kept.
+  options.keepItems = p_.Spatial != 0 && p_.Contiguous_by_rows == 1;
   const std::vector<int> order = GroupedPermutation(sizes, options, &groupOrder_);
   largestGroupIndex_ = FirstLargestGroupIndex(groupOrder_, sizes);
   groupStarts_.clear();
@@ -324,11 +327,16 @@ void DesignWriter::RandomisePositions() {
   Srand(seed);
   if (rowColumn) out_ += "\nRow randomization:\n";
   const std::vector<int> rowGroups = ConsecutiveGroupSizes(rows_, p_.NumberOfContiguousRows);
+  // With latinized rows a spatial design draws one row order for every
+  // replicate, so each long row group keeps its row groups in place.
+  const bool sharedRows = p_.Spatial != 0 && p_.Contiguous_by_rows == 1;
+  std::vector<int> shared;
   for (int r = 0; r < replicates_; ++r) {
     if (p_.Contiguous_by_rows == 1 && multipleGroups && StartsLongColumnGroup(r)) Srand(seed);
     const int columnsDrawn = rowColumn ? std::min(columns_, 1) : columns_;
     for (int c = 0; c < columnsDrawn; ++c) {
-      const std::vector<int> order = lineOrder(rowGroups);
+      if (sharedRows && shared.empty()) shared = lineOrder(rowGroups);
+      const std::vector<int> order = sharedRows ? shared : lineOrder(rowGroups);
       if (rowColumn) {
         if (p_.Contiguous_by_rows == 0 || LongColumnGroupPosition(r) == largestGroupIndex_) {
           WriteOrderLine(out_, order);

@@ -61,7 +61,9 @@ std::vector<int> GroupedPermutation(const std::vector<int>& sizes,
   for (int position : order) {
     const int g = position - 1;
     std::vector<int> items;
-    if (options.segmented) {
+    if (options.keepItems) {
+      for (int i = 1; i <= sizes[g]; ++i) items.push_back(i);
+    } else if (options.segmented) {
       items = SegmentPermutation(sizes, options.seed);
       items.resize(std::min(items.size(), static_cast<size_t>(std::max(sizes[g], 0))));
     } else {

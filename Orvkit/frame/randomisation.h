@@ -29,6 +29,7 @@ std::vector<int> SegmentPermutation(const std::vector<int>& sizes, uint32_t seed
 struct GroupedPermutationOptions {
   bool reverseOrKeepGroups = false;  // spatial designs keep or reverse the group order
   bool segmented = false;            // items of every group from SegmentPermutation
+  bool keepItems = false;            // items of every group kept in their order
   uint32_t seed = 0;                 // restart seed of SegmentPermutation
 };
 

@@ -46,7 +46,7 @@ struct AnswerPlot {
   std::vector<int> levels;
   int group = 0;
   int replicate = 1;
-  int line = 0;      // block, or row
+  int line = 0;      // block of a block design, row of a row-column design
   int position = 0;  // plot within the block, or column
 };
 

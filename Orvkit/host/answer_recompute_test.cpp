@@ -86,6 +86,7 @@ struct Case {
   int spatialType = -1;  // the request's spatial line: model and decay
   double rho = 0.0;
   Contiguity contiguity = {};
+  bool unequalReplication = false;  // partially replicated: r counts the locations
 };
 
 // The printed figures have six decimals.
@@ -206,6 +207,7 @@ TEST_F(AnswerRecompute, EfficienciesFromTheAnswerAloneAreTheLoggedOnes) {
       {"resolvable unequal", "resolvable_unequal.req", 10, 2, {}},
       {"alpha", "alpha.req", 30, 3, {}},
       {"alpha cut", "alpha_cut.req", 22, 2, {}},
+      {"partially replicated", "prep.req", 20, 2, {}, false, -1, 0.0, {}, true},
       {"row-column", "rowcol.req", 7, 3, {}},
       {"row-column two-stage", "rowcol_twostage.req", 7, 3, {}},
       {"resolvable row-column", "resrowcol.req", 12, 3, {}},
@@ -251,7 +253,9 @@ TEST_F(AnswerRecompute, EfficienciesFromTheAnswerAloneAreTheLoggedOnes) {
       ASSERT_TRUE(p.treatment >= 1 && p.treatment <= c.v && p.replicate >= 1 && p.replicate <= c.r);
       ++replication[static_cast<size_t>(p.treatment - 1)];
     }
-    for (int t = 0; t < c.v; ++t) EXPECT_EQ(replication[static_cast<size_t>(t)], c.r) << "treatment " << t + 1;
+    for (int t = 0; t < c.v && !c.unequalReplication; ++t) {
+      EXPECT_EQ(replication[static_cast<size_t>(t)], c.r) << "treatment " << t + 1;
+    }
     ExpectAnswerMatchesLog(c, d, File("Design.log"));
     // Columns (or blocks) in groups along the replicate, rows across it.
     const auto column = d.block ? &AnswerPlot::line : &AnswerPlot::position;

@@ -232,13 +232,13 @@ TEST_F(AnswerRecompute, EfficienciesFromTheAnswerAloneAreTheLoggedOnes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // Every stage, the spatial one included, searches for 0.12 s: the
+    // Every stage, the spatial one included, searches for 0.6 s: the
     // answer must match the log whatever design the search reached.
     std::string text = c.request.find('\n') != std::string::npos
                            ? c.request
                            : ReadFile(std::string(ORVANE_EXAMPLES "/") + c.request);
-    text = std::regex_replace(text, std::regex(R"((^|\n)([01]) [0-9]*\.[0-9]+ [0-9]*\.[0-9]+\n)"), "$1$2 0.002 0.002\n");
-    text = std::regex_replace(text, std::regex(R"((^|\n)spatial (\S+) (\S+) \S+)"), "$1spatial $2 $3 0.002");
+    text = std::regex_replace(text, std::regex(R"((^|\n)([01]) [0-9]*\.[0-9]+ [0-9]*\.[0-9]+\n)"), "$1$2 0.01 0.01\n");
+    text = std::regex_replace(text, std::regex(R"((^|\n)spatial (\S+) (\S+) \S+)"), "$1spatial $2 $3 0.01");
     std::ofstream(m_Dir + "/request.req") << text;
     const std::string request = "request.req";
     ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);

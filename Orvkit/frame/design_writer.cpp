@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include <sys/stat.h>
@@ -313,8 +312,7 @@ void DesignWriter::RandomisePositions() {
     std::vector<int> current = columnOrder_.empty() ? std::vector<int>() : columnOrder_[0];
     for (int r = 0; r < replicates_; ++r) {
       if (p_.Contiguous_by_columns == 0) {
-        current = p_.Spatial ? ReverseOrKeepLine(std::vector<int>(static_cast<size_t>(columns_), 1))
-                             : DrawPermutation(columns_);
+        current = p_.Spatial ? ReverseOrKeep(columns_) : DrawPermutation(columns_);
         AppendOrderValues(out_, current, 5, false);
       } else if (r == 0 || (multipleGroups && StartsLongColumnGroup(r))) {
         current = lineOrder(columnGroups);

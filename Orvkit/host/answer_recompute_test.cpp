@@ -285,9 +285,9 @@ TEST_F(AnswerRecompute, AKilledRunLeavesNoTemporaryAnswer) {
   std::snprintf(g_FifoPath, sizeof g_FifoPath, "%s", fifo.c_str());
   g_Guard = -1;
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  // 4000 treatments in 4000 blocks of 4: found in a moment, logged in
-  // about 160 KB.
-  std::ofstream(m_Dir + "/kill.req") << "1 0\n4000 4000 4 0 0 4\n0 0 1\n0 0 0\n1\n1\n1\n5\n0 0.002 0.002\n"
+  // 2500 treatments in 2500 blocks of 4: found in a moment, logged in
+  // about 100 KB.
+  std::ofstream(m_Dir + "/kill.req") << "1 0\n2500 2500 4 0 0 4\n0 0 1\n0 0 0\n1\n1\n1\n5\n0 0.02 0.02\n"
                                      << "design-logpath " << fifo << "\n";
   struct sigaction action = {}, previous = {};
   action.sa_handler = ReleaseFifoOnChildExit;
@@ -297,9 +297,9 @@ TEST_F(AnswerRecompute, AKilledRunLeavesNoTemporaryAnswer) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (chdir(m_Dir.c_str()) != 0) _exit(127);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    dup2(null, 2);
+    const int out = open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(out, 2);
     execl(ORVANE_PROGRAM, ORVANE_PROGRAM, "kill.req", "answer.txt", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -314,7 +314,7 @@ TEST_F(AnswerRecompute, AKilledRunLeavesNoTemporaryAnswer) {
   if (reader >= 0) close(reader);
   if (g_Guard >= 0) close(g_Guard);
   sigaction(SIGCHLD, &previous, nullptr);
-  ASSERT_TRUE(running) << "the run ended before it opened its log";
+  ASSERT_TRUE(running) << "the run ended before it opened its log:\n" << File("output.txt");
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
   for (const std::string& name : FolderEntries(m_Dir)) {
     EXPECT_EQ(name.rfind(".answer.txt.", 0), std::string::npos) << name << " left behind";

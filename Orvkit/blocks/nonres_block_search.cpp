@@ -34,6 +34,7 @@ void NonResBlockSearch::RandomInterchange() {
 
 double NonResBlockSearch::Start() {
   inverse_.Refresh(sizes_.v, sizes_.k, sizes_.b, design_.rows());
+  commitsSinceRefresh_ = 0;
   W_ = 0.0;
   if (Nested()) {
     const int groups = static_cast<int>(sizes_.groupSizes.size());
@@ -70,6 +71,10 @@ void NonResBlockSearch::Accept(double objective) {
   ApplyInterchange(move_, design_.rows(), GroupLayout(), N_.rows());
   if (Nested()) {
     ExchangeCounts(move_.block1, move_.block2, move_.g1, move_.g2, groupCounts_.rows());
+  }
+  if (++commitsSinceRefresh_ >= kRefreshCommits * int64_t{sizes_.v}) {
+    inverse_.Refresh(sizes_.v, sizes_.k, sizes_.b, design_.rows());
+    commitsSinceRefresh_ = 0;
   }
 }
 

@@ -55,8 +55,11 @@ class NonResBlockSearch {
 
   // The next move (systematic walk or random), evaluated; false when refused.
   bool Propose(bool systematic, double* objective);
-  // Carries out the proposed move (evaluated and allowed).
+  // Carries out the proposed move (evaluated and allowed). Every
+  // kRefreshCommits x v accepted moves the products kept beside M are formed
+  // afresh from M, so the rounding of their updates does not pile up.
   void Accept(double objective);
+  static constexpr int kRefreshCommits = 4;
   // Walk starts: the descent's, and the coldest level's (all counters 0).
   void StartDescentWalk() { move_ = DescentWalkStart(); }
   void ResetWalk() { move_ = BlockInterchange(); }
@@ -81,6 +84,7 @@ class NonResBlockSearch {
   BlockInterchange move_;
   double T_ = 0.0, W_ = 0.0, objective_ = 0.0;
   double proposedT_ = 0.0, proposedDeltaW_ = 0.0;
+  int64_t commitsSinceRefresh_ = 0;
 };
 
 // The moves of the search as the shared skeleton drives them: a proposal is

@@ -144,5 +144,49 @@ TEST(NonResBlockSearch, AcceptedMovesKeepTheInverseCurrent) {
   }
 }
 
+// The products kept beside M (Q, M N, Q N, N'M N, N'Q N) are formed afresh
+// from M every 4 v accepted moves: right after such a move they are exactly
+// what a refresh from the current M gives, and after a long walk (many
+// periods) they stay those of the inverse rebuilt from the design.
+TEST(NonResBlockSearch, KeptProductsAreRebuiltOnSchedule) {
+  const BlockCase c{9, 3, 12, 4, {}};
+  Srand(7);
+  NonResBlockSearch s(SizesOf(c));
+  ConnectedStart(s);
+  const int v = c.v, b = c.b;
+  auto expectKept = [&](const BlockInverse& want, double tolerance) {
+    const BlockInverse& kept = s.InverseState();
+    const std::tuple<const OwnedRows<double>*, const OwnedRows<double>*, int, int> tables[] = {
+        {&kept.Q, &want.Q, v, v},     {&kept.MN, &want.MN, v, b},   {&kept.QN, &want.QN, v, b},
+        {&kept.NMN, &want.NMN, b, b}, {&kept.NQN, &want.NQN, b, b}};
+    for (const auto& [have, expected, rows, columns] : tables)
+      for (int i = 0; i < rows; ++i)
+        for (int j = 0; j < columns; ++j) {
+          if (tolerance == 0.0) {
+            ASSERT_EQ((*have)[i][j], (*expected)[i][j]) << i << "," << j;
+          } else {
+            ASSERT_NEAR((*have)[i][j], (*expected)[i][j], tolerance) << i << "," << j;
+          }
+        }
+  };
+  const int period = NonResBlockSearch::kRefreshCommits * v;
+  int accepted = 0;
+  for (int t = 0; accepted < 50 * period; ++t) {
+    double objective = 0.0;
+    if (!s.Propose(t % 3 == 0, &objective)) continue;
+    s.Accept(objective);
+    if (++accepted % period != 0) continue;
+    BlockInverse fresh(v, b);
+    CopySquareMatrix(v, s.Inverse(), fresh.M.rows());
+    fresh.Refresh(v, c.k, b, s.Design());
+    expectKept(fresh, 0.0);
+  }
+  BlockInverse rebuilt(v, b);
+  BuildConcurrenceMatrix(v, c.k, b, c.r, rebuilt.M.rows(), s.Design());
+  ASSERT_EQ(GaussJordanInverse(v, rebuilt.M.rows()), 0);
+  rebuilt.Refresh(v, c.k, b, s.Design());
+  expectKept(rebuilt, 1e-9);
+}
+
 }  // namespace
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "blocks/resolvable_run_test_support.h"
+#include "frame/design_writer.h"
 #include "frame/message_gate.h"
 #include "frame/upper_bounds.h"
 #include "platform/run_window_ids.h"
@@ -64,6 +65,30 @@ TEST_F(UnequalBlockRunTest, KnownOptima) {
     ExpectSoundDesign(c.v, c.k, c.r);
     TearDown();
   }
+}
+
+// 401 treatments in blocks of at most 2, two replicates: 400 pairs over 401
+// treatments, a tree, so the information matrix is all but singular and the
+// search's updated figure drifts from the design's. The design log gives the
+// delivered design's own efficiency factor, within 1e-6 relative of the
+// dense recomputation from its blocks.
+TEST_F(UnequalBlockRunTest, IllConditionedDesignLogsItsOwnEfficiency) {
+  const int v = 401, k = 2, r = 2, b = v / k + 1;
+  CRESUNEQUALBLOCKRunDialog& w = Run(v, k, r, 0.01);
+  ASSERT_EQ(w.m_bDesignFound, 1);
+  std::string fault;
+  const Table blocks = orv::designtest::ExpectCompleteReplicates(
+      v, orv::designtest::OutputReplicates(r, k, b), &fault);
+  ASSERT_EQ(fault, "");
+  const double expected = orv::designtest::BlocksEfficiencyFactor(v, blocks);
+  ASSERT_GT(expected, 0.0);
+  EXPECT_LT(expected, 0.01);
+  DesignParameters p = w.m_DesignParameters;
+  const std::string log = ::testing::TempDir() + "ill_conditioned.log";
+  std::snprintf(p.DesignLogFile, MAXFILE, "%s", log.c_str());
+  ASSERT_TRUE(orv::DesignWriter(p).WriteRandomisedDesign(nullptr));
+  std::remove(log.c_str());
+  EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], expected, 1e-6 * expected);
 }
 
 TEST_F(UnequalBlockRunTest, SameSeedSameDesign) {

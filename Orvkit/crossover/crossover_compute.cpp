@@ -46,7 +46,11 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
   }
   if (found) {
     if (results) *results = g_CrossoverResults;
-    parameters.WriteCrossoverReport(labels);
+    if (parameters.WriteCrossoverReport(labels) == CrossoverParameters::kReportOutOfMemory) {
+      // No labels, no design for the caller.
+      found = 0;
+      std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", "Not enough memory to run this design");
+    }
   } else if (balanceUnmet) {
     // The parameters are valid: the search ran, but no design it reached met
     // the balance bounds.

@@ -102,9 +102,13 @@ struct CrossoverParameters {
   // efficiencies of g_CrossoverResults, the design of g_OutputDesign[0] as a
   // period x subject table (which also fills labels, when cells is not null)
   // and the pairwise variances of g_CrossoverVariances. Written to
-  // ReportFile, replacing it. When the file cannot be created the labels are
-  // still filled, "Cannot open file ..." is shown as a warning, and 0 is
-  // returned; 1 when the report was written.
+  // ReportFile, replacing it. The labels are filled first, whole. When the
+  // file cannot be created or written whole, "Cannot open file ..." or
+  // "Cannot write file ..." is shown as a warning and 0 is returned (the
+  // labels are filled all the same); 1 when the report was written;
+  // kReportOutOfMemory, with "Not enough memory to run this design" shown
+  // and no report, when the labels could not be made.
+  static constexpr int kReportOutOfMemory = -1;
   int WriteCrossoverReport(DesignLabels labels) const;
   void WriteText(std::FILE* f, const char* text) const;
   void WriteRule(std::FILE* f, int n) const;

@@ -225,16 +225,20 @@ void CrossoverParameters::WritePairwiseVariances(std::FILE* f, int model, int t,
 }
 
 int CrossoverParameters::WriteCrossoverReport(DesignLabels labels) const {
+  // The caller's design comes from the labels: they are filled whole before
+  // anything is written, or not at all when memory runs out.
+  try {
+    const std::vector<std::string> treatmentLabels = TreatmentLabels(*this);
+    for (int p = 0; p < NumberOfPeriods; ++p)
+      for (int s = 0; s < NumberOfSubjects; ++s)
+        CopyCellLabel(*this, labels, p, s, treatmentLabels[g_OutputDesign[0][p][s]]);
+  } catch (const std::bad_alloc&) {
+    CXRunDialog window;
+    window.ReportOutOfMemory();
+    return kReportOutOfMemory;
+  }
   std::FILE* f = std::fopen(ReportFile, "w");
   if (!f) {
-    // The caller's design comes from the labels: fill them all the same.
-    try {
-      const std::vector<std::string> treatmentLabels = TreatmentLabels(*this);
-      for (int p = 0; p < NumberOfPeriods; ++p)
-        for (int s = 0; s < NumberOfSubjects; ++s)
-          CopyCellLabel(*this, labels, p, s, treatmentLabels[g_OutputDesign[0][p][s]]);
-    } catch (const std::bad_alloc&) {
-    }
     CXRunDialog window;
     window.ReportFileOpenFailure(0, ReportFile);
     return 0;
@@ -309,11 +313,17 @@ int CrossoverParameters::WriteCrossoverReport(DesignLabels labels) const {
       WriteText(f, "\n");
     }
   } catch (const std::bad_alloc&) {
+    // The labels are whole; only the report is cut short.
     std::fclose(f);
     CXRunDialog window;
     window.ReportOutOfMemory();
     return 0;
   }
-  std::fclose(f);
-  return 1;
+  const bool written = std::ferror(f) == 0;
+  if (std::fclose(f) == 0 && written) return 1;
+  // A short write (a full disk): the same warning as a file that cannot be
+  // opened, the design still delivered through the labels.
+  CXRunDialog window;
+  window.ReportFileWriteFailure(ReportFile);
+  return 0;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "crossover/crossover_inverse.h"
@@ -359,18 +360,25 @@ TEST_F(CrossoverReport, PairwiseVariances) {
             std::string("Pairwise variances (Direct effects)\n") + expected);
 }
 
+// A report that cannot be created, or that cannot be written whole (a full
+// disk, /dev/full), is a warning; the labels that carry the design are
+// filled all the same.
 TEST_F(CrossoverReport, UnwritableFileWarnsAndStillFillsTheLabels) {
-  orv::TestHooks hooks;
-  SetPopupsEnabled(true);
   const std::string missing = ::testing::TempDir() + "no_such_folder/report.txt";
-  std::snprintf(record_.ReportFile, sizeof record_.ReportFile, "%s", missing.c_str());
-  std::vector<char> cells(18 * 4, 'x');
-  EXPECT_EQ(record_.WriteCrossoverReport({cells.data(), 4}), 0);
-  ASSERT_EQ(hooks.boxes.size(), 1u);
-  EXPECT_EQ(hooks.boxes[0].text, "Cannot open file " + missing);
-  EXPECT_EQ(hooks.boxes[0].caption, "Warning");
-  EXPECT_EQ(std::string(&cells[0]), "1");
-  EXPECT_EQ(std::string(&cells[17 * 4]), "3");
+  const std::pair<std::string, std::string> cases[] = {{missing, "Cannot open file " + missing},
+                                                       {"/dev/full", "Cannot write file /dev/full"}};
+  for (const auto& [path, warning] : cases) {
+    orv::TestHooks hooks;
+    SetPopupsEnabled(true);
+    std::snprintf(record_.ReportFile, sizeof record_.ReportFile, "%s", path.c_str());
+    std::vector<char> cells(18 * 4, 'x');
+    EXPECT_EQ(record_.WriteCrossoverReport({cells.data(), 4}), 0);
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text, warning);
+    EXPECT_EQ(hooks.boxes[0].caption, "Warning");
+    EXPECT_EQ(std::string(&cells[0]), "1");
+    EXPECT_EQ(std::string(&cells[17 * 4]), "3");
+  }
 }
 
 }  // namespace

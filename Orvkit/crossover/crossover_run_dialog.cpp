@@ -192,6 +192,12 @@ void CXRunDialog::ReportOutOfMemory() {
   OnCancel();
 }
 
+void CXRunDialog::ReportFileWriteFailure(const char* fileName) {
+  char text[kCrossoverPathSize + 40];
+  std::snprintf(text, sizeof text, "Cannot write file %s", fileName ? fileName : "");
+  GatedMessageBox(text, "Warning", MB_OK);
+}
+
 void CXRunDialog::ReportFileOpenFailure(int fatal, const char* fileName) {
   char text[kCrossoverPathSize + 40];
   std::snprintf(text, sizeof text, "Cannot open file %s", fileName ? fileName : "");

@@ -88,6 +88,8 @@ class CXRunDialog : public CGhostDialog {
   // "Fatal:Contact supplier" and ends the process (FatalExit, status 1);
   // otherwise it is a warning (caption "Warning") and the caller goes on.
   void ReportFileOpenFailure(int fatal, const char* fileName);
+  // "Cannot write file %s" as a warning: a file opened but not written whole.
+  void ReportFileWriteFailure(const char* fileName);
   // The frame's in-place inverse (1 = singular); a failed work allocation
   // is reported through the window and counts as singular.
   int GaussJordanInverse(int n, double** M);

@@ -230,9 +230,12 @@ void AppendConcurrences(std::string& out, const DesignParameters& p, int v, cons
 
 void SetLogDateSource(LogDateSource source) { DateSource() = std::move(source); }
 
-double CutDesignEfficiency(int v, int replicates, const DesignTable& design) {
+double RealTreatmentEfficiency(int v, int replicates, const DesignTable& design) {
   if (v < 2 || replicates < 1) return 0.0;
-  std::vector<std::vector<double>> M(static_cast<size_t>(v), std::vector<double>(static_cast<size_t>(v), 0.0));
+  // A = I - N K^-1 N' / R + J / v: its eigenvalues are the v - 1 canonical
+  // efficiency factors and 1, so tr A^-1 = 1 + sum 1/e_i, and on this unit
+  // scale the sweep's pivot test is relative to the factors themselves.
+  std::vector<std::vector<double>> A(static_cast<size_t>(v), std::vector<double>(static_cast<size_t>(v), 0.0));
   std::vector<int> block;
   for (int r = 0; r < design.replicates; ++r) {
     for (int c = 0; c < design.columns; ++c) {
@@ -244,23 +247,23 @@ double CutDesignEfficiency(int v, int replicates, const DesignTable& design) {
       if (block.empty()) continue;
       const double share = 1.0 / static_cast<double>(block.size());
       for (int tp : block) {
-        for (int tq : block) M[static_cast<size_t>(tp)][static_cast<size_t>(tq)] += share;
+        for (int tq : block) A[static_cast<size_t>(tp)][static_cast<size_t>(tq)] += share;
       }
     }
   }
   const double R = replicates;
   for (int i = 0; i < v; ++i) {
-    M[i][i] = R - M[i][i] + 1.0;
+    A[i][i] = 1.0 - A[i][i] / R + 1.0 / v;
     for (int j = i + 1; j < v; ++j) {
-      M[i][j] = 1.0 - M[i][j];
-      M[j][i] = M[i][j];
+      A[i][j] = 1.0 / v - A[i][j] / R;
+      A[j][i] = A[i][j];
     }
   }
   std::vector<double*> rows(static_cast<size_t>(v));
-  for (int i = 0; i < v; ++i) rows[static_cast<size_t>(i)] = M[static_cast<size_t>(i)].data();
+  for (int i = 0; i < v; ++i) rows[static_cast<size_t>(i)] = A[static_cast<size_t>(i)].data();
   double trace = 0.0;
-  if (!SweptTrace(v, rows.data(), &trace)) return 0.0;
-  return (v - 1) / (R * (trace - 1.0 / v));
+  if (!SweptTrace(v, rows.data(), &trace) || trace <= 1.0) return 0.0;
+  return (v - 1) / (trace - 1.0);
 }
 
 namespace {
@@ -314,7 +317,12 @@ void AppendDesignLog(std::string& out, const DesignParameters& p, int v, const D
   if (g_DesignCut) {
     AppendFormat(out, "\nDesign generated with %d treatments then cut\n", g_PlotsPerReplicate);
     results.UpperBounds[0] = UnequalBlockUpperBound(v, p.BlockSize, p.Replicates);
-    results.EfficiencyFactors[0] = CutDesignEfficiency(v, p.Replicates, design);
+    results.EfficiencyFactors[0] = RealTreatmentEfficiency(v, p.Replicates, design);
+  } else if (g_UnequalBlocks && p.Resolvable == 1 && p.DesignType == 0 && !p.Factorial) {
+    // Blocks of two sizes: the search's figure carries the rounding of its
+    // updates, which grows as the design nears singularity; the log gives
+    // the delivered design's own.
+    results.EfficiencyFactors[0] = RealTreatmentEfficiency(v, p.Replicates, design);
   }
   if (p.Factorial) {
     AppendFactorialEfficiencies(out, p, results);

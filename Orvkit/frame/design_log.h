@@ -18,17 +18,21 @@ using LogDateSource = std::function<std::string()>;
 void SetLogDateSource(LogDateSource source);
 
 // Appends the whole log to out. For a cut design rewrites entry 0 of
-// EfficiencyFactors and UpperBounds in results for the v real treatments;
+// EfficiencyFactors and UpperBounds in results for the v real treatments,
+// and for a resolvable block design with blocks of two sizes entry 0 of
+// EfficiencyFactors with the design's own;
 // recounts ConcurrenceCounts (except for factorial designs, whose log ends
 // with their effects).
 void AppendDesignLog(std::string& out, const DesignParameters& p, int v, const DesignTable& design,
                      DesignResults& results);
 
-// Average efficiency factor of the v real treatments of a design cut from a
-// padded one (treatments v and above left out), each replicated
-// `replicates` times: (v - 1) / (R (trace(M^-1) - 1/v)) with
-// M = R I - N K^-1 N' + J; 0 when M is singular.
-double CutDesignEfficiency(int v, int replicates, const DesignTable& design);
+// Average efficiency factor of the v real treatments of a block design
+// (blocks of any sizes: treatments v and above, as those of a design cut
+// from a padded one, and empty plots left out), each replicated
+// `replicates` times: the harmonic mean of the canonical efficiency factors,
+// (v - 1) / (trace(A^-1) - 1) with A = I - N K^-1 N' / R + J / v; 0 when a
+// pivot of A falls below 1e-7 (a disconnected or all but disconnected design).
+double RealTreatmentEfficiency(int v, int replicates, const DesignTable& design);
 
 // Concurrence classes: counts[1][c] pairs of real treatments that meet c
 // times in a block (column), counts[0][c] in a row (row-column designs only);

@@ -228,7 +228,7 @@ std::vector<double> Eigenvalues(std::vector<std::vector<double>> a) {
   return values;
 }
 
-TEST_F(DesignLogTest, CutDesignEfficiencyIsTheHarmonicMeanOfCanonicalEfficiencies) {
+TEST_F(DesignLogTest, RealTreatmentEfficiencyIsTheHarmonicMeanOfCanonicalEfficiencies) {
   // Alpha design of 12 padded treatments cut to 10 (codes 10, 11 dropped):
   // each replicate has one block of 4 real plots and two of 3.
   const std::vector<std::vector<std::vector<int>>> padded = {
@@ -259,7 +259,7 @@ TEST_F(DesignLogTest, CutDesignEfficiencyIsTheHarmonicMeanOfCanonicalEfficiencie
   }
   ASSERT_EQ(v - 1, nonzero);
   const double harmonicMean = nonzero / reciprocalSum;
-  EXPECT_NEAR(harmonicMean, CutDesignEfficiency(v, R, design), 1e-9);
+  EXPECT_NEAR(harmonicMean, RealTreatmentEfficiency(v, R, design), 1e-9);
 
   // Through the log: entry 0 rewritten with the cut design's values.
   p_.NumberTreatments = v;
@@ -284,9 +284,29 @@ TEST_F(DesignLogTest, CutDesignEfficiencyIsTheHarmonicMeanOfCanonicalEfficiencie
   EXPECT_EQ(24, weighted);
 }
 
+// Blocks of two sizes: the log replaces the search's figure by the delivered
+// design's. v = 5 in blocks of 2, r = 2, the fifth plot of each replicate
+// alone (filler 5 or 6 beside it): the pairs chain the treatments into the
+// path 0-1-2-3-4, so C = L / 2 with L the path's Laplacian, the canonical
+// efficiency factors are the Laplacian's eigenvalues 2 - 2cos(j pi / 5)
+// over 4, and sum 1 / (2 - 2cos(j pi / 5)) = (5^2 - 1) / 6 = 4 gives
+// E = 4 / (4 x 4) = 0.25. Equal blocks keep the search's figure.
+TEST_F(DesignLogTest, UnequalBlocksLogTheDeliveredDesignsEfficiency) {
+  const DesignTable design = TableOf({{{0, 2, 4}, {1, 3, 5}}, {{1, 3, 0}, {2, 4, 6}}});
+  p_.NumberTreatments = 5;
+  p_.BlocksPerReplicate = 3;
+  g_PlotsPerReplicate = 6;
+  for (int unequal : {1, 0}) {
+    g_UnequalBlocks = unequal;
+    results_.EfficiencyFactors[0] = 0.2501;
+    Log(design);
+    EXPECT_NEAR(results_.EfficiencyFactors[0], unequal ? 0.25 : 0.2501, 1e-12) << unequal;
+  }
+}
+
 TEST_F(DesignLogTest, DisconnectedCutDesignHasEfficiencyZero) {
   // Treatments {0, 1} never meet {2, 3}: M is singular.
-  EXPECT_EQ(0.0, CutDesignEfficiency(4, 2, TableOf({{{0, 2}, {1, 3}}, {{0, 2}, {1, 3}}})));
+  EXPECT_EQ(0.0, RealTreatmentEfficiency(4, 2, TableOf({{{0, 2}, {1, 3}}, {{0, 2}, {1, 3}}})));
 }
 
 }  // namespace

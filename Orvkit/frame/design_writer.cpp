@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "frame/design_log.h"
 #include "frame/listing_text.h"
@@ -174,16 +176,9 @@ void DesignWriter::LoadLevelLabels() {
       std::fclose(file);
     }
   }
-  RandomiseDesign();
 }
 
 void DesignWriter::RandomiseDesign() {
-  if (!p_.RandomisedDesign) {
-    randomised_ = false;
-    highestReal_ = v_;
-    WriteListing();
-    return;
-  }
   randomised_ = true;
   AppendFormat(out_, "Random number seed for randomization = %d\n", static_cast<int>(p_.Seed_randomization));
   Srand(static_cast<uint32_t>(p_.Seed_randomization));
@@ -194,6 +189,7 @@ void DesignWriter::RandomiseDesign() {
   }
   RandomiseTreatments();
   RandomiseReplicates();
+  RandomisePositions();
 }
 
 void DesignWriter::RandomiseTreatments() {
@@ -282,6 +278,9 @@ void DesignWriter::RandomiseReplicates() {
   options.segmented = p_.Replicates >= 2 && p_.DesignType == 1 && p_.Contiguous_by_columns == 1 &&
                       groups >= 2 && p_.Contiguous_by_rows == 1;
   options.seed = static_cast<uint32_t>(p_.Seed_randomization);
+  // A spatial design with latinized rows keeps every replicate in its long
+  // row group: only whole long column groups are reversed or kept.
+  options.keepItems = p_.Spatial != 0 && p_.Contiguous_by_rows == 1;
   const std::vector<int> order = GroupedPermutation(sizes, options, &groupOrder_);
   largestGroupIndex_ = FirstLargestGroupIndex(groupOrder_, sizes);
   groupStarts_.clear();
@@ -296,27 +295,27 @@ void DesignWriter::RandomiseReplicates() {
   for (size_t i = 0; i < order.size() && i < static_cast<size_t>(kRandomisationEntries); ++i) {
     g_DesignResults.ReplicateRandomisation[i] = order[i];
   }
-  RandomisePositions();
-  WriteListing();
 }
 
 void DesignWriter::RandomisePositions() {
   const bool rowColumn = p_.DesignType == 1;
   const bool multipleGroups = p_.NumberOfLongColumnGroups >= 2;
-  GroupedPermutationOptions options;
-  options.reverseOrKeepGroups = p_.Spatial != 0;
+  // A spatial design keeps the neighbours its spatial stage chose: each line
+  // of plots is only reversed whole or kept (every spatial model is symmetric
+  // under reversal), and never when that would move a contiguous group.
+  auto lineOrder = [this](const std::vector<int>& groups) {
+    return p_.Spatial ? ReverseOrKeepLine(groups) : GroupedPermutation(groups, {}, nullptr);
+  };
   out_ += rowColumn ? "\nColumn randomization:\n" : "\nBlock randomization:\n";
   if (rowColumn) {
     const std::vector<int> columnGroups = ConsecutiveGroupSizes(columns_, p_.NumberOfContiguousColumns);
     std::vector<int> current = columnOrder_.empty() ? std::vector<int>() : columnOrder_[0];
     for (int r = 0; r < replicates_; ++r) {
       if (p_.Contiguous_by_columns == 0) {
-        // A spatial design keeps the column order its spatial stage found,
-        // reversed or kept (every spatial model is symmetric under reversal).
         current = p_.Spatial ? ReverseOrKeep(columns_) : DrawPermutation(columns_);
         AppendOrderValues(out_, current, 5, false);
       } else if (r == 0 || (multipleGroups && StartsLongColumnGroup(r))) {
-        current = GroupedPermutation(columnGroups, options, nullptr);
+        current = lineOrder(columnGroups);
         AppendOrderValues(out_, current, 5, false);
       }
       columnOrder_[static_cast<size_t>(r)] = current;
@@ -326,11 +325,16 @@ void DesignWriter::RandomisePositions() {
   Srand(seed);
   if (rowColumn) out_ += "\nRow randomization:\n";
   const std::vector<int> rowGroups = ConsecutiveGroupSizes(rows_, p_.NumberOfContiguousRows);
+  // With latinized rows a spatial design draws one row order for every
+  // replicate, so each long row group keeps its row groups in place.
+  const bool sharedRows = p_.Spatial != 0 && p_.Contiguous_by_rows == 1;
+  std::vector<int> shared;
   for (int r = 0; r < replicates_; ++r) {
     if (p_.Contiguous_by_rows == 1 && multipleGroups && StartsLongColumnGroup(r)) Srand(seed);
     const int columnsDrawn = rowColumn ? std::min(columns_, 1) : columns_;
     for (int c = 0; c < columnsDrawn; ++c) {
-      const std::vector<int> order = GroupedPermutation(rowGroups, options, nullptr);
+      if (sharedRows && shared.empty()) shared = lineOrder(rowGroups);
+      const std::vector<int> order = sharedRows ? shared : lineOrder(rowGroups);
       if (rowColumn) {
         if (p_.Contiguous_by_rows == 0 || LongColumnGroupPosition(r) == largestGroupIndex_) {
           WriteOrderLine(out_, order);
@@ -424,6 +428,20 @@ void DesignWriter::FillPlotLabels(int a, char***** plotLabels) const {
 
 void DesignWriter::WriteDesignLog(int v) { AppendDesignLog(out_, p_, v, design_, g_DesignResults); }
 
+void DesignWriter::WriteRandomisation(int a, char***** plotLabels) {
+  if (p_.RandomisedDesign) {
+    AppendFormat(out_, "\nRandomization %d\n\n", a + 1);
+  } else {
+    out_ += "\nNon-randomized design\n\n";
+  }
+  PrepareListing();
+  LoadLevelLabels();
+  if (p_.RandomisedDesign) RandomiseDesign();
+  WriteListing();
+  p_.Seed_randomization = Rand();
+  FillPlotLabels(a, plotLabels);
+}
+
 bool DesignWriter::WriteRandomisedDesign(char***** plotLabels) {
   logPath_ = BoundedPath(p_.DesignLogFile);
   levelsPath_ = BoundedPath(p_.DesignLevelsInputFile);
@@ -432,31 +450,38 @@ bool DesignWriter::WriteRandomisedDesign(char***** plotLabels) {
   ReadLevelsFlag();
   out_.clear();
   WriteDesignLog(v_);
-  for (int a = 0; a < p_.NumberOfRandomisations && !InterruptPending(); ++a) {
-    if (p_.RandomisedDesign) {
-      AppendFormat(out_, "\nRandomization %d\n\n", a + 1);
-    } else {
-      out_ += "\nNon-randomized design\n\n";
-    }
-    PrepareListing();
-    LoadLevelLabels();
-    p_.Seed_randomization = Rand();
-    FillPlotLabels(a, plotLabels);
-  }
+  for (int a = 0; a < p_.NumberOfRandomisations && !InterruptPending(); ++a) WriteRandomisation(a, plotLabels);
   // The long loops stop early on an interrupt; what they made is dropped.
   if (InterruptPending()) {
     std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kWritingInterrupted);
     return false;
   }
+  return AppendToLog();
+}
+
+bool DesignWriter::AppendToLog() const {
   // Opened only now, so an interrupted or failed run leaves no trace in it.
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(logPath_.c_str(), "a"), std::fclose);
+  std::FILE* file = std::fopen(logPath_.c_str(), "a");
   if (!file) {
     std::printf("Cannot find file %s", logPath_.c_str());
     std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "Cannot find file %s", logPath_.c_str());
     return false;
   }
-  std::fwrite(out_.data(), 1, out_.size(), file.get());
-  return true;
+  struct stat before;
+  const bool sized = fstat(fileno(file), &before) == 0 && S_ISREG(before.st_mode);
+  const bool written = std::fwrite(out_.data(), 1, out_.size(), file) == out_.size();
+  const bool flushed = std::fflush(file) == 0;
+  if (!(written && flushed) && sized) {
+    // A short write (a full disk) takes back what it appended; should that
+    // fail too, the call still fails.
+    const int truncated = ftruncate(fileno(file), before.st_size);
+    static_cast<void>(truncated);
+  }
+  const bool closed = std::fclose(file) == 0;
+  if (written && flushed && closed) return true;
+  std::printf("Cannot write file %s", logPath_.c_str());
+  std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "Cannot write file %s", logPath_.c_str());
+  return false;
 }
 
 bool ListingOutputWriter::Write(const DesignParameters& parameters, PlotLabelTable labels,

@@ -20,7 +20,9 @@ class DesignWriter {
   // Writes the log and the listings and fills plotLabels
   // [randomisation][replicate][row][column] (labels of NumberOfFactors x 4 + 2
   // characters; null for none). False, with "Cannot find file %s" on standard
-  // output and in g_MessageBuffer, when DesignLogFile cannot be opened. A
+  // output and in g_MessageBuffer, when DesignLogFile cannot be opened, and
+  // with "Cannot write file %s" when it cannot be written whole (a full disk;
+  // what was appended is then taken back where the file allows it). A
   // host's interrupt ends the writing: false, nothing appended, the interrupt
   // left pending and kWritingInterrupted in g_MessageBuffer. A failed
   // allocation throws std::bad_alloc, also with nothing appended.
@@ -37,8 +39,12 @@ class DesignWriter {
   void ReadLevelsFlag();
   void PrepareListing();
   std::string DefaultLabel(int t) const;
-  void LoadLevelLabels();
-  void RandomiseDesign();
+  // The output of randomisation a: its header, the labels, the drawn orders
+  // (when randomised), the table, the next seed, the plot labels.
+  void WriteRandomisation(int a, char***** plotLabels);
+  bool AppendToLog() const;
+  void LoadLevelLabels();  // the level names file's labels, when it is used
+  void RandomiseDesign();  // seed line, treatment, replicate and position orders
   void RandomiseTreatments();
   void FactorialRandomisation();
   void WriteTreatmentRandomisation();

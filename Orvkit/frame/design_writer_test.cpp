@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "frame/design_log.h"
 #include "frame/output_design.h"
@@ -567,15 +568,22 @@ TEST_F(DesignWriterTest, LevelsFileLabels) {
   EXPECT_EQ(std::string::npos, missing.find("Treatment levels"));
 }
 
-TEST_F(DesignWriterTest, UnopenableLogFileFailsTheCall) {
-  PlaceDesign(kSmallBlockDesign);
-  DesignParameters p = BlockParameters(6, 2, 3, 2);
-  std::snprintf(p.DesignLogFile, MAXFILE, "%s", "/nonexistent-dir/Design.log");
-  DesignWriter writer(p);
-  ::testing::internal::CaptureStdout();
-  EXPECT_FALSE(writer.WriteRandomisedDesign(nullptr));
-  EXPECT_EQ("Cannot find file /nonexistent-dir/Design.log", ::testing::internal::GetCapturedStdout());
-  EXPECT_STREQ("Cannot find file /nonexistent-dir/Design.log", g_MessageBuffer);
+// A log that cannot be opened, or not written whole (a full disk,
+// /dev/full), fails the call with the reason.
+TEST_F(DesignWriterTest, UnopenableOrUnwritableLogFileFailsTheCall) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/nonexistent-dir/Design.log", "Cannot find file /nonexistent-dir/Design.log"},
+      {"/dev/full", "Cannot write file /dev/full"}};
+  for (const auto& [path, reason] : cases) {
+    PlaceDesign(kSmallBlockDesign);
+    DesignParameters p = BlockParameters(6, 2, 3, 2);
+    std::snprintf(p.DesignLogFile, MAXFILE, "%s", path);
+    DesignWriter writer(p);
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(writer.WriteRandomisedDesign(nullptr));
+    EXPECT_EQ(reason, ::testing::internal::GetCapturedStdout());
+    EXPECT_STREQ(reason, g_MessageBuffer);
+  }
 }
 
 TEST_F(DesignWriterTest, TreatmentRandomisationIsTheInverseMapPerNestedGroup) {
@@ -654,24 +662,82 @@ TEST_F(DesignWriterTest, NonRandomisedRowColumnListingGolden) {
   EXPECT_EQ(std::string::npos, text.find("Random number seed for randomization"));
 }
 
-TEST_F(DesignWriterTest, SpatialDesignsKeepOrReverseGroupOrders) {
+// A spatial design's listing keeps every neighbour: each printed replicate
+// is its design replicate with the rows kept or reversed whole and the
+// columns kept or reversed whole (treatments relabelled). Latinized columns
+// share one column order, latinized rows one row order, over the replicates;
+// groups of unequal sizes are never reversed (the short group would move).
+TEST_F(DesignWriterTest, SpatialListingsKeepOrReverseWholeLines) {
+  struct Case {
+    int contiguousColumns, columnGroup, contiguousRows, rowGroup;
+    bool columnsMayReverse, rowsMayReverse, sharedColumns, sharedRows;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 1, true, true, false, false},   // no groups
+      {1, 2, 0, 1, true, true, true, false},    // column groups {2, 2}
+      {1, 3, 0, 1, false, true, true, false},   // column groups {3, 1}
+      {0, 0, 1, 2, true, false, false, true},   // row groups {2, 1}
+      {0, 0, 1, 1, true, true, false, true},    // row groups {1, 1, 1}
+      {1, 2, 1, 1, true, true, true, true},     // both
+  };
   PlaceDesign(kRowColumnDesign);
-  DesignParameters p = RowColumnParameters(BlockParameters(12, 3, 4, 3));
-  p.Spatial = 1;
-  p.NumberOfContiguousRows = 1;
-  for (int seed = 1; seed <= 6; ++seed) {
-    std::remove(logPath_.c_str());
-    p.Seed_randomization = seed;
-    const std::string text = Run(p);
-    const size_t rows = text.find("\nRow randomization:\n");
-    std::istringstream lines(text.substr(rows + 20, text.find("\n rep  1 ") - rows - 20));
-    std::string line;
-    int count = 0;
-    while (std::getline(lines, line)) {
-      ++count;
-      EXPECT_TRUE(line == "    1    2    3" || line == "    3    2    1") << line;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.columnGroup << "," << c.rowGroup);
+    DesignParameters p = RowColumnParameters(BlockParameters(12, 3, 4, 3));
+    p.Spatial = 1;
+    p.Contiguous_by_columns = c.contiguousColumns;
+    p.NumberOfContiguousColumns = c.columnGroup;
+    p.Contiguous_by_rows = c.contiguousRows;
+    p.NumberOfContiguousRows = c.rowGroup;
+    p.NumberOfLongColumnGroups = 1;
+    p.LongColumnGroupSizes[0] = 3;
+    bool reversedColumns = false, reversedRows = false;
+    // Seeds far apart: the first draws after nearby seeds are alike.
+    for (int seed : {1, 977, 4099, 9001, 12345, 20011, 27449, 31337}) {
+      std::remove(logPath_.c_str());
+      p.Seed_randomization = seed;
+      const auto printed = ParseListing(Run(p), 4, 5);
+      ASSERT_EQ(3u, printed.size());
+      std::set<std::pair<bool, bool>> orientations;
+      std::set<bool> columnOrientations, rowOrientations;
+      for (int r = 0; r < 3; ++r) {
+        const int d = g_DesignResults.ReplicateRandomisation[r] - 1;
+        ASSERT_TRUE(d >= 0 && d < 3);
+        auto treatment = [&](const std::string& label) {
+          return g_DesignResults.TreatmentRandomisation[0][std::stoi(label) - 1] - 1;
+        };
+        int matches = 0;
+        for (bool rowsReversed : {false, true})
+          for (bool columnsReversed : {false, true}) {
+            bool same = true;
+            for (int i = 0; i < 3; ++i)
+              for (int j = 0; j < 4; ++j)
+                same = same && treatment(printed[r][i][j]) ==
+                                   kRowColumnDesign[d][rowsReversed ? 2 - i : i][columnsReversed ? 3 - j : j];
+            if (!same) continue;
+            ++matches;
+            rowOrientations.insert(rowsReversed);
+            columnOrientations.insert(columnsReversed);
+          }
+        ASSERT_EQ(1, matches) << "replicate " << r << " is not its design replicate kept or reversed";
+      }
+      if (!c.columnsMayReverse) {
+        EXPECT_EQ(std::set<bool>{false}, columnOrientations);
+      }
+      if (!c.rowsMayReverse) {
+        EXPECT_EQ(std::set<bool>{false}, rowOrientations);
+      }
+      if (c.sharedColumns) {
+        EXPECT_EQ(1u, columnOrientations.size());
+      }
+      if (c.sharedRows) {
+        EXPECT_EQ(1u, rowOrientations.size());
+      }
+      reversedColumns = reversedColumns || columnOrientations.count(true);
+      reversedRows = reversedRows || rowOrientations.count(true);
     }
-    EXPECT_EQ(3, count);
+    EXPECT_EQ(c.columnsMayReverse, reversedColumns);
+    EXPECT_EQ(c.rowsMayReverse, reversedRows);
   }
 }
 

@@ -27,6 +27,14 @@ std::vector<int> ReverseOrKeep(int n) {
   return result;
 }
 
+std::vector<int> ReverseOrKeepLine(const std::vector<int>& sizes) {
+  int n = 0;
+  for (int size : sizes) n += std::max(size, 0);
+  std::vector<int> order = ReverseOrKeep(n);
+  if (!std::equal(sizes.begin(), sizes.end(), sizes.rbegin())) std::sort(order.begin(), order.end());
+  return order;
+}
+
 std::vector<int> SegmentPermutation(const std::vector<int>& sizes, uint32_t seed) {
   std::vector<int> sorted(sizes);
   std::sort(sorted.begin(), sorted.end());
@@ -53,7 +61,9 @@ std::vector<int> GroupedPermutation(const std::vector<int>& sizes,
   for (int position : order) {
     const int g = position - 1;
     std::vector<int> items;
-    if (options.segmented) {
+    if (options.keepItems) {
+      for (int i = 1; i <= sizes[g]; ++i) items.push_back(i);
+    } else if (options.segmented) {
       items = SegmentPermutation(sizes, options.seed);
       items.resize(std::min(items.size(), static_cast<size_t>(std::max(sizes[g], 0))));
     } else {

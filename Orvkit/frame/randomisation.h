@@ -14,6 +14,13 @@ std::vector<int> DrawPermutation(int n);
 // One draw: an even value gives n, n-1, ..., 1; an odd value 1, 2, ..., n.
 std::vector<int> ReverseOrKeep(int n);
 
+// The order of a spatial design's line of items in consecutive groups of the
+// given sizes: one draw as ReverseOrKeep over the whole line, so every item
+// keeps its neighbours. The reversal is applied only when the sizes read the
+// same from either end; otherwise a group would move off its positions and
+// the line is kept.
+std::vector<int> ReverseOrKeepLine(const std::vector<int>& sizes);
+
 // Nested orders of groups of the given sizes: the generator restarts from
 // seed, then the sorted sizes s1 <= s2 <= ... are filled one segment at a
 // time, so that the first s values are a permutation of 1..s for every size s.
@@ -22,6 +29,7 @@ std::vector<int> SegmentPermutation(const std::vector<int>& sizes, uint32_t seed
 struct GroupedPermutationOptions {
   bool reverseOrKeepGroups = false;  // spatial designs keep or reverse the group order
   bool segmented = false;            // items of every group from SegmentPermutation
+  bool keepItems = false;            // items of every group kept in their order
   uint32_t seed = 0;                 // restart seed of SegmentPermutation
 };
 

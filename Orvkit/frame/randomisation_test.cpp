@@ -66,6 +66,30 @@ TEST(Randomisation, ReverseOrKeepIsOneDraw) {
   }
 }
 
+// A spatial line is reversed whole or kept, in one draw; groups of sizes
+// that do not read the same from either end would leave their positions, so
+// such a line is always kept.
+TEST(Randomisation, ReverseOrKeepLineKeepsEveryGroupOnItsPositions) {
+  struct Case {
+    std::vector<int> sizes;
+    bool mayReverse;
+  };
+  for (const Case& c : {Case{{1, 1, 1, 1}, true}, Case{{2, 2}, true}, Case{{2, 1, 2}, true},
+                        Case{{2, 1}, false}, Case{{2, 2, 1}, false}}) {
+    const int n = std::accumulate(c.sizes.begin(), c.sizes.end(), 0);
+    std::vector<int> kept(static_cast<size_t>(n)), reversed(static_cast<size_t>(n));
+    std::iota(kept.begin(), kept.end(), 1);
+    std::reverse_copy(kept.begin(), kept.end(), reversed.begin());
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+      Srand(seed);
+      const bool even = Rand() % 2 == 0;
+      Srand(seed);
+      EXPECT_EQ(even && c.mayReverse ? reversed : kept, ReverseOrKeepLine(c.sizes)) << n;
+      EXPECT_EQ(1, DrawsUsed(seed, [&c] { ReverseOrKeepLine(c.sizes); }));
+    }
+  }
+}
+
 TEST(Randomisation, SegmentPermutationIsNestedAndRestartsTheGenerator) {
   const std::vector<int> sizes = {5, 2, 3};
   Srand(1234);

@@ -459,8 +459,16 @@ bool AtomicFileWriter::Open(const std::string& path) {
   // before any design is searched for.
   struct stat existing;
   if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;
-  std::string pattern = folder + "." + base + ".XXXXXX";
-  m_Fd = CreatePendingFile(pattern, m_TempPath);
+  m_Pattern = folder + "." + base + ".XXXXXX";
+  // A probe file shows now that the answer can be created; the real one is
+  // created only by Commit, so a run that never ends leaves none behind.
+  if (!CreateTemporary()) return false;
+  Discard();
+  return true;
+}
+
+bool AtomicFileWriter::CreateTemporary() {
+  m_Fd = CreatePendingFile(m_Pattern, m_TempPath);
   if (m_Fd < 0) return false;
   // The answer gets the permissions a freshly created file would get.
   mode_t mask = umask(0);
@@ -470,7 +478,7 @@ bool AtomicFileWriter::Open(const std::string& path) {
 }
 
 bool AtomicFileWriter::Commit(const std::string& text) {
-  if (m_Fd < 0) return false;
+  if (m_Pattern.empty() || (m_Fd < 0 && !CreateTemporary())) return false;
   const char* p = text.data();
   size_t left = text.size();
   while (left > 0) {

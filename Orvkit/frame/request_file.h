@@ -158,16 +158,21 @@ class AtomicFileWriter {
   AtomicFileWriter(const AtomicFileWriter&) = delete;
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
-  // Creates the temporary file in the folder of path. False when it cannot.
+  // Checks that a temporary file can be created in the folder of path (one is
+  // created and removed at once). False when it cannot.
   bool Open(const std::string& path);
-  // Writes text and renames the file into place. False on any failure (the
-  // temporary file is then removed).
+  // Creates the temporary file, writes text and renames the file into place.
+  // False on any failure (the temporary file is then removed). Until then no
+  // temporary file exists, however long the caller runs.
   bool Commit(const std::string& text);
   // Removes the temporary file if it was not committed.
   void Discard();
 
  private:
+  bool CreateTemporary();
+
   std::string m_Path;
+  std::string m_Pattern;
   std::string m_TempPath;
   int m_Fd = -1;
 };

@@ -1,0 +1,325 @@
+// Runs the orvane program on every kind of design request and reads the
+// answer back alone: the design it lays out has the efficiency factors the
+// design log prints, and, where the request asks for contiguous groups, the
+// least contiguity criterion its groups allow. Also: a run killed before its
+// answer is written leaves no temporary answer behind.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "frame/contiguity_test_support.h"
+#include "host/answer_test_support.h"
+
+namespace {
+
+using answertest::AnswerDesign;
+using answertest::AnswerPlot;
+using answertest::LinesBy;
+using answertest::Logged;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The names in a folder.
+std::vector<std::string> FolderEntries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+class AnswerRecompute : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/orvane_answer_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_Dir = pattern;
+  }
+  void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + m_Dir + "'").c_str()), 0); }
+  int Run(const std::string& args) {
+    const std::string cmd =
+        "cd '" + m_Dir + "' && '" ORVANE_PROGRAM "' " + args + " > stdout.txt 2> stderr.txt";
+    const int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+  std::string File(const std::string& name) const { return ReadFile(m_Dir + "/" + name); }
+  std::string m_Dir;
+};
+
+// Contiguous groups a request asks for: columns (blocks) in groups of
+// `columns` within each long column group of replicates (sizes `longGroups`,
+// printed one after the other), rows in groups of `rows` within each long
+// row group (the i-th replicate of every long column group).
+struct Contiguity {
+  int columns = 0;
+  int rows = 0;
+  std::vector<int> longGroups;
+};
+
+struct Case {
+  const char* name;
+  std::string request;  // an example's file name, or the request's text
+  int v, r;
+  std::vector<int> levels;  // factor levels of a factorial request
+  bool nested = false;
+  int spatialType = -1;  // the request's spatial line: model and decay
+  double rho = 0.0;
+  Contiguity contiguity = {};
+  bool unequalReplication = false;  // partially replicated: r counts the locations
+};
+
+// The printed figures have six decimals.
+constexpr double kPrinted = 5.01e-7;
+
+// Sum over the long groups and the contiguous groups of lines (columns or
+// blocks, or rows) of the squared treatment counts, and the least that sum
+// can be. lineOf gives a plot's line, lengthOf its place along the line.
+void ExpectLeastContiguity(const AnswerDesign& d, int v, int perGroup, bool longColumns,
+                           const std::vector<int>& longGroups, int AnswerPlot::*lineOf,
+                           int AnswerPlot::*lengthOf) {
+  if (perGroup < 1) return;
+  // Long column groups are consecutive printed replicates; long row groups
+  // take the i-th replicate of each long column group.
+  std::vector<int> longOf(1, 0), slotOf(1, 0), longRowSizes;
+  for (size_t g = 0; g < longGroups.size(); ++g)
+    for (int i = 0; i < longGroups[g]; ++i) {
+      longOf.push_back(static_cast<int>(g));
+      slotOf.push_back(i);
+      if (static_cast<int>(longRowSizes.size()) <= i) longRowSizes.push_back(0);
+      ++longRowSizes[static_cast<size_t>(i)];
+    }
+  const std::vector<int>& sizes = longColumns ? longGroups : longRowSizes;
+  int lines = 0, length = 0;
+  for (const AnswerPlot& p : d.plots) {
+    lines = std::max(lines, p.*lineOf);
+    length = std::max(length, p.*lengthOf);
+  }
+  const int groups = (lines + perGroup - 1) / perGroup;
+  std::vector<std::vector<std::vector<int>>> counts(
+      sizes.size(), std::vector<std::vector<int>>(static_cast<size_t>(groups), std::vector<int>(v, 0)));
+  for (const AnswerPlot& p : d.plots) {
+    if (p.treatment == 0) continue;
+    const int L = (longColumns ? longOf : slotOf)[static_cast<size_t>(p.replicate)];
+    ++counts[static_cast<size_t>(L)][static_cast<size_t>((p.*lineOf - 1) / perGroup)]
+            [static_cast<size_t>(p.treatment - 1)];
+  }
+  int criterion = 0;
+  for (const auto& longGroup : counts)
+    for (const auto& group : longGroup)
+      for (int c : group) criterion += c * c;
+  EXPECT_EQ(criterion, orv::designtest::LeastContiguitySquares(v, length, lines, perGroup, sizes))
+      << (longColumns ? "columns" : "rows");
+}
+
+void ExpectAnswerMatchesLog(const Case& c, const AnswerDesign& d, const std::string& log) {
+  const bool rowColumn = !d.block;
+  // Blocks or rows, and columns, within replicates; empty plots of short
+  // blocks and cut treatments left out.
+  const orv::designtest::Lines lines = LinesBy(d, [](const AnswerPlot& p) { return p.line; });
+  const orv::designtest::Lines positions = LinesBy(d, [](const AnswerPlot& p) { return p.position; });
+  if (c.levels.size() == 2) {
+    const std::vector<double> e = answertest::TwoFactorEfficiencies(
+        c.levels[0], c.levels[1], c.r, lines, rowColumn ? positions : orv::designtest::Lines());
+    const char* labels[] = {"E1", "E2", "E12"};
+    for (int j = 0; j < 3; ++j) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(log, m, std::regex(std::string(R"(\s)") + labels[j] + R"(\s+([0-9.]+))")))
+          << log;
+      EXPECT_NEAR(std::stod(m[1]), e[static_cast<size_t>(j)], kPrinted) << labels[j];
+    }
+    return;
+  }
+  if (rowColumn) {
+    const double e[3] = {orv::designtest::StratumEfficiency(c.v, c.r, lines, positions),
+                         orv::designtest::StratumEfficiency(c.v, c.r, {}, positions),
+                         orv::designtest::StratumEfficiency(c.v, c.r, lines, {})};
+    const char* labels[3] = {"Row-Column", "Column", "Row"};
+    for (int j = 0; j < 3; ++j) {
+      const auto [logged, bound] = Logged(log, std::string(R"(\n\s+)") + labels[j]);
+      EXPECT_NEAR(logged, e[j], kPrinted) << labels[j];
+      EXPECT_LE(e[j], bound + kPrinted) << labels[j];
+    }
+  } else {
+    const double e = orv::designtest::BlocksEfficiencyFactor(c.v, lines);
+    const auto [logged, bound] = Logged(log, R"(\n\s+Block)");
+    EXPECT_NEAR(logged, e, kPrinted);
+    EXPECT_LE(e, bound + kPrinted);
+  }
+  if (c.spatialType < 0) return;
+  // Plots of each replicate as (treatment, row, column); a block design's
+  // "row" is the plot within its block, its "column" the block.
+  std::vector<std::vector<std::array<int, 3>>> plots(static_cast<size_t>(c.r));
+  int k = 0, s = 0;
+  for (const AnswerPlot& p : d.plots) {
+    const int row = rowColumn ? p.line : p.position, column = rowColumn ? p.position : p.line;
+    plots[static_cast<size_t>(p.replicate - 1)].push_back({p.treatment, row - 1, column - 1});
+    k = std::max(k, row);
+    s = std::max(s, column);
+  }
+  const auto MR = answertest::SpatialModel(c.spatialType, k, c.rho);
+  const auto MC = answertest::SpatialModel(c.spatialType, s, c.rho);
+  const double spatial = answertest::SpatialEfficiency(c.v, c.r, plots, [&](int i, int j, int i2, int j2) {
+    return rowColumn ? MR[i][i2] * MC[j][j2] : (j == j2 ? MR[i][i2] : 0.0);
+  });
+  const auto [logged, bound] = Logged(log, "Spatial");
+  EXPECT_NEAR(logged, spatial, kPrinted);
+  EXPECT_LE(spatial, bound + kPrinted);
+}
+
+// Every kind of design, from the shipped examples and from requests whose
+// answer once disagreed with the log: the spatial row-column designs with
+// latinized columns or rows, whose listing must keep the neighbours and the
+// groups the stages chose, and the resolvable design of 401 treatments in
+// blocks of at most 2, whose information matrix is all but singular.
+// Requests refused by validation (a spatial line with unequal blocks, a
+// factorial with nested treatment groups) have no answer to read.
+TEST_F(AnswerRecompute, EfficienciesFromTheAnswerAloneAreTheLoggedOnes) {
+  const std::string spatialRowColumn = "0 1\n12 0 0 3 4 4\n0 0 0\n";
+  const std::string spatialTail = "2 2 2\n1\n1\n5\n0 0.1 0.1\nspatial 3 0.5 0.1\n";
+  const Case cases[] = {
+      {"cyclic", "cyclic.req", 7, 3, {}},
+      {"cyclic 13", "cyclic_13_4.req", 13, 4, {}},
+      {"non-resolvable", "nonresolvable_block.req", 9, 4, {}},
+      {"resolvable", "resolvable.req", 12, 3, {}},
+      {"resolvable latinized", "resolvable_latinized.req", 16, 3, {}, false, -1, 0.0, {2, 0, {3}}},
+      {"resolvable nested", "resolvable_nested.req", 12, 3, {}, true},
+      {"resolvable unequal", "resolvable_unequal.req", 10, 2, {}},
+      {"alpha", "alpha.req", 30, 3, {}},
+      {"alpha cut", "alpha_cut.req", 22, 2, {}},
+      {"partially replicated", "prep.req", 20, 2, {}, false, -1, 0.0, {}, true},
+      {"row-column", "rowcol.req", 7, 3, {}},
+      {"row-column two-stage", "rowcol_twostage.req", 7, 3, {}},
+      {"resolvable row-column", "resrowcol.req", 12, 3, {}},
+      {"resolvable row-column two-stage", "resrowcol_twostage.req", 12, 3, {}},
+      {"factorial block", "factorial_block.req", 6, 2, {2, 3}},
+      {"factorial row-column", "factorial_rowcol.req", 4, 2, {2, 2}},
+      {"factorial resolvable", "factorial_resolvable.req", 6, 3, {2, 3}},
+      {"factorial latinized", "factorial_latinized.req", 6, 3, {2, 3}, false, -1, 0.0, {2, 0, {3}}},
+      {"factorial alpha", "factorial_alpha.req", 12, 3, {3, 4}},
+      {"factorial alpha two-stage", "factorial_alpha_twostage.req", 12, 3, {3, 4}},
+      {"spatial block", "spatial_block.req", 25, 3, {}, false, 0, 0.5},
+      {"spatial alpha", "spatial_alpha.req", 25, 2, {}, false, 1, 0.5},
+      {"spatial row-column", "spatial_rowcol.req", 25, 3, {}, false, 3, 0.5},
+      {"spatial latinized columns", spatialRowColumn + "0 0 2\n" + spatialTail, 12, 4, {}, false, 3, 0.5,
+       {2, 0, {2, 2}}},
+      {"spatial latinized rows", spatialRowColumn + "0 2 0\n" + spatialTail, 12, 4, {}, false, 3, 0.5,
+       {0, 2, {2, 2}}},
+      {"spatial latinized rows and columns", spatialRowColumn + "0 2 2\n" + spatialTail, 12, 4, {}, false, 3,
+       0.5, {2, 2, {2, 2}}},
+      {"ill-conditioned unequal blocks",
+       "1 1\n401 201 2 0 0 2\n0 0 0\n0 0 0\n1\n1\n1\n5\n0 0.1 0.1\n", 401, 2, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Every stage, the spatial one included, searches for 0.6 s: the
+    // answer must match the log whatever design the search reached.
+    std::string text = c.request.find('\n') != std::string::npos
+                           ? c.request
+                           : ReadFile(std::string(ORVANE_EXAMPLES "/") + c.request);
+    text = std::regex_replace(text, std::regex(R"((^|\n)([01]) [0-9]*\.[0-9]+ [0-9]*\.[0-9]+\n)"), "$1$2 0.01 0.01\n");
+    text = std::regex_replace(text, std::regex(R"((^|\n)spatial (\S+) (\S+) \S+)"), "$1spatial $2 $3 0.01");
+    std::ofstream(m_Dir + "/request.req") << text;
+    const std::string request = "request.req";
+    ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+    ASSERT_EQ(Run(request + " answer.txt"), 0) << File("stdout.txt") << File("stderr.txt");
+    AnswerDesign d;
+    ASSERT_TRUE(answertest::ReadAnswer(File("answer.txt"), c.nested, c.levels, &d));
+    // Every treatment r times (partially replicated designs excepted),
+    // every plot in its replicate once.
+    std::vector<int> replication(static_cast<size_t>(c.v), 0);
+    for (const AnswerPlot& p : d.plots) {
+      if (p.treatment == 0) continue;
+      ASSERT_TRUE(p.treatment >= 1 && p.treatment <= c.v && p.replicate >= 1 && p.replicate <= c.r);
+      ++replication[static_cast<size_t>(p.treatment - 1)];
+    }
+    for (int t = 0; t < c.v && !c.unequalReplication; ++t) {
+      EXPECT_EQ(replication[static_cast<size_t>(t)], c.r) << "treatment " << t + 1;
+    }
+    ExpectAnswerMatchesLog(c, d, File("Design.log"));
+    // Columns (or blocks) in groups along the replicate, rows across it.
+    const auto column = d.block ? &AnswerPlot::line : &AnswerPlot::position;
+    const auto row = d.block ? &AnswerPlot::position : &AnswerPlot::line;
+    ExpectLeastContiguity(d, c.v, c.contiguity.columns, true, c.contiguity.longGroups, column, row);
+    ExpectLeastContiguity(d, c.v, c.contiguity.rows, false, c.contiguity.longGroups, row, column);
+  }
+}
+
+// A run killed (SIGKILL, which no handler sees) after its search, while it
+// writes the design log, leaves no temporary answer: the answer's file is
+// created only when the answer is written. The log is a FIFO, so the run
+// stops at a known point: its open returns once this test opens the other
+// end, and its log, larger than a pipe holds, then blocks it while nothing
+// is read.
+char g_FifoPath[512];
+int g_Guard = -1;
+extern "C" void ReleaseFifoOnChildExit(int) {
+  // A run that ended before opening the log would leave the test's open
+  // blocked: a writer of our own releases it.
+  if (g_Guard < 0) g_Guard = open(g_FifoPath, O_RDWR | O_NONBLOCK);
+}
+
+TEST_F(AnswerRecompute, AKilledRunLeavesNoTemporaryAnswer) {
+  const std::string fifo = m_Dir + "/log.fifo";
+  ASSERT_LT(fifo.size(), sizeof g_FifoPath);
+  std::snprintf(g_FifoPath, sizeof g_FifoPath, "%s", fifo.c_str());
+  g_Guard = -1;
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // 2500 treatments in 2500 blocks of 4: found in a moment, logged in
+  // about 100 KB.
+  std::ofstream(m_Dir + "/kill.req") << "1 0\n2500 2500 4 0 0 4\n0 0 1\n0 0 0\n1\n1\n1\n5\n0 0.02 0.02\n"
+                                     << "design-logpath " << fifo << "\n";
+  struct sigaction action = {}, previous = {};
+  action.sa_handler = ReleaseFifoOnChildExit;
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(sigaction(SIGCHLD, &action, &previous), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(m_Dir.c_str()) != 0) _exit(127);
+    const int out = open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(out, 2);
+    execl(ORVANE_PROGRAM, ORVANE_PROGRAM, "kill.req", "answer.txt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int reader = -1;
+  do {
+    reader = open(fifo.c_str(), O_RDONLY);
+  } while (reader < 0 && errno == EINTR && g_Guard < 0);
+  int status = 0;
+  const bool running = waitpid(pid, &status, WNOHANG) == 0;
+  kill(pid, SIGKILL);
+  if (running) waitpid(pid, &status, 0);
+  if (reader >= 0) close(reader);
+  if (g_Guard >= 0) close(g_Guard);
+  sigaction(SIGCHLD, &previous, nullptr);
+  ASSERT_TRUE(running) << "the run ended before it opened its log:\n" << File("output.txt");
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  for (const std::string& name : FolderEntries(m_Dir)) {
+    EXPECT_EQ(name.rfind(".answer.txt.", 0), std::string::npos) << name << " left behind";
+    EXPECT_NE(name, "answer.txt");
+  }
+}
+
+}  // namespace

@@ -283,7 +283,9 @@ TEST_F(OrvaneProgram, FactorialRequestsReachTheirOptimum) {
     int l1, l2, rows, cols, r;
     double eps;
   };
-  for (const Case& c : {Case{"factorial_block.req", true, 2, 3, 3, 4, 2, 0.830769},
+  // The block optimum has efficiencies 6/7, 1 and 6/13: weights 1, 1, 0.25
+  // give 2.25 / (7/6 + 1 + 0.25 * 13/6) = 54/65.
+  for (const Case& c : {Case{"factorial_block.req", true, 2, 3, 3, 4, 2, 54.0 / 65},
                         Case{"factorial_rowcol.req", false, 2, 2, 2, 4, 2, 9.0 / 14}}) {
     SCOPED_TRACE(c.file);
     ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
@@ -303,7 +305,7 @@ TEST_F(OrvaneProgram, FactorialRequestsReachTheirOptimum) {
     }
     const std::vector<double> eff = TwoFactorEfficiencies(c.l1, c.l2, c.r, first, second);
     const double eps = 1.0 / ((1.0 / eff[0] + 1.0 / eff[1] + 0.25 / eff[2]) / 2.25);
-    EXPECT_NEAR(eps, c.eps, 1e-6);
+    EXPECT_NEAR(eps, c.eps, 1e-12);
 
     const std::string log = File("Design.log");
     const char* labels[] = {"E1", "E2", "E12"};
@@ -426,7 +428,9 @@ TEST_F(OrvaneProgram, ResolvableFactorialRequests) {
   for (int q = 0; q < n; ++q) blocks[(rep[q] - 1) * 2 + block[q] - 1].push_back((a1[q] - 1) * 3 + a2[q] - 1);
   const std::vector<double> eff = TwoFactorEfficiencies(2, 3, 3, blocks, {});
   const double eps = 1.0 / ((1.0 / eff[0] + 1.0 / eff[1] + 0.25 / eff[2]) / 2.25);
-  EXPECT_NEAR(eps, 0.873786, 1e-6);
+  // E1 at its bound 8/9 (two levels in blocks of 3), E2 = 1, E12 = 5/9:
+  // 2.25 / (9/8 + 1 + 0.25 * 9/5) = 90/103.
+  EXPECT_NEAR(eps, 90.0 / 103, 1e-12);
   ExpectLoggedFactorEfficiencies(File("Design.log"), eff);
 
   // Groups of blocks 1-2 and 3 over the three replicates: each treatment
@@ -604,7 +608,9 @@ TEST_F(OrvaneProgram, SpatialBlockRequestsRecomputeToTheLog) {
 // at most its bound. With the columns latinized in pairs every treatment
 // lies twice in one pair and once in the other over the replicates (column
 // criterion 60, its bound); in two stages the columns are the blocks of the
-// resolvable block stage, which reach their bound 0.680062.
+// resolvable block stage, which reach their bound: for 12 treatments in 4
+// blocks of 3, r = 3, (v - 1) / (v - 1 - 3r + 3r / M) with M = 40/63 the
+// bound on the within-replicate part, 11 / (2 + 9 * 63/40) = 440/647.
 TEST_F(OrvaneProgram, ResolvableRowColumnRequestsMatchTheirLog) {
   for (const char* file : {"resrowcol.req", "resrowcol_twostage.req"}) {
     SCOPED_TRACE(file);
@@ -655,7 +661,7 @@ TEST_F(OrvaneProgram, ResolvableRowColumnRequestsMatchTheirLog) {
       EXPECT_LE(e[j], std::stod(m[2]) + 1e-6) << labels[j];
     }
     if (!latinized) {
-      EXPECT_NEAR(e[1], 0.680062, 5e-7);
+      EXPECT_NEAR(e[1], 440.0 / 647, 1e-12);
     }
   }
 }

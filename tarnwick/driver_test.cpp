@@ -5,9 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <streambuf>
 
@@ -77,12 +82,33 @@ TEST(Driver, CommandLineErrorsShowTheOptions) {
   }
 }
 
+// While it lives, no file can be opened: the descriptor limit is the lowest
+// free descriptor.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    const int lowest = open("/dev/null", O_RDONLY);
+    close(lowest);
+    rlimit limit = saved_;
+    limit.rlim_cur = static_cast<rlim_t>(lowest);
+    setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  ~NoFreeDescriptors() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
 TEST(Driver, UnreadableRequestsAreParseFailures) {
   TempDir dir;
+  const std::string request = dir.File("request.json");
+  WriteFile(request, kRequestA);
   const struct {
     std::vector<std::string> args;
     std::string stdinText;
     std::string expectedOut;
+    bool noFreeDescriptors = false;
   } cases[] = {
       {{"-j", "stdin"}, "", ParseFailure("JSON error")},
       {{"-j", "{\"numplots\":"}, "", ParseFailure("JSON error")},
@@ -93,9 +119,14 @@ TEST(Driver, UnreadableRequestsAreParseFailures) {
       {{"-j", dir.path()}, "", "ERROR: Invalid JSON filename : " + dir.path() + "\n" + ParseFailure("JSON error")},
       {{"-j", "'"}, "", ParseFailure("invalid string position")},
       {{"-j", "'x"}, "", "ERROR: Invalid JSON filename :  (No such file or directory)\n" + ParseFailure("JSON error")},  // leaves an empty path
+      // A request file that cannot be opened: noted, and its path is no JSON.
+      {{"-j", request}, "", "ERROR: Unable to read file : " + request + "\n" + ParseFailure("JSON error"), true},
   };
   for (const auto& c : cases) {
+    std::optional<NoFreeDescriptors> limit;
+    if (c.noFreeDescriptors) limit.emplace();
     const Outcome o = RunWith(c.args, c.stdinText);
+    limit.reset();
     EXPECT_EQ(o.status, 2) << c.args.back();
     EXPECT_EQ(o.out, c.expectedOut);
     EXPECT_TRUE(o.err.empty()) << o.err;
@@ -148,21 +179,56 @@ TEST(Driver, ANumberBrokenAcrossLinesOfAFileMerges) {
   EXPECT_EQ(d["design"]["rows"].GetInt(), 16);
 }
 
+// One value as the response writes it: the shortest text that reads back
+// exactly, whole numbers with ".0".
+std::string Written(const rapidjson::Value& value) {
+  rapidjson::StringBuffer buffer;
+  JsonWriter writer(buffer);
+  value.Accept(writer);
+  return buffer.GetString();
+}
+
+// A matrix object of the response: rows, columns and the data row by row.
+std::string MatrixText(const rapidjson::Value& m) {
+  std::string text = "{\"rows\":" + std::to_string(m["rows"].GetInt()) +
+                     ",\"columns\":" + std::to_string(m["columns"].GetInt()) + ",\"data\":[";
+  for (rapidjson::SizeType i = 0; i < m["data"].Size(); ++i)
+    text += (i ? "," : "") + Written(m["data"][i]);
+  return text + "]}";
+}
+
 TEST(Driver, OutputFilesHaveTheirExactLayout) {
   TempDir dir;
   std::string request = WithKey(kRequestA, "jsonfilepath", Quoted(dir.File("r.json")));
   request = WithKey(request, "designoutputpath", Quoted(dir.File("design.txt")));
   const Outcome o = RunWith({"-j", request});
   ASSERT_EQ(o.status, 0);
+  // The expected texts are built from the values the run wrote: the layout
+  // is checked, not the search.
   const std::string json = ReadFile(dir.File("r.json"));
-  ASSERT_GE(json.size(), 2u);
-  EXPECT_EQ(json.substr(json.size() - 2), "\n\n");
-  EXPECT_EQ(json.find('\n'), json.size() - 2);  // compact: no line break inside
-  EXPECT_EQ(json.rfind("{\"bestdvalue\":21.333333333333333,\"bestdesign\":{\"rows\":8,\"columns\":2,\"data\":[1.0,-1.0,", 0),
-            0u);
-  EXPECT_EQ(ReadFile(dir.File("design.txt")),
-            "1.00\t-1.00\t\n1.00\t1.00\t\n-1.00\t1.00\t\n-1.00\t-1.00\t\n"
-            "1.00\t1.00\t\n1.00\t-1.00\t\n1.00\t-1.00\t\n1.00\t1.00\t\n\n");
+  rapidjson::Document d;
+  d.Parse<rapidjson::kParseFullPrecisionFlag>(json.c_str());
+  ASSERT_FALSE(d.HasParseError()) << json;
+  const rapidjson::Value& design = d["design"];
+  ASSERT_EQ(design["rows"].GetInt(), 8);
+  ASSERT_EQ(design["columns"].GetInt(), 2);
+  // JG: the best criterion and design, its variances, information and
+  // metric, then the design; compact, two line ends after.
+  EXPECT_EQ(json, "{\"bestdvalue\":" + Written(d["bestdvalue"]) + ",\"bestdesign\":" + MatrixText(d["bestdesign"]) +
+                      ",\"varcovarmatrix\":" + MatrixText(d["varcovarmatrix"]) +
+                      ",\"infomatrix\":" + MatrixText(d["infomatrix"]) +
+                      ",\"designmetric\":" + Written(d["designmetric"]) + ",\"design\":" + MatrixText(design) +
+                      "}\n\n");
+  std::string text;
+  for (int i = 0; i < 8; ++i) {
+    for (int j = 0; j < 2; ++j) {
+      char cell[32];
+      std::snprintf(cell, sizeof cell, "%.2f\t", design["data"][2 * i + j].GetDouble());
+      text += cell;
+    }
+    text += "\n";
+  }
+  EXPECT_EQ(ReadFile(dir.File("design.txt")), text + "\n");
 }
 
 TEST(Driver, WithoutOutputPathsNothingIsWritten) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -165,6 +166,7 @@ TEST(Request, RequestsOutsideWhatTheSearchesCanServeAreRefused) {
       {R"({"numplots":8,"sigmasqerror":1})", "Invalid request: \"algorithm\" must be \"JG\" or \"TG\""},
       {With(kJG, {{"algorithm", "\"XY\""}}), "Invalid request: \"algorithm\" must be \"JG\" or \"TG\""},
       {With(kJG, {{"numplots", "0"}}), "Invalid request: \"numplots\" must be between 1 and 4000"},
+      {With(kJG, {{"numplots", "4001"}}), "Invalid request: \"numplots\" must be between 1 and 4000"},
       {With(kJG, {{"numplots", "4002"}}), "Invalid request: \"numplots\" must be between 1 and 4000"},
       {With(kJG, {{"plotsize", "[0,1]"}}), "Invalid request: every \"plotsize\" entry must be at least 1"},
       {With(kJG, {{"plotsize", "[]"}}), "Invalid request: \"plotsize\" needs at least one entry"},
@@ -224,6 +226,21 @@ TEST(Request, RequestsOutsideWhatTheSearchesCanServeAreRefused) {
        "Invalid request: a \"modelmatrix\" factor index is beyond the last factor"},
   };
   for (const auto& c : cases) ExpectRefused(c.request, c.detail);
+}
+
+// The caps are inclusive: a request at every cap passes the checks (the
+// refusals one above them are rows of the table above).
+TEST(Request, RequestsAtTheCapsPassTheChecks) {
+  for (const std::string& request :
+       {With(kJG, {{"numplots", "4000"}}), With(kJG, {{"randomstarts", "1000"}}),
+        With(kTG, {{"exchanges", "1000000"}})}) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    tarnix t(in, out, err);
+    t.ReadRequest(request);
+    EXPECT_NO_THROW(t.ValidateRequest()) << request;
+    EXPECT_EQ(err.str(), "") << request;
+  }
 }
 
 }  // namespace

@@ -236,10 +236,11 @@ TEST_F(CyclicRunTest, TimeLimitKeepsTheBestDesign) {
   w.DoModal();
   EXPECT_EQ(w.m_bRunning, 0);
   EXPECT_EQ(w.m_bDesignFound, 1);
-  if (!w.m_bOptimumFound) {
-    EXPECT_GT(hooks.clock.Now() - start, 600);
-    EXPECT_LE(hooks.clock.Now() - start, 602);
-  }
+  // No (30, 5, 4) design is balanced (lambda = r(k - 1)/(v - 1) = 16/29) and
+  // the search stays below its bound here, so only the time limit ends it.
+  ASSERT_EQ(w.m_bOptimumFound, 0);
+  EXPECT_GT(hooks.clock.Now() - start, 600);
+  EXPECT_LE(hooks.clock.Now() - start, 602);
   ExpectSoundDesign(w.m_DesignParameters, OutputReplicateZero(w.m_DesignParameters));
 }
 

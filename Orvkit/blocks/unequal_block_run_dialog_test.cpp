@@ -33,7 +33,10 @@ class UnequalBlockRunTest : public orv::designtest::ResolvableRunFixture<CRESUNE
 
 // Exhaustive optima for the fixed short-block positions: (5,3,2) and
 // (7,4,2) reach the bound; (10,4,2) has its best design 35/51 below the
-// bound 0.6870747 and runs to its time limit.
+// bound and runs to its time limit. With two blocks a replicate the bound's
+// square-root term is exact: d = (b - 1) r = 2, h = 1/144, E = 1/2 - 2h =
+// 35/72 and U = (v - 1) / (2 / E + v - 3), 70/107 for v = 5 and 105/142 for
+// v = 7.
 TEST_F(UnequalBlockRunTest, KnownOptima) {
   struct Case {
     int v, k, r;
@@ -41,9 +44,9 @@ TEST_F(UnequalBlockRunTest, KnownOptima) {
     bool optimum;
   };
   const Case cases[] = {
-      {5, 3, 2, 0.6542056, 0.6542056, true},
-      {7, 4, 2, 0.7394366, 0.7394366, true},
-      {10, 4, 2, 35.0 / 51.0, 0.6870747, false},
+      {5, 3, 2, 70.0 / 107, 70.0 / 107, true},
+      {7, 4, 2, 105.0 / 142, 105.0 / 142, true},
+      {10, 4, 2, 35.0 / 51.0, orv::UnequalBlockUpperBound(10, 4, 2), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.v) + "," + std::to_string(c.k) + "," + std::to_string(c.r));
@@ -56,8 +59,8 @@ TEST_F(UnequalBlockRunTest, KnownOptima) {
     if (!c.optimum) {
       EXPECT_GT(hooks.clock.Now() - start, 30);  // ended by its time limit
     }
-    EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], c.best, 1e-7);
-    EXPECT_NEAR(g_DesignResults.UpperBounds[0], c.bound, 1e-7);
+    EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], c.best, 1e-9);
+    EXPECT_NEAR(g_DesignResults.UpperBounds[0], c.bound, 1e-12);
     EXPECT_EQ(w.m_DesignParameters.BlocksPerReplicate, c.v / c.k + 1);
     EXPECT_EQ(g_PlotsPerReplicate, (c.v / c.k + 1) * c.k);
     EXPECT_EQ(w.GetWindowText(), "Unequal Block design [" + std::to_string(c.v) + "," +

@@ -59,35 +59,41 @@ TEST(EvaluateCrossoverDesign, ReproducesTheKnownEfficiencies) {
       {"Williams 5, model 1", w5, 5, kAdditive, {18.0 / 19, 0.9}},
       {"Williams 6, model 0", w6, 6, kNoCarryover, {1.0}},
       {"Williams 6, model 1", w6, 6, kAdditive, {28.0 / 29, 14.0 / 15}},
-      // Extra-period designs are strongly balanced: carry-over efficiency 1.
-      {"extra period 3", WithExtraPeriod(w3), 3, kAdditive, {0.9375, 1.0}},
-      {"extra period 4", WithExtraPeriod(w4), 4, kAdditive, {0.96, 1.0}},
-      {"extra period 3, model 0", WithExtraPeriod(w3), 3, kNoCarryover, {0.9375}},
-      {"ABB/BAA", FromSequences({"ABB", "BAA"}), 2, kAdditive, {0.888889, 1.0}},
-      {"ABBA/BAAB", FromSequences({"ABBA", "BAAB"}), 2, kAdditive, {0.909091, 0.833333}},
-      {"AABB/BBAA/ABBA/BAAB", FromSequences({"AABB", "BBAA", "ABBA", "BAAB"}), 2, kAdditive, {1.0, 0.916667}},
+      // Extra-period designs are strongly balanced: carry-over efficiency 1,
+      // direct efficiency 1 - 1/(t + 1)^2 here.
+      {"extra period 3", WithExtraPeriod(w3), 3, kAdditive, {15.0 / 16, 1.0}},
+      {"extra period 4", WithExtraPeriod(w4), 4, kAdditive, {24.0 / 25, 1.0}},
+      {"extra period 3, model 0", WithExtraPeriod(w3), 3, kNoCarryover, {15.0 / 16}},
+      // Two-treatment designs: the ideal variance of the difference over the
+      // design's, in exact fractions.
+      {"ABB/BAA", FromSequences({"ABB", "BAA"}), 2, kAdditive, {8.0 / 9, 1.0}},
+      // ABBA/BAAB has the Williams 4 values: (t^2-t-2)/(t^2-t-1) = 10/11 and 5/6.
+      {"ABBA/BAAB", FromSequences({"ABBA", "BAAB"}), 2, kAdditive, {10.0 / 11, 5.0 / 6}},
+      {"AABB/BBAA/ABBA/BAAB", FromSequences({"AABB", "BBAA", "ABBA", "BAAB"}), 2, kAdditive, {1.0, 11.0 / 12}},
       // AB/BA never estimates carry-over: C + P0 is singular.
       {"AB/BA model 1", FromSequences({"AB", "BA"}), 2, kAdditive, {0.0, 0.0}},
       // A Youden square: the BIBD efficiency factor t(k-1)/((t-1)k) = 7/9.
       {"Youden 7 x 3", FromPeriods({{0, 1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6, 0}, {3, 4, 5, 6, 0, 1, 2}}), 7,
        kNoCarryover, {7.0 / 9}},
-      {"Williams 3, model 4", w3, 3, kProportionality, {0.690476}, 0.5},
-      {"Williams 4, model 4", w4, 4, kProportionality, {0.776316}, 0.5},
+      // The remaining models' values as exact fractions (each a ratio of
+      // variance sums with small integer entries).
+      {"Williams 3, model 4", w3, 3, kProportionality, {29.0 / 42}, 0.5},
+      {"Williams 4, model 4", w4, 4, kProportionality, {59.0 / 76}, 0.5},
       {"Williams 4, model 5", w4, 4, kPlacebo, {10.0 / 11, 5.0 / 6}, 0.0, 1},
-      {"Williams 4, model 8", w4, 4, kSecondOrder, {0.531496, 0.190678, 0.164634}},
-      {"extra period 3, model 8", WithExtraPeriod(w3), 3, kSecondOrder, {0.838235, 0.791667, 0.633333}},
-      {"model 2", FromPeriods({{0, 1, 0, 1}, {1, 1, 1, 0}, {1, 0, 0, 0}}), 2, kInteraction, {0.253012, 0.7, 0.205882}},
-      {"model 3", FromPeriods({{0, 1, 1, 1}, {1, 1, 0, 0}, {1, 0, 0, 0}}), 2, kSelfAdjacency, {0.111111, 0.051282, 0.060606}},
-      {"model 6", FromPeriods({{1, 0, 0, 1}, {0, 1, 1, 0}, {0, 1, 0, 1}}), 2, kNoSelfCarryover, {0.666667, 1.0}},
-      {"model 7", FromPeriods({{1, 1, 0, 0}, {0, 1, 0, 1}, {1, 1, 0, 0}}), 2, kTreatmentDecay, {0.666667, 0.5}},
+      {"Williams 4, model 8", w4, 4, kSecondOrder, {135.0 / 254, 45.0 / 236, 27.0 / 164}},
+      {"extra period 3, model 8", WithExtraPeriod(w3), 3, kSecondOrder, {57.0 / 68, 19.0 / 24, 19.0 / 30}},
+      {"model 2", FromPeriods({{0, 1, 0, 1}, {1, 1, 1, 0}, {1, 0, 0, 0}}), 2, kInteraction, {21.0 / 83, 0.7, 7.0 / 34}},
+      {"model 3", FromPeriods({{0, 1, 1, 1}, {1, 1, 0, 0}, {1, 0, 0, 0}}), 2, kSelfAdjacency, {1.0 / 9, 2.0 / 39, 2.0 / 33}},
+      {"model 6", FromPeriods({{1, 0, 0, 1}, {0, 1, 1, 0}, {0, 1, 0, 1}}), 2, kNoSelfCarryover, {2.0 / 3, 1.0}},
+      {"model 7", FromPeriods({{1, 1, 0, 0}, {0, 1, 0, 1}, {1, 1, 0, 0}}), 2, kTreatmentDecay, {2.0 / 3, 0.5}},
       // Nothing follows itself in a Williams design: these models cannot be estimated.
       {"Williams 3, model 2", w3, 3, kInteraction, {0.0, 0.0, 0.0}},
       {"Williams 4, model 3", w4, 4, kSelfAdjacency, {0.0, 0.0, 0.0}},
       {"Williams 4, model 6", w4, 4, kNoSelfCarryover, {0.0, 0.0}},
       {"Williams 4, model 7", w4, 4, kTreatmentDecay, {0.0, 0.0}},
       // Exponential errors: above 1 is normal under correlation.
-      {"Williams 4, model 1, rho 0.5", w4, 4, kAdditive, {0.902935, 0.862895}, 0.0, 0, 2, 0.5},
-      {"Williams 4, model 0, rho 0.5", w4, 4, kNoCarryover, {1.209622}, 0.0, 0, 2, 0.5},
+      {"Williams 4, model 1, rho 0.5", w4, 4, kAdditive, {400.0 / 443, 900.0 / 1043}, 0.0, 0, 2, 0.5},
+      {"Williams 4, model 0, rho 0.5", w4, 4, kNoCarryover, {352.0 / 291}, 0.0, 0, 2, 0.5},
   };
   const CrossoverParameters record = DefaultRecord();
   for (const Case& c : cases) {
@@ -96,7 +102,7 @@ TEST(EvaluateCrossoverDesign, ReproducesTheKnownEfficiencies) {
     EXPECT_EQ(e.status, 1);
     for (int g = 0; g < 3; ++g) {
       const double expected = g < int(c.expected.size()) ? c.expected[g] : 0.0;
-      EXPECT_NEAR(e.eff[g], expected, 5e-7) << "group " << g;
+      EXPECT_NEAR(e.eff[g], expected, 1e-12) << "group " << g;
     }
   }
 }
@@ -105,8 +111,8 @@ TEST(EvaluateCrossoverDesign, MendedFaults) {
   const CrossoverParameters record = DefaultRecord();
   // Model 5 with a single carry-over parameter: the t = 2 rule for every t.
   Efficiencies e = Evaluate(record, kPlacebo, 3, crossovertest::Williams3(), 0.0, 2);
-  EXPECT_NEAR(e.eff[0], 0.888889, 5e-7);
-  EXPECT_NEAR(e.eff[1], 0.666667, 5e-7);
+  EXPECT_NEAR(e.eff[0], 8.0 / 9, 1e-12);
+  EXPECT_NEAR(e.eff[1], 2.0 / 3, 1e-12);
 
   // Small variance sums of a fully efficient design are kept: AB/BA repeated
   // 20 times with contrast weight 0.01 (ideal = A = 0.0005).

@@ -53,8 +53,9 @@ TEST(FactorialEffects, TwoByThreeLabelsLevelsAndNumbering) {
   EXPECT_EQ(effects.Levels(), (std::vector<int>{2, 3, 3}));
   const int levels[] = {2, 3};
   EXPECT_EQ(TreatmentLevels(4, 2, levels), (std::vector<int>{1, 1}));
-  // Main-effect bounds of 2 and 3 treatments in 4 blocks of 3.
-  EXPECT_NEAR(g_DesignResults.FactorialUpperBounds[0], 0.888889, 1e-6);
+  // Main-effect bounds of 2 and 3 treatments in 4 blocks of 3: a block holds
+  // the two levels as 2 + 1 and loses 1/k^2 = 1/9 of the contrast, 1 - 1/9.
+  EXPECT_NEAR(g_DesignResults.FactorialUpperBounds[0], 8.0 / 9, 1e-12);
   EXPECT_NEAR(g_DesignResults.FactorialUpperBounds[1], 1.0, 1e-12);
 
   ASSERT_TRUE(effects.SetUp(FactorialRequest({2, 2, 3}), {12, 3, 8, 2, true}));
@@ -147,10 +148,12 @@ TEST(FactorialEffects, EfficienciesAgreeWithTheAverageAndIgnoreRelabelling) {
 TEST(FactorialEffects, ScoreAndWeightedEfficiency) {
   FactorialEffects effects;
   ASSERT_TRUE(effects.SetUp(FactorialRequest({2, 3}), {6, 3, 4, 2, true}, false));
-  const double eff[] = {0.857143, 1.0, 0.461538};
+  const double eff[] = {6.0 / 7, 1.0, 6.0 / 13};
   const double eps = effects.WeightedEfficiency(eff);
   EXPECT_NEAR(effects.ScoreOf(eff), 5.0 / eps, 1e-12);
-  EXPECT_NEAR(eps, 0.830769, 1e-6);
+  // Weights 1, 1, 0.25 scaled to 4/9, 4/9, 1/9; their harmonic mean:
+  // 1 / (4/9 * 7/6 + 4/9 + 1/9 * 13/6) = 54/65.
+  EXPECT_NEAR(eps, 54.0 / 65, 1e-12);
   const double full[] = {1.0, 1.0, 1.0};
   EXPECT_EQ(effects.WeightedEfficiency(full), 1.0);
 }

@@ -272,7 +272,8 @@ TEST_F(DesignLogTest, RealTreatmentEfficiencyIsTheHarmonicMeanOfCanonicalEfficie
   const std::string log = Log(design);
   EXPECT_NE(std::string::npos, log.find("\nDesign generated with 12 treatments then cut\n"));
   EXPECT_NEAR(harmonicMean, results_.EfficiencyFactors[0], 1e-9);
-  EXPECT_NEAR(0.687075, results_.UpperBounds[0], 1e-6);
+  // The bound of the cut design: 10 treatments in blocks of 4 and 3, r = 2.
+  EXPECT_NEAR(UnequalBlockUpperBound(v, 4, R), results_.UpperBounds[0], 1e-12);
   EXPECT_LE(results_.EfficiencyFactors[0], results_.UpperBounds[0] + 1e-9);
   // Every pair in one class; within-block pairs of real plots: 2 x (6 + 3 + 3).
   int pairs = 0, weighted = 0;

@@ -9,7 +9,9 @@
 //   AcceptedMovesMatchRecountAndRejectRestores: the value Propose evaluates
 //     is the criterion recomputed from scratch once the move is accepted,
 //     the kept criterion follows it, and Reject (also after Accept declined)
-//     restores the layout and the kept criterion exactly.
+//     restores the layout and the kept criterion exactly. A recount matches
+//     the kept criterion from the start, and every case with an admissible
+//     move both accepts and rejects some.
 //   SameSeedSameDraws: the same seed gives the same start, the same random
 //     proposals and the same values.
 //
@@ -62,16 +64,23 @@ class InterchangeMovesConformance : public ::testing::Test {
   static constexpr int kTrials = 300;
   static constexpr uint32_t kSeed = 17;
 
-  // The kept criterion equals value, and a recount equals it too (within the
-  // subject's tolerance).
-  static void ExpectCriterion(const Subject& s, double value) {
-    EXPECT_EQ(s.KeptCriterion(), value);
+  // A recount from scratch equals value (within the subject's tolerance).
+  static void ExpectRecount(const Subject& s, double value) {
     if (Subject::kTolerance == 0.0) {
       EXPECT_EQ(s.RecomputedCriterion(), value);
     } else {
       EXPECT_NEAR(s.RecomputedCriterion(), value,
                   Subject::kTolerance * std::max(1.0, std::fabs(value)));
     }
+  }
+  // The kept criterion equals value, and a recount equals it too.
+  static void ExpectCriterion(const Subject& s, double value) {
+    EXPECT_EQ(s.KeptCriterion(), value);
+    ExpectRecount(s, value);
+  }
+  // Failures recorded so far in the running test.
+  static int Failures() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
   }
 };
 
@@ -105,31 +114,48 @@ TYPED_TEST_P(InterchangeMovesConformance, SystematicWalkVisitsEveryMoveOnce) {
 
 TYPED_TEST_P(InterchangeMovesConformance, AcceptedMovesMatchRecountAndRejectRestores) {
   const auto cases = TypeParam::Cases();
+  int casesWithMoves = 0;
   for (size_t c = 0; c < cases.size(); ++c) {
     SCOPED_TRACE("case " + std::to_string(c));
     Srand(this->kSeed);
     TypeParam s(cases[c]);
-    this->ExpectCriterion(s, s.KeptCriterion());
+    this->ExpectRecount(s, s.KeptCriterion());
     s.Moves().ResetCounters();
-    for (int t = 0; t < this->kTrials && !::testing::Test::HasFailure(); ++t) {
+    const int failures = this->Failures();
+    int accepted = 0, rejected = 0;
+    // A case stops at its first failing trial; the next case still runs.
+    for (int t = 0; t < this->kTrials && this->Failures() == failures; ++t) {
       const auto layout = s.Layout();
       const double before = s.KeptCriterion();
       double value = 0.0;
       const Proposal p = s.Moves().Propose(t % 3 == 0, &value);
       if (p != Proposal::kValid) {
         // Skipped without Reject: the kept criterion must still be current.
-        this->ExpectCriterion(s, s.KeptCriterion());
+        this->ExpectRecount(s, s.KeptCriterion());
         continue;
       }
       if (t % 2 == 1 && s.Moves().Accept(value)) {
+        ++accepted;
         this->ExpectCriterion(s, value);
       } else {
+        ++rejected;
         s.Moves().Reject();
         EXPECT_TRUE(s.Layout() == layout) << "trial " << t;
         EXPECT_EQ(s.KeptCriterion(), before) << "trial " << t;
       }
     }
+    if (this->Failures() != failures) continue;
+    // Both paths ran, or the checks above proved nothing; a layout without
+    // an admissible move (the edge some tables hold) proposes none.
+    if (s.MoveCount() == 0) {
+      EXPECT_EQ(accepted + rejected, 0);
+    } else {
+      EXPECT_GT(accepted, 0);
+      EXPECT_GT(rejected, 0);
+      ++casesWithMoves;
+    }
   }
+  EXPECT_GT(casesWithMoves, 0);
 }
 
 TYPED_TEST_P(InterchangeMovesConformance, SameSeedSameDraws) {

@@ -184,10 +184,12 @@ TEST(AnnealingSchedule, CoolingFactorAndLevelTemperatures) {
 }
 
 TEST(AnnealingSchedule, TrialCount) {
+  // L = log(1 - P) / log(1 - 1/N) truncated, never rounded: at N = 100,
+  // log 0.2 / log 0.99 = 160.14, log 0.3 / log 0.99 = 119.79 and
+  // log 0.1 / log 0.99 = 229.11.
   EXPECT_EQ(AnnealingTrialCount(0.8, 100), 160);
-  EXPECT_EQ(1.0 - 0.8, 0.19999999999999996);
-  EXPECT_EQ(1.0 - 0.7, 0.30000000000000004);
-  EXPECT_EQ(1.0 - 0.9, 0.09999999999999998);
+  EXPECT_EQ(AnnealingTrialCount(0.7, 100), 119);
+  EXPECT_EQ(AnnealingTrialCount(0.9, 100), 229);
   for (int64_t N : {2, 3, 10, 77, 1000, 123456}) {
     for (double P : {0.7, 0.8, 0.9}) {
       const int L = AnnealingTrialCount(P, N);

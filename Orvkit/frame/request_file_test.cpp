@@ -140,20 +140,27 @@ TEST(RequestFixedPart, ShortOrOversizedListsFailWithTheirStatus) {
 }
 
 TEST(RequestFixedPart, NumbersTooLargeForTheirFieldFail) {
-  const char* requests[] = {
-      "1 0 99999999999 7 3 0 0 3",
-      "1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5 0 1e999 0.1",
-      "1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5 0 nan 0.1",
-      "0 1 6 0 0 2 3 3 0 0 0 0 0 0 2 1 99999999999",
+  struct Case {
+    const char* request;
+    int status;
+    const char* failure;
   };
-  for (const char* text : requests) {
+  const Case cases[] = {
+      {"1 0 99999999999 7 3 0 0 3", orv::kStatusNumberOutOfRange,
+       "Terminating: number out of range for iTreatments."},
+      {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5 0 1e999 0.1", orv::kStatusNumberOutOfRange,
+       "Terminating: number out of range for fTimeStage1."},
+      {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5 0 nan 0.1", orv::kStatusNumberOutOfRange,
+       "Terminating: number out of range for fTimeStage1."},
+      // Inside a list the oversized number ends the list: the list's own status.
+      {"0 1 6 0 0 2 3 3 0 0 0 0 0 0 2 1 99999999999", 19,
+       "Terminating: Unable to read 2 ReplicateGroupSizes from input file."},
+  };
+  for (const Case& c : cases) {
     StavRelRequest r;
-    int status = orv::ParseFixedPart(text, r);
-    EXPECT_TRUE(status == orv::kStatusNumberOutOfRange || status == 19) << text;
-    EXPECT_NE(status, 0) << text;
+    EXPECT_EQ(orv::ParseFixedPart(c.request, r), c.status) << c.request;
+    EXPECT_EQ(r.failureText, c.failure) << c.request;
   }
-  StavRelRequest r;
-  EXPECT_EQ(orv::ParseFixedPart(requests[0], r), orv::kStatusNumberOutOfRange);
 }
 
 StavRelRequest WithKeywords(const std::string& lines) {

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -235,7 +238,9 @@ TEST_F(OrvaneProgram, FactorialRequestsReachTheirOptimum) {
     int l1, l2, rows, cols, r;
     double eps;
   };
-  for (const Case& c : {Case{"factorial_block.req", true, 2, 3, 3, 4, 2, 0.830769},
+  // The block optimum has efficiencies 6/7, 1 and 6/13: weights 1, 1, 0.25
+  // give 2.25 / (7/6 + 1 + 0.25 * 13/6) = 54/65.
+  for (const Case& c : {Case{"factorial_block.req", true, 2, 3, 3, 4, 2, 54.0 / 65},
                         Case{"factorial_rowcol.req", false, 2, 2, 2, 4, 2, 9.0 / 14}}) {
     SCOPED_TRACE(c.file);
     ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
@@ -255,7 +260,7 @@ TEST_F(OrvaneProgram, FactorialRequestsReachTheirOptimum) {
     }
     const std::vector<double> eff = TwoFactorEfficiencies(c.l1, c.l2, c.r, first, second);
     const double eps = 1.0 / ((1.0 / eff[0] + 1.0 / eff[1] + 0.25 / eff[2]) / 2.25);
-    EXPECT_NEAR(eps, c.eps, 1e-6);
+    EXPECT_NEAR(eps, c.eps, 1e-12);
 
     const std::string log = File("Design.log");
     const char* labels[] = {"E1", "E2", "E12"};
@@ -378,7 +383,9 @@ TEST_F(OrvaneProgram, ResolvableFactorialRequests) {
   for (int q = 0; q < n; ++q) blocks[(rep[q] - 1) * 2 + block[q] - 1].push_back((a1[q] - 1) * 3 + a2[q] - 1);
   const std::vector<double> eff = TwoFactorEfficiencies(2, 3, 3, blocks, {});
   const double eps = 1.0 / ((1.0 / eff[0] + 1.0 / eff[1] + 0.25 / eff[2]) / 2.25);
-  EXPECT_NEAR(eps, 0.873786, 1e-6);
+  // E1 at its bound 8/9 (two levels in blocks of 3), E2 = 1, E12 = 5/9:
+  // 2.25 / (9/8 + 1 + 0.25 * 9/5) = 90/103.
+  EXPECT_NEAR(eps, 90.0 / 103, 1e-12);
   ExpectLoggedFactorEfficiencies(File("Design.log"), eff);
 
   // Groups of blocks 1-2 and 3 over the three replicates: each treatment
@@ -494,7 +501,9 @@ TEST_F(OrvaneProgram, SpatialBlockRequestsRecomputeToTheLog) {
 // at most its bound. With the columns latinized in pairs every treatment
 // lies twice in one pair and once in the other over the replicates (column
 // criterion 60, its bound); in two stages the columns are the blocks of the
-// resolvable block stage, which reach their bound 0.680062.
+// resolvable block stage, which reach their bound: for 12 treatments in 4
+// blocks of 3, r = 3, (v - 1) / (v - 1 - 3r + 3r / M) with M = 40/63 the
+// bound on the within-replicate part, 11 / (2 + 9 * 63/40) = 440/647.
 TEST_F(OrvaneProgram, ResolvableRowColumnRequestsMatchTheirLog) {
   for (const char* file : {"resrowcol.req", "resrowcol_twostage.req"}) {
     SCOPED_TRACE(file);
@@ -545,7 +554,7 @@ TEST_F(OrvaneProgram, ResolvableRowColumnRequestsMatchTheirLog) {
       EXPECT_LE(e[j], std::stod(m[2]) + 1e-6) << labels[j];
     }
     if (!latinized) {
-      EXPECT_NEAR(e[1], 0.680062, 5e-7);
+      EXPECT_NEAR(e[1], 440.0 / 647, 1e-12);
     }
   }
 }
@@ -731,15 +740,6 @@ TEST_F(OrvaneProgram, AnswerMayReplaceItsOwnRequest) {
   EXPECT_NE(File("same.log").find("Average efficiency factors"), std::string::npos);
 }
 
-// Waits for the child; false when it has not ended after many short polls.
-bool WaitForExit(pid_t pid, int& status) {
-  for (int i = 0; i < 6000; ++i) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return true;
-    usleep(10000);
-  }
-  return false;
-}
-
 // Interactive mode lifts the time limit; this design cannot reach its bound.
 constexpr char kUnlimitedSearch[] =
     "1 0\n40 40 6 0 0 6\n0 0 1\n0 0 0\n1\n1\n1\n5\n1 0.01 0.01\nactivateinteractivemode 1\n";
@@ -757,52 +757,116 @@ int ProgressLines(const std::string& err) {
   return lines;
 }
 
-// Starts orvane on the request in the working directory, sends the signals
-// once ready(standard error so far) holds (a search has recorded a design,
-// by default), each `gapUs` microseconds after the one before, and returns
-// how the program ended: its exit status, or 128 + the signal that ended it
-// (-1 when it did not end or never got ready).
-int SignalRun(const std::string& dir, const std::string& request, std::vector<int> signals,
-              useconds_t gapUs = 1000,
-              std::function<bool(const std::string&)> ready = [](const std::string& err) {
-                return ProgressLines(err) >= 2;
-              }) {
-  std::ofstream(dir + "/open.req") << request;
-  std::remove((dir + "/stderr.txt").c_str());
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    execl(ORVANE_PROGRAM, "orvane", "open.req", "open.txt", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  bool running = false;
-  for (int i = 0; i < 60000 && !running; ++i) {
-    running = ready(ReadFile(dir + "/stderr.txt"));
-    if (!running) usleep(1000);
-  }
-  int status = 0;
-  for (size_t i = 0; running && i < signals.size(); ++i) {
-    if (i > 0) usleep(gapUs);
-    kill(pid, signals[i]);
-  }
-  if (!running || !WaitForExit(pid, status)) {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-  }
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+bool SearchHasADesign(const std::string& err) { return ProgressLines(err) >= 2; }
+
+// The text a run window shows once it has taken a Ctrl-C.
+bool InterruptTaken(const std::string& err) {
+  return err.find("Do you want to stop?") != std::string::npos;
 }
 
-// Ctrl-C once, or as many in quick succession as asked (a repeat follows once
-// the first has been taken, as timeout's second kill does).
+// orvane running on the request open.req in the working directory, its
+// answer open.txt, with its standard error on a pipe. The test waits on the
+// program's own output (blocking reads) and on its end, never on the clock;
+// a CPU-time limit ends a program that hangs, so a hang fails the test.
+class RunningOrvane {
+ public:
+  RunningOrvane(const std::string& dir, const std::string& request,
+                const std::vector<std::string>& environment = {})
+      : dir_(dir) {
+    std::ofstream(dir + "/open.req") << request;
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      const rlimit cpu{60, 60};
+      setrlimit(RLIMIT_CPU, &cpu);
+      for (const std::string& variable : environment) putenv(const_cast<char*>(variable.c_str()));
+      const int in = open("/dev/null", O_RDONLY);
+      const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(fds[1], 2);
+      execl(ORVANE_PROGRAM, "orvane", "open.req", "open.txt", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    err_ = fds[0];
+  }
+  ~RunningOrvane() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      Finish();
+    }
+  }
+
+  // Reads standard error until holds(the text so far) is true; false when
+  // the program closed it first.
+  bool ReadUntil(const std::function<bool(const std::string&)>& holds) {
+    while (!holds(text_)) {
+      if (!ReadSome()) return false;
+    }
+    return true;
+  }
+  void Signal(int signal) { kill(pid_, signal); }
+  // Reads standard error to its end, keeps it in stderr.txt and collects the
+  // program: its exit status, or 128 + the signal that ended it.
+  int Finish() {
+    while (ReadSome()) {
+    }
+    std::ofstream(dir_ + "/stderr.txt") << text_;
+    int status = 0;
+    while (pid_ > 0 && waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  bool ReadSome() {
+    if (err_ < 0) return false;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(err_, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+    }
+    if (n <= 0) {
+      close(err_);
+      err_ = -1;
+      return false;
+    }
+    text_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  std::string dir_;
+  pid_t pid_ = -1;
+  int err_ = -1;
+  std::string text_;
+};
+
+// Starts orvane on the request, sends the signals once ready(standard error
+// so far) holds (a search has recorded a design, by default), each later one
+// once the window has taken the first, and returns how the program ended:
+// its exit status, or 128 + the signal that ended it (-1 when it ended
+// before it got ready).
+int SignalRun(const std::string& dir, const std::string& request, std::vector<int> signals,
+              std::function<bool(const std::string&)> ready = SearchHasADesign) {
+  RunningOrvane program(dir, request);
+  if (!program.ReadUntil(ready)) {
+    program.Finish();
+    return -1;
+  }
+  for (size_t i = 0; i < signals.size(); ++i) {
+    if (i > 0) program.ReadUntil(InterruptTaken);
+    program.Signal(signals[i]);
+  }
+  return program.Finish();
+}
+
+// Ctrl-C once, or twice in quick succession (the repeat sent once the first
+// has been taken, as timeout's second kill comes).
 int InterruptRun(const std::string& dir, const std::string& request, int signals = 1) {
   return SignalRun(dir, request, std::vector<int>(static_cast<size_t>(signals), SIGINT));
 }
@@ -860,14 +924,22 @@ TEST_F(OrvaneProgram, SignalsThatEndTheProgramLeaveNoTemporaryAnswer) {
 // written, ends the writing at once: status 409, no log, a failure answer.
 TEST_F(OrvaneProgram, CtrlCWhileTheDesignIsWrittenEndsTheWriting) {
   // 800 treatments in 800 complete blocks: the search ends at once at its
-  // bound, and the listing of 640,000 plots takes a while.
+  // bound, then the 640,000 plots are written.
   const std::string request = "1 0 800 800 800 0 0 800 0 0 1 0 0 0 1 1 1 5 1 1 1\n";
-  ASSERT_EQ(SignalRun(m_Dir, request, {SIGINT}, 0,
-                      [](const std::string& err) {
-                        return err.find("Status: Optimum") != std::string::npos;
-                      }),
-            1)
-      << File("stderr.txt");
+  // The design log's date line reads the time zone, here a FIFO: the program
+  // waits on it inside the writing until the test opens the other end, and
+  // takes the Ctrl-C there.
+  const std::string zone = m_Dir + "/zone";
+  ASSERT_EQ(mkfifo(zone.c_str(), 0600), 0);
+  RunningOrvane program(m_Dir, request, {"TZ=:" + zone});
+  ASSERT_TRUE(program.ReadUntil([](const std::string& err) {
+    return err.find("Status: Optimum") != std::string::npos;
+  })) << program.Finish();
+  const int writer = open(zone.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  program.Signal(SIGINT);
+  close(writer);
+  EXPECT_EQ(program.Finish(), 1) << File("stderr.txt");
   EXPECT_EQ(File("open.txt"), "409 0 0 0\n");
   EXPECT_NE(File("stdout.txt").find("interrupted: the design was found but not written"),
             std::string::npos)

@@ -1,10 +1,20 @@
 #include "batch_front_end.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <new>
+#include <optional>
+
+#include "platform/clipboard.h"
 
 #include "platform/message_box.h"
 #include "platform/registry_store.h"
 #include "platform/tray_icon.h"
+#include "temp_files.h"
 #include "tests/test_support.h"
 
 namespace stav {
@@ -98,6 +108,75 @@ TEST_F(BatchFrontEndTest, SettingsAndMessagesOfOneRun) {
     EXPECT_EQ("Stavrel Batch Server", box.caption);
     EXPECT_EQ(kWarning, box.style);
   }
+}
+
+// A clipboard whose text cannot be copied for want of memory.
+struct ClipboardWithoutMemory : Clipboard {
+  int ReadText(std::string*) override { throw std::bad_alloc(); }
+  bool WriteText(const std::string&) override { return false; }
+};
+
+// While it lives, no file may grow: every write of data to a file fails.
+class NoFileGrowth {
+ public:
+  NoFileGrowth() {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+    rlimit none = saved_;
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
+  }
+  ~NoFileGrowth() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*oldHandler_)(int) = SIG_DFL;
+};
+
+TEST_F(BatchFrontEndTest, ClipboardModeFailuresWarnAndEndTheRun) {
+  const std::string tmp = folder_ / "tmp";
+  ASSERT_EQ(0, mkdir(tmp.c_str(), 0700));
+  testing::ScopedEnv tmpdir("TMPDIR", tmp);
+  testing::WriteFile(folder_ / "clipboard", "abc");
+  ClipboardWithoutMemory withoutMemory;
+  FileClipboard withText(folder_ / "clipboard");
+  struct Case {
+    const char* name;
+    bool clipboardWithoutMemory, noFileGrowth;
+    std::string message;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"no memory for the clipboard's text", true, false,
+       "\nCannot allocate sufficient memory to copy Clipboard\n", kExitClipboard},
+      {"the temporary input file cannot be written", false, true,
+       "\nCannot write the temporary file " + tmp + "/S5B1.TMP\n", kExitTempFiles},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    SetTempFileCounter(0);
+    SetClipboard(c.clipboardWithoutMemory ? static_cast<Clipboard*>(&withoutMemory) : &withText);
+    int exitCode = 0;
+    {
+      std::optional<NoFileGrowth> limit;
+      if (c.noFileGrowth) limit.emplace();
+      exitCode = RunBatch("StavBatch /C x");
+    }
+    SetClipboard(nullptr);
+    EXPECT_EQ(c.exitCode, exitCode);
+    ASSERT_EQ(1u, boxes_.size());
+    EXPECT_EQ("Stavrel Batch Server", boxes_[0].caption);
+    EXPECT_EQ(c.message, boxes_[0].text);
+    EXPECT_EQ(kWarning, boxes_[0].style);
+    EXPECT_FALSE(testing::Exists(folder_ / "engine.log"));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));  // no temporary file is left
+    EXPECT_EQ("abc", testing::ReadFile(folder_ / "clipboard"));
+  }
+  SetTempFileCounter(0);
 }
 
 TEST(ExitCodeOfResultTest, ResultsOutsideAByteNeverReadAsSuccess) {

@@ -1,6 +1,9 @@
 #include "graphics_viewer.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 
 #include "engine_callbacks.h"
 #include "platform/process.h"
@@ -62,11 +65,22 @@ TEST_F(GraphicsViewerTest, HiddenLaunchWithoutArgumentsStartsNothing) {
   EXPECT_FALSE(testing::Exists(folder_ / "viewer.log"));
 }
 
+// Waits for every child the test process has started (earlier tests'
+// viewers end at once), so none is left over.
+void CollectEveryChild() {
+  while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+  }
+}
+
 TEST_F(GraphicsViewerTest, ModeTwoWaitsForTheViewer) {
-  testing::ScopedEnv sleep("STAV_TEST_VIEWER_SLEEP_MS", "30");
+  CollectEveryChild();
   EXPECT_EQ(0, StartGraphicsViewer(2, 0, "draw \"a b\""));
+  // The viewer has ended and been collected: no child is left, ended or not.
+  errno = 0;
+  EXPECT_EQ(-1, waitpid(-1, nullptr, WNOHANG));
+  EXPECT_EQ(ECHILD, errno);
   EXPECT_EQ((std::vector<std::string>{"argv 3", "[draw]", "[a b]",
-                                      "cwd " + platform::CurrentFolder(), "done"}),
+                                      "cwd " + platform::CurrentFolder()}),
             Lines(ReadFile(folder_ / "viewer.log")));
   EXPECT_TRUE(windows_.posted.empty());
 }

@@ -1,8 +1,10 @@
 #include "blocks/nonres_block_search.h"
 
 #include "blocks/block_services.h"
+#include "blocks/resolvable_design.h"
 #include "frame/count_services.h"
 #include "frame/matrix_services.h"
+#include "frame/output_design.h"
 
 namespace orv {
 
@@ -15,6 +17,11 @@ NonResBlockSearch::NonResBlockSearch(const NonResBlockSizes& sizes)
     groupLayout_ = OwnedRows<int>(sizes.k, sizes.b);
     groupCounts_ = OwnedRows<int>(sizes.b, static_cast<int>(sizes.groupSizes.size()));
   }
+}
+
+bool NonResBlockSearch::Connected() {
+  int** plane[1] = {design_.rows()};
+  return DesignConnected(sizes_.v, sizes_.k, sizes_.b, 1, plane);
 }
 
 void NonResBlockSearch::BuildInformationMatrix() {
@@ -32,8 +39,18 @@ void NonResBlockSearch::RandomInterchange() {
   ApplyInterchange(move, design_.rows(), nullptr, N_.rows());
 }
 
-double NonResBlockSearch::Start() {
-  inverse_.Refresh(sizes_.v, sizes_.k, sizes_.b, design_.rows());
+bool NonResBlockSearch::TablesFit(const NonResBlockSizes& s) {
+  const uint64_t v = static_cast<uint64_t>(s.v), k = static_cast<uint64_t>(s.k),
+                 b = static_cast<uint64_t>(s.b);
+  // N and the incidence formed by the refresh, beside the inverse's tables.
+  const uint64_t doubles = BlockInverse::Entries(s.v, s.b) + 2 * v * b;
+  const uint64_t ints = (s.groupSizes.empty() ? 1 : 2) * k * b + b * s.groupSizes.size();
+  return SearchTablesFit(doubles, ints);
+}
+
+bool NonResBlockSearch::Start(WorkPoll* poll) {
+  poll_ = poll;
+  if (!inverse_.Refresh(sizes_.v, sizes_.k, sizes_.b, design_.rows(), poll)) return false;
   commitsSinceRefresh_ = 0;
   W_ = 0.0;
   if (Nested()) {
@@ -44,7 +61,7 @@ double NonResBlockSearch::Start() {
   }
   T_ = EfficiencyFromTrace(0, sizes_.v, sizes_.r, inverse_.M.rows());
   objective_ = T_ + sizes_.nestedWeight * W_;
-  return objective_;
+  return true;
 }
 
 bool NonResBlockSearch::Propose(bool systematic, double* objective) {
@@ -73,7 +90,9 @@ void NonResBlockSearch::Accept(double objective) {
     ExchangeCounts(move_.block1, move_.block2, move_.g1, move_.g2, groupCounts_.rows());
   }
   if (++commitsSinceRefresh_ >= kRefreshCommits * int64_t{sizes_.v}) {
-    inverse_.Refresh(sizes_.v, sizes_.k, sizes_.b, design_.rows());
+    // A refresh cut short by the poll leaves the products stale, but the
+    // poll has then stopped the window and the search ends at its next test.
+    inverse_.Refresh(sizes_.v, sizes_.k, sizes_.b, design_.rows(), poll_);
     commitsSinceRefresh_ = 0;
   }
 }

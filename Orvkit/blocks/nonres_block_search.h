@@ -30,6 +30,10 @@ class NonResBlockSearch {
  public:
   // Zero-filled tables for the sizes (throws std::bad_alloc).
   explicit NonResBlockSearch(const NonResBlockSizes& sizes);
+  // Whether every table of the search (its inverse's included, and the
+  // incidence formed while the inverse is refreshed) fits under the cap of
+  // a search's tables; asked before the search is built.
+  static bool TablesFit(const NonResBlockSizes& sizes);
 
   const NonResBlockSizes& Sizes() const { return sizes_; }
   bool Nested() const { return !sizes_.groupSizes.empty(); }
@@ -42,6 +46,9 @@ class NonResBlockSearch {
   // A move needs two blocks.
   bool HasMoves() const { return sizes_.b >= 2; }
 
+  // Whether the treatments are connected through the blocks, which is when
+  // C + J is regular: a cheap test before the O(v^3) inverse.
+  bool Connected();
   // N from the design and C + J into the inverse's table (to be inverted).
   void BuildInformationMatrix();
   // N and C + J after the design changed (the connected-start loop).
@@ -50,8 +57,10 @@ class NonResBlockSearch {
   void RandomInterchange();
 
   // With M the inverse of the current C + J: Q = M M, the groups of the
-  // plots, their counts and W; T from M. Returns the objective.
-  double Start();
+  // plots, their counts and W; T from M. Returns the objective; false when
+  // the poll stopped the O(v^3) products first. The poll, which must outlive
+  // the search's moves, also serves the periodic refreshes.
+  bool Start(WorkPoll* poll = nullptr);
 
   // The next move (systematic walk or random), evaluated; false when refused.
   bool Propose(bool systematic, double* objective);
@@ -85,6 +94,7 @@ class NonResBlockSearch {
   double T_ = 0.0, W_ = 0.0, objective_ = 0.0;
   double proposedT_ = 0.0, proposedDeltaW_ = 0.0;
   int64_t commitsSinceRefresh_ = 0;
+  WorkPoll* poll_ = nullptr;
 };
 
 // The moves of the search as the shared skeleton drives them: a proposal is

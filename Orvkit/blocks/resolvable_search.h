@@ -37,6 +37,13 @@ class ResolvableSearch {
  public:
   // Allocates the work state (std::bad_alloc when it cannot).
   ResolvableSearch(const ResolvableSizes& sizes, const ResolvableGroups& groups);
+  // Whether the search's tables (the inverse, its square when kept, the
+  // inverse's work and the layouts) fit under the cap of a search's tables;
+  // asked before the search is built.
+  static bool TablesFit(const ResolvableSizes& sizes);
+
+  // The poll of the O(n^3) work (the inverse, the square of A); null: none.
+  void SetWorkPoll(WorkPoll* poll) { poll_ = poll; }
 
   // The start layout: every replicate a random order of the treatments
   // (equal blocks), or the unequal-block layout with its fillers.
@@ -45,7 +52,8 @@ class ResolvableSearch {
   // groups are unusable.
   bool BuildGroups();
   // Rebuilds M + J and inverts it into A; false when singular (the design
-  // is disconnected) or a work array cannot be had (*outOfMemory set).
+  // is disconnected), a work array cannot be had (*outOfMemory set) or the
+  // poll stopped it.
   bool Invert(bool* outOfMemory = nullptr);
   // The same, tried only once the treatments are connected through the
   // blocks (a cheap test; the inverse costs O(n^3)).
@@ -113,6 +121,7 @@ class ResolvableSearch {
   double coupledBound_ = 0.0;
   double value_ = 0.0, C_ = 0.0, N_ = 0.0;
   double trace_ = 0.0;             // trace of A
+  WorkPoll* poll_ = nullptr;
 
   // The drawn interchange.
   ResolvableMove move_;

@@ -94,6 +94,11 @@ TEST_F(UnequalBlockRunTest, IllConditionedDesignLogsItsOwnEfficiency) {
   EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], expected, 1e-6 * expected);
 }
 
+// 999 treatments in blocks of 4 or 3: a dense treatment-side inverse of 999.
+TEST_F(UnequalBlockRunTest, StartUpInverseStopsAtTheTimeLimit) {
+  ExpectStartUpStoppedAtTheLimit(999, 4, 2);
+}
+
 TEST_F(UnequalBlockRunTest, SameSeedSameDesign) {
   std::vector<Table> first;
   for (int round = 0; round < 2; ++round) {

@@ -160,6 +160,13 @@ int NoDesignGenerated() {
   return 0;
 }
 
+int NoDesignInTime() {
+  SetMessageBuffer(kNoDesignInTime);
+  MessageBoxOrStderr(nullptr, "The time limit ran out before a first design was recorded",
+                     "No design generated", MB_OK);
+  return 0;
+}
+
 // A refusal of the request's sizes, from the parameter check or a stage:
 // "Fatal error" on standard error (or a box) and the reason as the call's text.
 void ReportRefusal(const std::string& refusal) {
@@ -206,8 +213,9 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
       SetMessageBuffer(window->m_Refusal.c_str());
       return 0;
     }
+    const bool timeRanOut = window->m_bTimeRanOut != 0;
     windows.push_back(std::move(window));
-    if (!found) return NoDesignGenerated();
+    if (!found) return timeRanOut ? NoDesignInTime() : NoDesignGenerated();
   }
   if (!found) return NoDesignGenerated();
   std::string failure;

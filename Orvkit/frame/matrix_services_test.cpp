@@ -59,6 +59,83 @@ TEST(GaussJordanInverse, SmallMatricesByHand) {
   }
 }
 
+// The O(n^3) services stop within one pivot step (one row of a product) of
+// the poll's refusal, and a poll that always goes on changes nothing.
+TEST(GaussJordanInverse, APollStopsItWithinAStepAndOtherwiseChangesNothing) {
+  const int n = 12;
+  DoubleTable A = RandomSpd(n, 7);
+  DoubleTable plain = A, polled = A;
+  ASSERT_EQ(GaussJordanInverse(n, plain.rows()), 0);
+  WorkPoll always([] { return true; }, 1);
+  ASSERT_EQ(GaussJordanInverse(n, polled.rows(), nullptr, &always), 0);
+  EXPECT_EQ(always.Polls(), n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) EXPECT_EQ(polled[i][j], plain[i][j]);
+
+  int asked = 0;
+  WorkPoll stopAtThird([&] { return ++asked < 3; }, 1);
+  DoubleTable stopped = A;
+  EXPECT_EQ(GaussJordanInverse(n, stopped.rows(), nullptr, &stopAtThird), kInverseInterrupted);
+  EXPECT_EQ(asked, 3);
+
+  DoubleTable product(n, n);
+  asked = 0;
+  WorkPoll stopAtFirst([&] { return ++asked < 1; }, 1);
+  EXPECT_FALSE(IndexedProduct(A.rows(), A.rows(), product.rows(), n, n, n, &stopAtFirst));
+  EXPECT_EQ(asked, 1);
+  DoubleTable swept = A;
+  double trace = 0.0;
+  asked = 0;
+  EXPECT_FALSE(SweptTrace(n, swept.rows(), &trace, &stopAtFirst));
+  EXPECT_EQ(asked, 0);  // stopped already: asked no more
+}
+
+// The row-by-row product sums every entry in the same order as the plain
+// triple loop: the results are equal to the last bit.
+TEST(IndexedProduct, EqualsThePlainTripleLoopBitForBit) {
+  // Sizes off the blocks of four and across the tiles of 128 and 256.
+  const int n = 37, m = 131, p = 263;
+  Srand(11);
+  DoubleTable A(n, m), B(m, p), C(n, p);
+  for (int i = 0; i < n; ++i)
+    for (int l = 0; l < m; ++l) A[i][l] = Rand() / 3277.0 - 5.0;
+  for (int l = 0; l < m; ++l)
+    for (int j = 0; j < p; ++j) B[l][j] = Rand() / 32767.0 - 0.3;
+  ASSERT_TRUE(IndexedProduct(A.rows(), B.rows(), C.rows(), n, m, p));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < p; ++j) {
+      double sum = 0.0;
+      for (int l = 0; l < m; ++l) sum += A[i][l] * B[l][j];
+      ASSERT_EQ(C[i][j], sum) << i << "," << j;
+    }
+}
+
+// The factor's inverse agrees with Gauss-Jordan's on positive definite
+// matrices of sizes around the row groups, refuses a singular one (the
+// information matrix of a disconnected design) and stops on the poll.
+TEST(SymmetricPositiveInverse, AgreesWithGaussJordanAndRefusesSingularMatrices) {
+  for (int n : {1, 2, 5, 16, 17, 40, 67}) {
+    SCOPED_TRACE(n);
+    DoubleTable A = RandomSpd(n, 100 + n);
+    DoubleTable gj = A, spd = A;
+    ASSERT_EQ(GaussJordanInverse(n, gj.rows()), 0);
+    ASSERT_EQ(SymmetricPositiveInverse(n, spd.rows()), 0);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        ASSERT_NEAR(spd[i][j], gj[i][j], 1e-13) << i << "," << j;
+        ASSERT_EQ(spd[i][j], spd[j][i]);
+      }
+  }
+  // C of two disconnected halves {0, 1}, {2, 3} (blocks of 2, r = 2): singular.
+  DoubleTable C = {{1, -1, 0, 0}, {-1, 1, 0, 0}, {0, 0, 1, -1}, {0, 0, -1, 1}};
+  EXPECT_EQ(SymmetricPositiveInverse(4, C.rows()), 1);
+  DoubleTable A = RandomSpd(40, 3);
+  int asked = 0;
+  WorkPoll stop([&] { return ++asked < 2; }, 1);
+  EXPECT_EQ(SymmetricPositiveInverse(40, A.rows(), &stop), kInverseInterrupted);
+  EXPECT_EQ(asked, 2);
+}
+
 TEST(GaussJordanInverse, ProductWithOriginalIsIdentity) {
   for (int n : {1, 4, 9}) {
     DoubleTable A = RandomSpd(n, 17u + n);

@@ -57,7 +57,7 @@ class NonResBlockSearch {
   void RandomInterchange();
 
   // With M the inverse of the current C + J: Q = M M, the groups of the
-  // plots, their counts and W; T from M. Returns the objective; false when
+  // plots, their counts and W; T from M. False when
   // the poll stopped the O(v^3) products first. The poll, which must outlive
   // the search's moves, also serves the periodic refreshes.
   bool Start(WorkPoll* poll = nullptr);

@@ -212,14 +212,10 @@ void CRESCONTROWCOLRunDialog::AcceptBestDesign(Run& run) {
   const double nestedValue = search.NestedCriterion();
   orv::RowColumnRecord& best = run.best;
   const bool nestedTie = best.NestedTie(nested, nestedValue);
-  double** M = search.Strata().M.rows();
-  const int rows = z.k * z.r, all = (z.k + z.s) * z.r;
-  double E0 = 0.0;
-  orv::ExactStratumEfficiency(z.v, z.k, z.s, z.r, M, &E0, 1.0, 1.0, 0, all);
+  const double E0 = search.Efficiency(1.0, 1.0);
   if (!best.Candidate(E0, nestedTie)) return;
-  double E1 = 0.0, E2 = 0.0;
-  orv::ExactStratumEfficiency(z.v, z.k, z.s, z.r, M, &E2, 1.0, 0.0, 0, rows);
-  orv::ExactStratumEfficiency(z.v, z.k, z.s, z.r, M, &E1, 0.0, 1.0, rows, all);
+  const double E2 = search.Efficiency(1.0, 0.0);
+  const double E1 = search.Efficiency(0.0, 1.0);
   const double W = z.WRC * E0 + z.WC * E1 + z.WR * E2;
   if (!best.Take(E0, W, nested, nestedValue, nestedTie)) return;
   g_DesignResults.EfficiencyFactors[0] = E0;

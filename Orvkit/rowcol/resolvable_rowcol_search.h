@@ -77,7 +77,13 @@ class ResolvableRowColumnSearch : public LatinizeSubject {
   const double* Criteria() const { return c_; }
   double Objective() const { return StrataTerm(c_) + GroupTerms(C_, R_, N_); }
   // [0] row-column, [1] columns, [2] rows.
-  void Efficiencies(double out[3]) { ExactStratumEfficiencies(z_.v, z_.k, z_.s, z_.r, strata_.M.rows(), out); }
+  void Efficiencies(double out[3]) {
+    ExactStratumEfficiencies(strata_, z_.v, z_.k, z_.s, z_.r, design_.planes(), out);
+  }
+  // One stratum's (a, b as for `StratumEfficiency`).
+  double Efficiency(double a, double b) {
+    return StratumEfficiency(strata_, z_.v, z_.k, z_.s, z_.r, design_.planes(), a, b);
+  }
 
   // The walks: where each descent starts, and the coldest level's reset.
   void StartWalk() { move_ = RowColumnWalkStart(); }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "frame/matrix_services.h"
 
@@ -79,14 +81,23 @@ double SquaresChange(const PairCells& c) {
 
 }  // namespace
 
+bool TreatmentFormIsSmaller(int v, int k, int s, int r) {
+  return 2 * static_cast<int64_t>(v) < (static_cast<int64_t>(k) + s) * r;
+}
+
 StratumTables::StratumTables(int v, int k, int s, int r)
     : pairs(r * (r - 1) / 2),
+      treatmentForm(TreatmentFormIsSmaller(v, k, s, r)),
       index(v, r, 2),
       RR(pairs, k, k),
       CR(pairs, s, k),
       RC(pairs, k, s),
-      CC(pairs, s, s),
-      M((k + s) * r, (k + s) * r) {}
+      CC(pairs, s, s) {
+  if (treatmentForm)
+    C.Resize(v, v);
+  else
+    M.Resize((k + s) * r, (k + s) * r);
+}
 
 void BuildPositionIndex(int r, int k, int s, int*** design, int*** index) {
   for (int i = 0; i < r; ++i)
@@ -164,6 +175,7 @@ void UpdateStratumTables(int k, int s, int r, int i, int t1, int t2, int*** inde
       --c.at(c.u2, c.w2);
       ++c.at(c.u2, c.w1);
       ++c.at(c.u1, c.w2);
+      if (!M) continue;
       for (int u : {c.u1, c.u2})
         for (int w : {c.w1, c.w2}) {
           const int x = c.iLower ? u : w, y = c.iLower ? w : u;
@@ -179,6 +191,7 @@ void UpdateStratumTables(int k, int s, int r, int i, int t1, int t2, int*** inde
 
 void BuildStratumMatrix(int k, int s, int r, double** M, int*** RR, int*** CR, int*** RC,
                         int*** CC) {
+  if (!M) return;
   const int kr = k * r;
   const double q = 1.0 / std::sqrt(static_cast<double>(k) * s);
   for (int i = 0; i < r; ++i) {
@@ -227,11 +240,59 @@ void ExactStratumEfficiency(int v, int k, int s, int r, double** M, double* resu
   }
 }
 
-void ExactStratumEfficiencies(int v, int k, int s, int r, double** M, double out[3]) {
-  const int kr = k * r, all = (k + s) * r;
-  ExactStratumEfficiency(v, k, s, r, M, &out[0], 1.0, 1.0, 0, all);
-  ExactStratumEfficiency(v, k, s, r, M, &out[1], 0.0, 1.0, kr, all);
-  ExactStratumEfficiency(v, k, s, r, M, &out[2], 1.0, 0.0, 0, kr);
+void TreatmentStratumEfficiency(int v, int k, int s, int r, int*** design, double** W,
+                                double* result, double a, double b) {
+  const double fill = (a != 0.0 && b != 0.0 ? 2.0 : 1.0) * r / v;
+  for (int x = 0; x < v; ++x) {
+    for (int y = x; y < v; ++y) W[x][y] = fill;
+    W[x][x] += r;
+  }
+  // Every pair of plots in one line, each unordered pair once.
+  auto line = [W](const int* plots, int n, double share) {
+    for (int p = 0; p < n; ++p) {
+      const int x = plots[p];
+      for (int q = 0; q < n; ++q) {
+        const int y = plots[q];
+        if (x <= y) W[x][y] -= share;
+      }
+    }
+  };
+  for (int i = 0; i < r; ++i) {
+    if (a != 0.0)
+      for (int row = 0; row < k; ++row) line(design[i][row], s, 1.0 / s);
+    if (b != 0.0) {
+      std::vector<int> column(static_cast<size_t>(k));
+      for (int d = 0; d < s; ++d) {
+        for (int row = 0; row < k; ++row) column[row] = design[i][row][d];
+        line(column.data(), k, 1.0 / k);
+      }
+    }
+  }
+  double tr = 0.0;
+  if (!SweptTrace(v, W, &tr)) {
+    *result = 0.0;
+    return;
+  }
+  *result = (v - 1) / (r * tr - 1.0);
+}
+
+double StratumEfficiency(StratumTables& t, int v, int k, int s, int r, int*** design, double a,
+                         double b) {
+  double e = 0.0;
+  if (t.treatmentForm) {
+    TreatmentStratumEfficiency(v, k, s, r, design, t.C.rows(), &e, a, b);
+  } else {
+    const int kr = k * r, all = (k + s) * r;
+    ExactStratumEfficiency(v, k, s, r, t.M.rows(), &e, a, b, a != 0.0 ? 0 : kr, b != 0.0 ? all : kr);
+  }
+  return e;
+}
+
+void ExactStratumEfficiencies(StratumTables& t, int v, int k, int s, int r, int*** design,
+                              double out[3]) {
+  out[0] = StratumEfficiency(t, v, k, s, r, design, 1.0, 1.0);
+  out[1] = StratumEfficiency(t, v, k, s, r, design, 0.0, 1.0);
+  out[2] = StratumEfficiency(t, v, k, s, r, design, 1.0, 0.0);
 }
 
 }  // namespace orv

@@ -160,6 +160,13 @@ int NoDesignGenerated() {
   return 0;
 }
 
+int NoDesignInTime() {
+  SetMessageBuffer(kNoDesignInTime);
+  MessageBoxOrStderr(nullptr, "The time limit ran out before a first design was recorded",
+                     "No design generated", MB_OK);
+  return 0;
+}
+
 StageKey KeyOf(const DesignParameters& parameters) {
   StageKey key;
   key.designType = parameters.DesignType;
@@ -194,8 +201,9 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
     window->DoModal();
     if (window->m_bOutOfMemory) return kComputeOutOfMemory;
     found = window->m_bDesignFound;
+    const bool timeRanOut = window->m_bTimeRanOut != 0;
     windows.push_back(std::move(window));
-    if (!found) return NoDesignGenerated();
+    if (!found) return timeRanOut ? NoDesignInTime() : NoDesignGenerated();
   }
   if (!found) return NoDesignGenerated();
   std::string failure;

@@ -74,6 +74,10 @@ void SetDesignOutputWriter(const DesignOutputWriter* writer);
 // Texts of the driver.
 constexpr char kValidDesign[] = "Valid design";
 constexpr char kNoDesignGenerated[] = "No design generated...Check design parameters\n";
+// A stage whose time limit ran out before it recorded a first design (its
+// set-up took the whole limit).
+constexpr char kNoDesignInTime[] =
+    "No design generated...The time limit ran out before a first design was recorded\n";
 constexpr char kWritingInterrupted[] =
     "Interrupted while the design was being written: nothing was written";
 

@@ -185,6 +185,8 @@ struct StageRun {
 // clock until its time limit, storing a design when its script says so.
 // Makes every StubStage's search fail to allocate.
 bool g_StageOutOfMemory = false;
+// The class whose set-up outlasts its time limit: it records no design.
+std::string g_OutlastingStage;
 
 class StubStage : public CRunDialog {
  public:
@@ -195,10 +197,16 @@ class StubStage : public CRunDialog {
   void RunDesign() override {
     if (g_StageOutOfMemory) throw std::bad_alloc();
     const int first = orv::Rand();
-    while (!StopAtTimeLimit()) m_Clock->Advance(20);
     auto it = m_Finds->find(m_Class);
-    m_bDesignFound = (it == m_Finds->end() || it->second) ? 1 : 0;
-    if (m_bDesignFound) g_DesignResults.EfficiencyFactors[m_nStage - 1] = 0.25 * m_nStage;
+    const bool finds = (it == m_Finds->end() || it->second) && m_Class != g_OutlastingStage;
+    // A stage that finds nothing ends at once unless its set-up outlasts the limit.
+    if (finds) {
+      m_bDesignFound = 1;
+      g_DesignResults.EfficiencyFactors[m_nStage - 1] = 0.25 * m_nStage;
+    }
+    if (finds || m_Class == g_OutlastingStage) {
+      while (!StopAtTimeLimit()) m_Clock->Advance(20);
+    }
     m_Runs->push_back({m_Class, m_nStage, m_fTimeLimit, m_DesignParameters, first,
                        g_NumberOfLongRowGroups, ElapsedSeconds()});
   }
@@ -346,6 +354,18 @@ TEST_F(DriverTest, LaterStagesRunOnlyAfterAFoundDesign) {
   m_Finds["CRESCONTROWCOLRunDialog"] = false;
   EXPECT_EQ(Run(TwoStageRowColumn()), 0);
   EXPECT_EQ(Sequence(), "CRESBLOCKdlg(1,1) CRESCONTROWCOLRunDialog(2,2)");
+}
+
+TEST_F(DriverTest, ASetUpThatOutlastsItsLimitNamesTheReason) {
+  g_OutlastingStage = "CRESCONTROWCOLRunDialog";
+  EXPECT_EQ(Run(TwoStageRowColumn()), 0);
+  g_OutlastingStage.clear();
+  EXPECT_EQ(Sequence(), "CRESBLOCKdlg(1,1) CRESCONTROWCOLRunDialog(2,2)");
+  EXPECT_EQ(m_Text,
+            "No design generated...The time limit ran out before a first design was recorded\n");
+  EXPECT_EQ(ErrorLines(),
+            "No design generated : The time limit ran out before a first design was recorded\n");
+  EXPECT_EQ(m_Writer.calls, 0);
 }
 
 TEST_F(DriverTest, AKindWithoutItsSearchEndsWithNoDesign) {

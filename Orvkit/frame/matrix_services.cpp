@@ -14,13 +14,20 @@ void CopySquareMatrix(int n, double** src, double** dst) {
   }
 }
 
-void IndexedProduct(double** A, double** B, double** C, int n, int m, int p) {
+bool IndexedProduct(double** A, double** B, double** C, int n, int m, int p, WorkPoll* poll) {
+  const int64_t rowWork = static_cast<int64_t>(m) * p;
   for (int i = 0; i < n; ++i) {
-    for (int j = 0; j < p; ++j) {
-      C[i][j] = 0.0;
-      for (int l = 0; l < m; ++l) C[i][j] += A[i][l] * B[l][j];
+    double* c = C[i];
+    const double* a = A[i];
+    std::fill_n(c, p, 0.0);
+    for (int l = 0; l < m; ++l) {
+      const double f = a[l];
+      const double* b = B[l];
+      for (int j = 0; j < p; ++j) c[j] += f * b[j];
     }
+    if (!ChargeWork(poll, rowWork)) return false;
   }
+  return true;
 }
 
 namespace {
@@ -63,7 +70,7 @@ void SetOnesMatrix(int n, int** M) {
   }
 }
 
-int GaussJordanInverse(int n, double** M, bool* outOfMemory) {
+int GaussJordanInverse(int n, double** M, bool* outOfMemory, WorkPoll* poll) {
   if (outOfMemory) *outOfMemory = false;
   std::vector<int> pivotRow, pivotCol, mark;
   try {
@@ -110,6 +117,8 @@ int GaussJordanInverse(int n, double** M, bool* outOfMemory) {
       M[r][col] = 0.0;
       for (int l = 0; l < n; ++l) M[r][l] -= M[col][l] * f;
     }
+    // The pivot search and the elimination: two passes over M.
+    if (!ChargeWork(poll, 2 * static_cast<int64_t>(n) * n)) return kInverseInterrupted;
   }
 
   for (int l = n - 1; l >= 0; --l) {
@@ -161,12 +170,13 @@ void SweepPivot(int n, double** M, double* sign, int p, double* determinant) {
   SweepOnPivot(n, M, sign, p, q);
 }
 
-bool SweptTrace(int n, double** A, double* trace) {
+bool SweptTrace(int n, double** A, double* trace, WorkPoll* poll) {
   std::vector<double> sign(static_cast<size_t>(n > 0 ? n : 0), 1.0);
   int singular = 0;
+  const int64_t pivotWork = static_cast<int64_t>(n) * n / 2;
   for (int pivot = 0; pivot < n; ++pivot) {
     SweepPivotChecked(n, A, sign.data(), pivot, &singular);
-    if (singular) return false;
+    if (singular || !ChargeWork(poll, pivotWork)) return false;
   }
   double sum = 0.0;
   for (int i = 0; i < n; ++i) sum += A[i][i];

@@ -1,15 +1,21 @@
 #pragma once
 // Dense matrix services on row-pointer matrices (arrays of row pointers to
 // double or int rows). Nothing here allocates the matrices it fills; sums are
-// accumulated in ascending index order.
+// accumulated in ascending index order. The O(n^3) services take an optional
+// WorkPoll (frame/work_poll.h) and ask it every few rows, so a Stop or the
+// time limit ends them within milliseconds whatever n.
+#include "frame/work_poll.h"
 
 namespace orv {
 
 // dst[i][j] := src[i][j] for i, j below n.
 void CopySquareMatrix(int n, double** src, double** dst);
 
-// C (n x p) := A (n x m) B (m x p), each entry summed from 0.0 in ascending l.
-void IndexedProduct(double** A, double** B, double** C, int n, int m, int p);
+// C (n x p) := A (n x m) B (m x p), each entry summed from 0.0 in ascending l
+// (row by row, so B is read along its rows). C must not share rows with A or
+// B. Returns false, with C partly filled, when the poll stopped it.
+bool IndexedProduct(double** A, double** B, double** C, int n, int m, int p,
+                    WorkPoll* poll = nullptr);
 
 // A := A (x) B: entry (i m + p, j m + q) = A[i][j] B[p][q] for the n x n A and
 // m x m B. A must have n m rows of n m entries.
@@ -19,12 +25,16 @@ void KroneckerProductInPlace(int n, int m, double** A, double** B);
 void SetIdentityMatrix(int n, int** M);
 void SetOnesMatrix(int n, int** M);
 
+// Outcomes of the in-place inverses besides 0 (done) and 1 (singular).
+constexpr int kInverseInterrupted = 2;  // the poll stopped it; M partly reduced
+
 // In-place inverse by Gauss-Jordan elimination with full pivoting (the last
 // of equal maxima wins). Returns 1 when M is singular (a pivot with
 // |pivot| <= 1e-7; M is then left partly reduced), 0 otherwise. When a work
 // array cannot be allocated the inverse is abandoned, *outOfMemory (if
-// given) is set and 1 is returned.
-int GaussJordanInverse(int n, double** M, bool* outOfMemory = nullptr);
+// given) is set and 1 is returned. The poll is charged after every pivot
+// step; kInverseInterrupted when it stopped the inverse.
+int GaussJordanInverse(int n, double** M, bool* outOfMemory = nullptr, WorkPoll* poll = nullptr);
 
 // One sweep of the symmetric matrix held in the upper triangle of A on pivot
 // p, with the sign vector sign[] (+1 or -1 per index). A pivot below 1e-7
@@ -48,8 +58,9 @@ void SweepPivot(int n, double** M, double* sign, int p, double* determinant);
 
 // Sweeps the upper triangle of A on every pivot 0 .. n - 1 in turn (sign
 // vector of ones) and returns the trace of the swept matrix, the trace of
-// A^-1; false, with A partly swept, at the first singular pivot.
-bool SweptTrace(int n, double** A, double* trace);
+// A^-1; false, with A partly swept, at the first singular pivot, or when the
+// poll (charged after every pivot) stopped it.
+bool SweptTrace(int n, double** A, double* trace, WorkPoll* poll = nullptr);
 
 // k (trace of the leading v x v block of M + (flag ? 1/k : -1/v)).
 double EfficiencyFromTrace(int flag, int v, int k, double** M);

@@ -59,6 +59,37 @@ TEST(GaussJordanInverse, SmallMatricesByHand) {
   }
 }
 
+// The O(n^3) services stop within one pivot step (one row of a product) of
+// the poll's refusal, and a poll that always goes on changes nothing.
+TEST(GaussJordanInverse, APollStopsItWithinAStepAndOtherwiseChangesNothing) {
+  const int n = 12;
+  DoubleTable A = RandomSpd(n, 7);
+  DoubleTable plain = A, polled = A;
+  ASSERT_EQ(GaussJordanInverse(n, plain.rows()), 0);
+  WorkPoll always([] { return true; }, 1);
+  ASSERT_EQ(GaussJordanInverse(n, polled.rows(), nullptr, &always), 0);
+  EXPECT_EQ(always.Polls(), n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) EXPECT_EQ(polled[i][j], plain[i][j]);
+
+  int asked = 0;
+  WorkPoll stopAtThird([&] { return ++asked < 3; }, 1);
+  DoubleTable stopped = A;
+  EXPECT_EQ(GaussJordanInverse(n, stopped.rows(), nullptr, &stopAtThird), kInverseInterrupted);
+  EXPECT_EQ(asked, 3);
+
+  DoubleTable product(n, n);
+  asked = 0;
+  WorkPoll stopAtFirst([&] { return ++asked < 1; }, 1);
+  EXPECT_FALSE(IndexedProduct(A.rows(), A.rows(), product.rows(), n, n, n, &stopAtFirst));
+  EXPECT_EQ(asked, 1);
+  DoubleTable swept = A;
+  double trace = 0.0;
+  asked = 0;
+  EXPECT_FALSE(SweptTrace(n, swept.rows(), &trace, &stopAtFirst));
+  EXPECT_EQ(asked, 0);  // stopped already: asked no more
+}
+
 TEST(GaussJordanInverse, ProductWithOriginalIsIdentity) {
   for (int n : {1, 4, 9}) {
     DoubleTable A = RandomSpd(n, 17u + n);

@@ -44,6 +44,7 @@ CRunDialog::CRunDialog(void* parent)
       m_bOptimumFound(0),
       m_bDesignFound(0),
       m_bOutOfMemory(0),
+      m_bTimeRanOut(0),
       m_nStartTime(0),
       m_bCloseRequested(0),
       m_nStage(0),
@@ -67,6 +68,7 @@ int CRunDialog::OnInitDialog() {
   m_bRunning = 1;
   m_bOptimumFound = 0;
   m_bOutOfMemory = 0;
+  m_bTimeRanOut = 0;
 
   SetDlgItemText(orv::IDC_BANNER, kBanner);
   SetDlgItemText(orv::IDC_STATUS, "Running");
@@ -132,6 +134,7 @@ bool CRunDialog::TimeLimitExceeded() const {
 
 bool CRunDialog::StopAtTimeLimit() {
   if (!TimeLimitExceeded()) return false;
+  if (!m_bDesignFound) m_bTimeRanOut = 1;
   StopSearch();
   return true;
 }

@@ -37,6 +37,8 @@ class CRunDialog : public CGhostDialog {
   // 60 * m_fTimeLimit < elapsed, outside interactive mode.
   bool TimeLimitExceeded() const;
   // Stops the search when the time limit is exceeded; true when it did.
+  // A stage stopped so before it recorded a design keeps m_bTimeRanOut set
+  // (the driver then names the reason).
   bool StopAtTimeLimit();
 
   // Window title "<kind> design [a,b,c]", e.g. "Block design [9,3,4]".
@@ -62,6 +64,7 @@ class CRunDialog : public CGhostDialog {
   int m_bOptimumFound;
   int m_bDesignFound;
   int m_bOutOfMemory;         // the stage ended on a failed allocation
+  int m_bTimeRanOut;          // the time limit stopped the stage before it recorded a design
   int m_nStartTime;           // low 32 bits of the calendar seconds at the start
   int m_bCloseRequested;
   int m_nStage;               // 1, 2 or 3

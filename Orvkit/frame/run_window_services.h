@@ -64,13 +64,28 @@ struct OwnedSearchRun {
 // problem") through the window's gate, then the process ends with code 1.
 void ReportAnnealingLevelExceeded(CGhostDialog& window);
 
-// In-place inverse; a failed work allocation is reported through the window
-// (the stage ends) and counts as singular.
-// Any window with ReportOutOfMemory (the crossover window is no CRunDialog).
+// The poll of a window's set-up work (frame/work_poll.h): the message pump
+// (Stop, close, a host's interrupt), then the time test; it goes on while
+// the window runs. Any window with PumpMessages, StopAtTimeLimit and
+// m_bRunning (the crossover window is no CRunDialog).
+template <typename Window>
+WorkPoll WindowWorkPoll(Window& window) {
+  return WorkPoll([&window] {
+    window.PumpMessages();
+    window.StopAtTimeLimit();
+    return window.m_bRunning != 0;
+  });
+}
+
+// In-place inverse that the window's Stop, close and time limit interrupt
+// within a few pivot steps (kInverseInterrupted, m_bRunning then 0); a
+// failed work allocation is reported through the window (the stage ends)
+// and counts as singular. Any window with ReportOutOfMemory.
 template <typename Window>
 int GaussJordanInverse(Window& window, int n, double** M) {
   bool outOfMemory = false;
-  const int singular = GaussJordanInverse(n, M, &outOfMemory);
+  WorkPoll poll = WindowWorkPoll(window);
+  const int singular = GaussJordanInverse(n, M, &outOfMemory, &poll);
   if (outOfMemory) window.ReportOutOfMemory();
   return singular;
 }

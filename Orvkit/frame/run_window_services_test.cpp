@@ -142,6 +142,47 @@ TEST_F(RunWindowServicesTest, ConcurrenceFrequenciesStayInsideTheTable) {
   g_ConcurrenceTableSize = saved;
 }
 
+// Events that let a second pass at every pump.
+class TickingEvents : public EventSource {
+ public:
+  explicit TickingEvents(FakeClock& clock) : clock_(clock) {}
+  void BeginPump() override { clock_.Advance(1); }
+  bool Next(RunEvent&) override { return false; }
+  void DropPending() override {}
+
+ private:
+  FakeClock& clock_;
+};
+
+// A window's inverse asks the window after every pivot step here (each a
+// whole poll interval of work): with a second passing per question, an
+// inverse far longer than the limit ends at the first question past it,
+// with the window stopped and no design; Stop reaches it the same way.
+TEST_F(RunWindowServicesTest, InverseThroughTheWindowStopsAtTheTimeLimitOrStop) {
+  WalkSearch& s = Make(1.0, 0.05);  // 3 seconds
+  s.m_bRunning = 1;
+  s.m_nStartTime = hooks.clock.Now();
+  TickingEvents ticking(hooks.clock);
+  SetEventSource(&ticking);
+  const int n = 1500;  // 2 n^2 operations per pivot step: above one interval
+  ASSERT_GE(2 * int64_t{n} * n, kWorkPollInterval);
+  testing::DoubleTable M(n, n);
+  for (int i = 0; i < n; ++i) M[i][i] = 2.0;
+  EXPECT_EQ(GaussJordanInverse(s, n, M.rows()), kInverseInterrupted);
+  SetEventSource(&hooks.events);
+  EXPECT_EQ(s.m_bRunning, 0);
+  EXPECT_EQ(s.m_bTimeRanOut, 1);
+  EXPECT_EQ(s.ElapsedSeconds(), 4);
+  EXPECT_EQ(M[0][0], 2.0);  // far from done (the last pivots come first)
+
+  s.m_bRunning = 1;
+  s.m_fTimeLimit = 100.0;
+  hooks.events.At(hooks.events.Pumps() + 3, {RunEventKind::Stop});
+  EXPECT_EQ(GaussJordanInverse(s, n, M.rows()), kInverseInterrupted);
+  EXPECT_EQ(s.m_bRunning, 0);
+  EXPECT_EQ(M[0][0], 2.0);
+}
+
 TEST_F(RunWindowServicesTest, InverseAndInteractionBoundsThroughTheWindow) {
   WalkSearch& s = Make(1.0, 1.0);
   testing::DoubleTable M = {{4.0}};

@@ -16,6 +16,9 @@ void CopyError(char* errorText, size_t errorCapacity, const char* text) {
   if (errorText && errorCapacity > 0) std::snprintf(errorText, errorCapacity, "%s", text);
 }
 
+// Why a search that the time limit stopped before its first design has none.
+constexpr char kNoCrossoverDesignInTime[] = "The time limit ran out before a first design was recorded";
+
 }  // namespace
 
 int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters parameters,
@@ -33,6 +36,7 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
   Srand(static_cast<uint32_t>(parameters.RandomSeed));
 
   int found = 0;
+  bool timeRanOut = false;
   {
     CXOverDialog window(parent);
     window.m_fTimeLimit = options.fTimeStage1;
@@ -40,10 +44,15 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
     window.m_CrossoverParameters = parameters;
     window.DoModal();
     found = window.m_bDesignFound;
+    timeRanOut = window.m_bTimeRanOut != 0;
   }
   if (found) {
     if (results) *results = g_CrossoverResults;
     parameters.WriteCrossoverReport(labels);
+  } else if (timeRanOut) {
+    // The set-up (residual matrix, start repair, ideal design) outlasted the limit.
+    MessageBoxOrStderr(nullptr, kNoCrossoverDesignInTime, "No design generated", MB_OK);
+    std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kNoCrossoverDesignInTime);
   } else {
     MessageBoxOrStderr(nullptr, "Check design parameters", "No design generated", MB_OK);
   }

@@ -22,8 +22,10 @@ namespace orv {
 // through the gate, no window opened), or "Valid design parameters" after a
 // run (with the box "Check design parameters", caption "No design
 // generated", when nothing was found; results and labels are then left
-// untouched and no report is written). options.fTimeStage1 is the search's
-// time limit in minutes.
+// untouched and no report is written). A search that its time limit stopped
+// before it recorded a design (its set-up outlasted the limit) says so
+// instead: box and errorText "The time limit ran out before a first design
+// was recorded". options.fTimeStage1 is the search's time limit in minutes.
 int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters parameters,
                            DesignLabels labels, CrossoverResults* results, char* errorText,
                            size_t errorCapacity);

@@ -212,10 +212,14 @@ void CRESCONTROWCOLRunDialog::AcceptBestDesign(Run& run) {
   const double nestedValue = search.NestedCriterion();
   orv::RowColumnRecord& best = run.best;
   const bool nestedTie = best.NestedTie(nested, nestedValue);
-  const double E0 = search.Efficiency(1.0, 1.0);
-  if (!best.Candidate(E0, nestedTie)) return;
-  const double E2 = search.Efficiency(1.0, 0.0);
-  const double E1 = search.Efficiency(0.0, 1.0);
+  // A sweep of a large design takes long: Stop and the time limit end it,
+  // and the design is then not recorded.
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  const double E0 = search.Efficiency(1.0, 1.0, &poll);
+  if (poll.Stopped() || !best.Candidate(E0, nestedTie)) return;
+  const double E2 = search.Efficiency(1.0, 0.0, &poll);
+  const double E1 = search.Efficiency(0.0, 1.0, &poll);
+  if (poll.Stopped()) return;
   const double W = z.WRC * E0 + z.WC * E1 + z.WR * E2;
   if (!best.Take(E0, W, nested, nestedValue, nestedTie)) return;
   g_DesignResults.EfficiencyFactors[0] = E0;

@@ -80,9 +80,9 @@ class ResolvableRowColumnSearch : public LatinizeSubject {
   void Efficiencies(double out[3]) {
     ExactStratumEfficiencies(strata_, z_.v, z_.k, z_.s, z_.r, design_.planes(), out);
   }
-  // One stratum's (a, b as for `StratumEfficiency`).
-  double Efficiency(double a, double b) {
-    return StratumEfficiency(strata_, z_.v, z_.k, z_.s, z_.r, design_.planes(), a, b);
+  // One stratum's (a, b as for `StratumEfficiency`); 0.0 when the poll stopped.
+  double Efficiency(double a, double b, WorkPoll* poll = nullptr) {
+    return StratumEfficiency(strata_, z_.v, z_.k, z_.s, z_.r, design_.planes(), a, b, poll);
   }
 
   // The walks: where each descent starts, and the coldest level's reset.

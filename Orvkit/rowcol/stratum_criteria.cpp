@@ -223,13 +223,13 @@ void BuildStratumMatrix(int k, int s, int r, double** M, int*** RR, int*** CR, i
 }
 
 void ExactStratumEfficiency(int v, int k, int s, int r, double** M, double* result, double a,
-                            double b, int from, int to) {
+                            double b, int from, int to, WorkPoll* poll) {
   const int m = to - from;
   OwnedRows<double> work(m, m);
   for (int x = 0; x < m; ++x)
     for (int y = x; y < m; ++y) work[x][y] = M[from + x][from + y];
   double tr = 0.0;
-  if (!SweptTrace(m, work.rows(), &tr)) {
+  if (!SweptTrace(m, work.rows(), &tr, poll)) {
     *result = 0.0;
     return;
   }
@@ -241,7 +241,7 @@ void ExactStratumEfficiency(int v, int k, int s, int r, double** M, double* resu
 }
 
 void TreatmentStratumEfficiency(int v, int k, int s, int r, int*** design, double** W,
-                                double* result, double a, double b) {
+                                double* result, double a, double b, WorkPoll* poll) {
   const double fill = (a != 0.0 && b != 0.0 ? 2.0 : 1.0) * r / v;
   for (int x = 0; x < v; ++x) {
     for (int y = x; y < v; ++y) W[x][y] = fill;
@@ -269,7 +269,7 @@ void TreatmentStratumEfficiency(int v, int k, int s, int r, int*** design, doubl
     }
   }
   double tr = 0.0;
-  if (!SweptTrace(v, W, &tr)) {
+  if (!SweptTrace(v, W, &tr, poll)) {
     *result = 0.0;
     return;
   }
@@ -277,13 +277,13 @@ void TreatmentStratumEfficiency(int v, int k, int s, int r, int*** design, doubl
 }
 
 double StratumEfficiency(StratumTables& t, int v, int k, int s, int r, int*** design, double a,
-                         double b) {
+                         double b, WorkPoll* poll) {
   double e = 0.0;
   if (t.treatmentForm) {
-    TreatmentStratumEfficiency(v, k, s, r, design, t.C.rows(), &e, a, b);
+    TreatmentStratumEfficiency(v, k, s, r, design, t.C.rows(), &e, a, b, poll);
   } else {
     const int kr = k * r, all = (k + s) * r;
-    ExactStratumEfficiency(v, k, s, r, t.M.rows(), &e, a, b, a != 0.0 ? 0 : kr, b != 0.0 ? all : kr);
+    ExactStratumEfficiency(v, k, s, r, t.M.rows(), &e, a, b, a != 0.0 ? 0 : kr, b != 0.0 ? all : kr, poll);
   }
   return e;
 }

@@ -46,6 +46,7 @@
 //   per accepted exchange: UpdateStratumTables(...)        O(r)
 //   per recorded design:   StratumEfficiency(t, ...)      one sweep per stratum
 #include "frame/row_tables.h"
+#include "frame/work_poll.h"
 
 namespace orv {
 
@@ -106,9 +107,10 @@ void BuildStratumMatrix(int k, int s, int r, double** M, int*** RR, int*** CR, i
 // Average efficiency factor of one stratum, (v - 1) / (r tr C+) with C its
 // treatment information matrix, from the block [from, to) of M: a and b both
 // nonzero select the row-column formula (the whole matrix), otherwise the
-// formula of the rows or the columns alone. A singular block gives 0.0.
+// formula of the rows or the columns alone. A singular block gives 0.0, and
+// so does a sweep that the poll stopped (poll->Stopped() then tells).
 void ExactStratumEfficiency(int v, int k, int s, int r, double** M, double* result,
-                            double a, double b, int from, int to);
+                            double a, double b, int from, int to, WorkPoll* poll = nullptr);
 
 // The same efficiency factor from the v x v treatment information matrix of
 // the design (design[i][a][d] as above), with Lambda_R and Lambda_C the
@@ -118,13 +120,13 @@ void ExactStratumEfficiency(int v, int k, int s, int r, double** M, double* resu
 //   row-column  C = r I - Lambda_R / s - Lambda_C / k + (r / v) J
 // C 1 = 0, so with W := C + (r / v) J, tr C+ = tr W^-1 - 1 / r and
 // E = (v - 1) / (r tr W^-1 - 1). W (v x v, upper triangle) is work space.
-// A singular W gives 0.0.
+// A singular W, or a sweep that the poll stopped, gives 0.0.
 void TreatmentStratumEfficiency(int v, int k, int s, int r, int*** design, double** W,
-                                double* result, double a, double b);
+                                double* result, double a, double b, WorkPoll* poll = nullptr);
 
 // One stratum (a, b as above) in the form the tables hold.
 double StratumEfficiency(StratumTables& t, int v, int k, int s, int r, int*** design, double a,
-                         double b);
+                         double b, WorkPoll* poll = nullptr);
 
 // The three strata in the order of the efficiency factors: [0] row-column,
 // [1] columns, [2] rows.

@@ -109,8 +109,11 @@ void CFactorialRunDialog::RunDesign() {
 
 bool CFactorialRunDialog::SetUpEffects(orv::FactorialEffects& effects,
                                        const orv::FactorialShape& shape) {
-  if (!effects.SetUp(m_DesignParameters, shape)) {
-    ReportOutOfMemory();
+  // The projectors of a large design take seconds: Stop and the time limit
+  // end their building.
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  if (!effects.SetUp(m_DesignParameters, shape, true, &poll)) {
+    if (!poll.Stopped()) ReportOutOfMemory();
     return false;
   }
   return true;

@@ -247,17 +247,26 @@ void ApplyInterchange(const BlockInterchange& m, int** design, int** groupLayout
   }
 }
 
-void BlockInverse::Refresh(int v, int k, int b, int** design) {
-  IndexedProduct(M.rows(), M.rows(), Q.rows(), v, v, v);
+bool BlockInverse::Refresh(int v, int k, int b, int** design, WorkPoll* poll) {
+  if (!IndexedProduct(M.rows(), M.rows(), Q.rows(), v, v, v, poll)) return false;
+  const int64_t blockWork = static_cast<int64_t>(k) * b * (static_cast<int64_t>(v) + b);
   BlockProducts(v, k, b, design, M, &MN);
   BlockProducts(v, k, b, design, Q, &QN);
+  if (!ChargeWork(poll, blockWork)) return false;
   BlockTransposeProducts(k, b, design, MN, &NMN);
   BlockTransposeProducts(k, b, design, QN, &NQN);
+  if (!ChargeWork(poll, blockWork)) return false;
   OwnedRows<double> incidence(v, b);
   BuildIncidenceMatrix(v, k, b, design, incidence.rows());
   BlockTransposeProducts(k, b, design, incidence, &NN);
   trace = 0.0;
   for (int i = 0; i < v; ++i) trace += M[i][i];
+  return ChargeWork(poll, blockWork);
+}
+
+uint64_t BlockInverse::Entries(int v, int b) {
+  const uint64_t V = static_cast<uint64_t>(v), B = static_cast<uint64_t>(b);
+  return 2 * V * V + 2 * V * B + 3 * B * B;
 }
 
 bool EvaluateInterchange(int v, int k, int r, const BlockInterchange& move, int** design,

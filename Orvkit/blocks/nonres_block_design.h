@@ -22,6 +22,7 @@
 
 #include "blocks/block_services.h"
 #include "frame/row_tables.h"
+#include "frame/work_poll.h"
 
 namespace orv {
 
@@ -86,8 +87,13 @@ struct BlockInverse {
   OwnedRows<double> NQN;  // N' Q N
   OwnedRows<double> NN;   // N' N, the blocks' concurrences
   double trace = 0.0;           // trace M
-  // Everything from M (after M was inverted from scratch).
-  void Refresh(int v, int k, int b, int** design);
+  // Everything from M (after M was inverted from scratch); false, with the
+  // products partly formed, when the poll stopped it.
+  bool Refresh(int v, int k, int b, int** design, WorkPoll* poll = nullptr);
+  // Entries of doubles the tables take for v treatments in b blocks
+  // (M, Q: v^2; M N, Q N: v b; N' M N, N' Q N, N' N: b^2), counted before
+  // they are allocated.
+  static uint64_t Entries(int v, int b);
 };
 
 // What the evaluation of a move leaves for the update of an accepted one.

@@ -69,8 +69,9 @@ void CNONRESBLOCKRunDialog::RunDesign() {
 void CNONRESBLOCKRunDialog::GenerateDesign() {
   const orv::NonResBlockSizes sizes = SizesOf(m_DesignParameters);
   const int v = sizes.v, k = sizes.k, b = sizes.b, r = sizes.r;
-  if (v < 2 || k < 1 || b < 1 || r < 1 ||
-      !AllocationFits(uint64_t(v) * uint64_t(v) + uint64_t(v) * uint64_t(b), sizeof(double))) {
+  // Every table is counted before any is allocated: the blocks x blocks
+  // products too, which outgrow the v x v ones when there are many blocks.
+  if (v < 2 || k < 1 || b < 1 || r < 1 || !orv::NonResBlockSearch::TablesFit(sizes)) {
     ReportOutOfMemory();
     return;
   }
@@ -96,10 +97,11 @@ void CNONRESBLOCKRunDialog::GenerateDesign() {
   search.BuildInformationMatrix();
   const bool singular = orv::GaussJordanInverse(*this, v, search.Inverse()) != 0;
   // A start that stays disconnected ends the stage without a design: no
-  // efficiency is computed from a singular matrix.
-  if (singular && !ConnectStartDesign(search)) return;
-
-  search.Start();
+  // efficiency is computed from a singular matrix. So does a Stop or the
+  // time limit during the inverse or the products after it.
+  if (!m_bRunning || (singular && !ConnectStartDesign(search))) return;
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  if (!search.Start(&poll)) return;
   AcceptBestDesign(run);
   if (m_bOptimumFound || !m_bRunning || !search.HasMoves()) return;
 

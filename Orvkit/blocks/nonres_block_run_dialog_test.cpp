@@ -9,6 +9,7 @@
 #include "blocks/block_run_expectations.h"
 #include "blocks/block_run_test_support.h"
 #include "blocks/nonres_block_run_test_support.h"
+#include "blocks/nonres_block_search.h"
 #include "frame/compute_driver.h"
 #include "frame/driver_test_doubles.h"
 #include "frame/force_general_search.h"
@@ -220,6 +221,41 @@ TEST_F(NonResBlockRunTest, DisconnectedStartEndsAtTheTimeLimitWithoutDesign) {
   // Non-interactive: every 20 s the gate answers Yes without asking.
   EXPECT_LT(clock.pumps, 200);
   EXPECT_GT(clock.pumps, 55);
+}
+
+// The start-up inverse and products of 400 treatments ask the window every
+// few milliseconds of work: with a second per pump a 6-second limit ends the
+// stage inside them, without a design and with the reason kept for the driver.
+TEST_F(NonResBlockRunTest, StartUpStopsAtTheTimeLimit) {
+  ClockPerPump clock(hooks.clock);
+  orv::SetEventSource(&clock);
+  CNONRESBLOCKRunDialog& w = Make({400, 4, 4});
+  w.m_fTimeLimit = 0.1;
+  w.DoModal();
+  orv::SetEventSource(nullptr);
+  EXPECT_EQ(w.m_bDesignFound, 0);
+  EXPECT_EQ(w.m_bTimeRanOut, 1);
+  EXPECT_LE(w.ElapsedSeconds(), 8);
+  EXPECT_LT(clock.pumps, 12);
+}
+
+// Every table is counted before any is allocated: 200 treatments in 40,000
+// blocks of 2 would need three 40,000 x 40,000 tables of doubles (38 GB), and
+// the run is refused at once; 6,000 blocks (0.9 GB in all) fit.
+TEST_F(NonResBlockRunTest, TablesBeyondTheCapAreRefusedBeforeAllocation) {
+  CNONRESBLOCKRunDialog& w = Make({200, 2, 400});
+  w.DoModal();
+  EXPECT_EQ(w.m_bOutOfMemory, 1);
+  EXPECT_EQ(w.m_bDesignFound, 0);
+  orv::NonResBlockSizes fits;
+  fits.v = 200;
+  fits.k = 2;
+  fits.b = 6000;
+  fits.r = 60;
+  EXPECT_TRUE(orv::NonResBlockSearch::TablesFit(fits));
+  fits.b = 9000;
+  fits.r = 90;
+  EXPECT_FALSE(orv::NonResBlockSearch::TablesFit(fits));
 }
 
 TEST_F(NonResBlockRunTest, DisconnectedStartEndsOnNo) {

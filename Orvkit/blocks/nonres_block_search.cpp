@@ -3,6 +3,7 @@
 #include "blocks/block_services.h"
 #include "frame/count_services.h"
 #include "frame/matrix_services.h"
+#include "frame/output_design.h"
 
 namespace orv {
 
@@ -32,8 +33,17 @@ void NonResBlockSearch::RandomInterchange() {
   ApplyInterchange(move, design_.rows(), nullptr, N_.rows());
 }
 
-double NonResBlockSearch::Start() {
-  inverse_.Refresh(sizes_.v, sizes_.k, sizes_.b, design_.rows());
+bool NonResBlockSearch::TablesFit(const NonResBlockSizes& s) {
+  const uint64_t v = static_cast<uint64_t>(s.v), k = static_cast<uint64_t>(s.k),
+                 b = static_cast<uint64_t>(s.b);
+  // N and the incidence formed by the refresh, beside the inverse's tables.
+  const uint64_t doubles = BlockInverse::Entries(s.v, s.b) + 2 * v * b;
+  const uint64_t ints = (s.groupSizes.empty() ? 1 : 2) * k * b + b * s.groupSizes.size();
+  return SearchTablesFit(doubles, ints);
+}
+
+bool NonResBlockSearch::Start(WorkPoll* poll) {
+  if (!inverse_.Refresh(sizes_.v, sizes_.k, sizes_.b, design_.rows(), poll)) return false;
   W_ = 0.0;
   if (Nested()) {
     const int groups = static_cast<int>(sizes_.groupSizes.size());
@@ -43,7 +53,7 @@ double NonResBlockSearch::Start() {
   }
   T_ = EfficiencyFromTrace(0, sizes_.v, sizes_.r, inverse_.M.rows());
   objective_ = T_ + sizes_.nestedWeight * W_;
-  return objective_;
+  return true;
 }
 
 bool NonResBlockSearch::Propose(bool systematic, double* objective) {

@@ -30,6 +30,10 @@ class NonResBlockSearch {
  public:
   // Zero-filled tables for the sizes (throws std::bad_alloc).
   explicit NonResBlockSearch(const NonResBlockSizes& sizes);
+  // Whether every table of the search (its inverse's included, and the
+  // incidence formed while the inverse is refreshed) fits under the cap of
+  // a search's tables; asked before the search is built.
+  static bool TablesFit(const NonResBlockSizes& sizes);
 
   const NonResBlockSizes& Sizes() const { return sizes_; }
   bool Nested() const { return !sizes_.groupSizes.empty(); }
@@ -50,8 +54,9 @@ class NonResBlockSearch {
   void RandomInterchange();
 
   // With M the inverse of the current C + J: Q = M M, the groups of the
-  // plots, their counts and W; T from M. Returns the objective.
-  double Start();
+  // plots, their counts and W; T from M. Returns the objective; false when
+  // the poll stopped the O(v^3) products first.
+  bool Start(WorkPoll* poll = nullptr);
 
   // The next move (systematic walk or random), evaluated; false when refused.
   bool Propose(bool systematic, double* objective);

@@ -51,8 +51,16 @@ void CRESBLOCKdlg::RunDesign() {
   orv::ResolvableGroups groups;
   if (!orv::ResolvableGroupsOrStop(*this, &groups)) return;
 
+  // Every table is counted before any is allocated.
+  if (!orv::ResolvableSearch::TablesFit(sizes)) {
+    ReportOutOfMemory();
+    return;
+  }
   orv::Srand(static_cast<uint32_t>(p.Seed_annealing));
   orv::ResolvableSearch search(sizes, groups);
+  // Stop and the time limit reach the inverse and the square of A.
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  search.SetWorkPoll(&poll);
   orv::ResolvableRecord record;
   record.tiesRecorded = true;
   // At the bound this window ends without the "Optimum design found" message.

@@ -35,6 +35,23 @@ std::string Name(int v, int k, int r) {
 // gives 0.5314010), (8,2,2) at 1/3, (6,3,2) at 2/3, and the square lattices
 // v = k^2 with r = 2 .. k + 1 at (k + 1) / (r^2 / (r - 1) + k + 1 - r), where
 // any two blocks of different replicates share exactly one treatment.
+// 400 treatments in blocks of 4, 10 replicates: a dense block-side inverse
+// of 1000 (the largest formed so) and its square.
+TEST_F(ResolvableBlockRunTest, StartUpInverseStopsAtTheTimeLimit) {
+  ExpectStartUpStoppedAtTheLimit(400, 4, 10);
+}
+
+// With many replicates the block-side inverse goes through the treatments:
+// 12 treatments in blocks of 2, 170 replicates (n = 1020) record a sound
+// first design before a Stop soon after the start-up (whose square of the
+// inverse alone asks the window about a hundred times).
+TEST_F(ResolvableBlockRunTest, ManyReplicatesRecordASoundDesign) {
+  events_.At(200, {orv::RunEventKind::Stop});
+  CRESBLOCKdlg& w = Run(12, 2, 170);
+  EXPECT_EQ(w.m_bDesignFound, 1);
+  ExpectSoundDesign(12, 2, 170);
+}
+
 TEST_F(ResolvableBlockRunTest, KnownOptimaEndAtTheirBound) {
   struct Case {
     int v, k, r;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/count_services.h"
+#include "frame/matrix_services.h"
 #include "platform/runtime_random.h"
 
 namespace orv {
@@ -87,6 +88,65 @@ void BuildBlockInformationMatrix(int v, int k, int b, int r, int*** design, doub
       for (int i2 = 0; i2 < r; ++i2) M[table[t][i]][table[t][i2]] += 1.0;
   for (int x = 0; x < n; ++x)
     for (int y = 0; y < n; ++y) M[x][y] = (x == y ? k : 0.0) - M[x][y] / r + 1.0;
+}
+
+int BlockSideInverseThroughTreatments(int v, int k, int b, int r, int*** design, double** A,
+                                      WorkPoll* poll) {
+  const int n = b * r;
+  const double kn = static_cast<double>(k) + n;
+  // T from the concurrences, counted block by block.
+  OwnedRows<double> T(v, v);
+  for (int i = 0; i < r; ++i)
+    for (int j = 0; j < b; ++j)
+      for (int p = 0; p < k; ++p)
+        for (int q = 0; q < k; ++q) T[design[i][p][j]][design[i][q][j]] += 1.0;
+  const double c = static_cast<double>(r) * r / (k * kn);
+  for (int s = 0; s < v; ++s)
+    for (int t = 0; t < v; ++t) T[s][t] = (s == t ? r : 0.0) - T[s][t] / k + c;
+  const int inverted = GaussJordanInverse(v, T.rows(), nullptr, poll);
+  if (inverted != 0) return inverted;
+
+  // Z = Y T^-1 (n x v): row x the rows of T^-1 of the treatments of block x,
+  // less r / (k + n) times the column sums, over k.
+  std::vector<double> columnSums(static_cast<size_t>(v), 0.0);
+  for (int s = 0; s < v; ++s)
+    for (int t = 0; t < v; ++t) columnSums[t] += T[s][t];
+  const double shift = r / kn;
+  OwnedRows<double> Z(n, v);
+  std::vector<double> zSums(static_cast<size_t>(n), 0.0);
+  for (int i = 0; i < r; ++i)
+    for (int j = 0; j < b; ++j) {
+      const int x = i * b + j;
+      double* z = Z[x];
+      for (int p = 0; p < k; ++p) {
+        const double* row = T[design[i][p][j]];
+        for (int t = 0; t < v; ++t) z[t] += row[t];
+      }
+      double sum = 0.0;
+      for (int t = 0; t < v; ++t) {
+        z[t] = (z[t] - shift * columnSums[t]) / k;
+        sum += z[t];
+      }
+      zSums[x] = sum;
+      if (!ChargeWork(poll, static_cast<int64_t>(k + 2) * v)) return kInverseInterrupted;
+    }
+
+  // A[x][y] = D^-1[x][y] + (sum of Z[x] over the treatments of block y
+  // - r / (k + n) sum of Z[x]) / k.
+  const double offDiagonal = -1.0 / (k * kn);
+  for (int x = 0; x < n; ++x) {
+    const double* z = Z[x];
+    double* a = A[x];
+    for (int i = 0; i < r; ++i)
+      for (int j = 0; j < b; ++j) {
+        double sum = 0.0;
+        for (int p = 0; p < k; ++p) sum += z[design[i][p][j]];
+        a[i * b + j] = offDiagonal + (sum - shift * zSums[x]) / k;
+      }
+    a[x] += 1.0 / k;
+    if (!ChargeWork(poll, static_cast<int64_t>(k + 1) * n)) return kInverseInterrupted;
+  }
+  return 0;
 }
 
 namespace {

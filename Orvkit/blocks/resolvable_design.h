@@ -15,6 +15,7 @@
 
 #include "frame/rank_two_update_services.h"
 #include "frame/row_tables.h"
+#include "frame/work_poll.h"
 
 namespace orv {
 
@@ -59,6 +60,17 @@ void BuildTreatmentInformationMatrix(int v, int b, int r, int** blockSizes, int*
 // Block side, M := Cb + J (n x n, n = b r): Cb = k I - N'N / r with N the
 // v x n incidence of the treatments in the blocks.
 void BuildBlockInformationMatrix(int v, int k, int b, int r, int*** design, double** M);
+
+// Block side inverse A := (Cb + J)^-1 (n x n, n = b r) through the v x v
+// treatment side, for n well above v: with D = k I + J = the n x n part
+// without N, X = N' and Y = D^-1 X = (N' - r 1 1' / (k + n)) / k,
+//   A = D^-1 + Y T^-1 Y',  T = r I - N N' / k + r^2 J / (k (k + n)),
+// T being the treatment information matrix plus a multiple of J (regular
+// exactly when the design is connected). Costs O(v^3 + n^2 k) instead of
+// O(n^3), and n v doubles of work. Returns 0, 1 when T is singular,
+// kInverseInterrupted when the poll stopped it (A then partly formed).
+int BlockSideInverseThroughTreatments(int v, int k, int b, int r, int*** design, double** A,
+                                      WorkPoll* poll = nullptr);
 
 // Whether the treatments are connected through the blocks (every treatment
 // reaches every other by a chain of shared blocks), which is when the

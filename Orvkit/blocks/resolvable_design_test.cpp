@@ -174,6 +174,43 @@ TEST(ResolvableDesign, UnequalBlockWalkCoversTheRealPlots) {
 // efficiency equals the dense one of the design, and an interchange is
 // refused exactly when the rebuilt matrix is singular (a disconnected
 // design), or, unequal, when both blocks have one real plot.
+// The block-side inverse through the treatment side equals the dense inverse
+// of Cb + J (many replicates, n = b r well above v), is refused exactly when
+// the design is disconnected, and a poll stops it.
+TEST(ResolvableDesign, BlockSideInverseThroughTheTreatmentsEqualsTheDenseOne) {
+  struct Case {
+    int v, k, r;
+  };
+  orv::Srand(23);
+  int disconnected = 0;
+  for (Case c : {Case{6, 2, 8}, Case{6, 3, 5}, Case{8, 2, 2}, Case{12, 4, 9}, Case{4, 2, 7}}) {
+    SCOPED_TRACE(Name(c.v, c.k, c.r));
+    for (int trial = 0; trial < 3; ++trial) {
+      Start st = RandomStart(c.v, c.k, c.r);
+      const ResolvableSizes& s = st.s;
+      const int n = s.InverseSize();
+      OwnedRows<double> dense, A(n, n);
+      const bool regular = Information(st, &dense);
+      EXPECT_EQ(regular, orv::DesignConnected(s.v, s.k, s.b, s.r, st.design.planes()));
+      const int outcome =
+          orv::BlockSideInverseThroughTreatments(s.v, s.k, s.b, s.r, st.design.planes(), A.rows());
+      ASSERT_EQ(outcome, regular ? 0 : 1);
+      if (!regular) {
+        ++disconnected;
+        continue;
+      }
+      for (int x = 0; x < n; ++x)
+        for (int y = 0; y < n; ++y) ASSERT_NEAR(A[x][y], dense[x][y], 1e-11) << x << "," << y;
+    }
+  }
+  EXPECT_GT(disconnected, 0);  // (8, 2, 2) and (4, 2, 7) start disconnected at times
+  Start st = RandomStart(12, 4, 9);
+  OwnedRows<double> A(st.s.InverseSize(), st.s.InverseSize());
+  orv::WorkPoll stop([] { return false; }, 1);
+  EXPECT_EQ(orv::BlockSideInverseThroughTreatments(12, 4, 3, 9, st.design.planes(), A.rows(), &stop),
+            orv::kInverseInterrupted);
+}
+
 TEST(ResolvableDesign, UpdatesEqualRebuiltInversesAndRefuseOnlyDisconnections) {
   struct Case {
     int v, k, r;

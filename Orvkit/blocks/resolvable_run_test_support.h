@@ -25,18 +25,20 @@
 namespace orv {
 namespace designtest {
 
-// Advances the fake clock one second every thousand pumps, so a run meets
-// its time limit without waiting.
+// Advances the fake clock one second every thousand pumps (or every
+// pumpsPerSecond), so a run meets its time limit without waiting.
 class TickingEvents : public ScriptedEvents {
  public:
-  explicit TickingEvents(FakeClock& clock) : clock_(clock) {}
+  explicit TickingEvents(FakeClock& clock, long pumpsPerSecond = 1000)
+      : clock_(clock), pumpsPerSecond_(pumpsPerSecond) {}
   void BeginPump() override {
     ScriptedEvents::BeginPump();
-    if (Pumps() % 1000 == 0) clock_.Advance(1);
+    if (Pumps() % pumpsPerSecond_ == 0) clock_.Advance(1);
   }
 
  private:
   FakeClock& clock_;
+  long pumpsPerSecond_;
 };
 
 inline void PrepareResolvableRun(CRunDialog& w, int v, int k, int r, double minutes, int seed = 444) {
@@ -102,6 +104,22 @@ class ResolvableRunFixture : public HiddenRunTest {
     configure_(window_->m_DesignParameters);
     window_->DoModal();
     return *window_;
+  }
+
+  // A start-up whose dense inverse outlasts the limit: the window is asked
+  // every few milliseconds of work, and with a second passing per question
+  // the stage ends a question or two past its 6-second limit, without a
+  // design and with the reason kept for the driver.
+  void ExpectStartUpStoppedAtTheLimit(int v, int k, int r) {
+    TickingEvents secondPerPump(hooks.clock, 1);
+    PumpFrom(secondPerPump);
+    const CRunDialog& w = Run(v, k, r, 0.1);
+    PumpFrom(events_);
+    EXPECT_EQ(w.m_bDesignFound, 0);
+    EXPECT_EQ(w.m_bTimeRanOut, 1);
+    EXPECT_EQ(w.m_bRunning, 0);
+    EXPECT_LE(w.ElapsedSeconds(), 8);
+    EXPECT_LT(secondPerPump.Pumps(), 12);
   }
 
   // The run stopped at its bound: "Optimum", a stored design, and efficiency

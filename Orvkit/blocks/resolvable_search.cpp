@@ -5,6 +5,7 @@
 
 #include "frame/count_services.h"
 #include "frame/matrix_services.h"
+#include "frame/output_design.h"
 
 namespace orv {
 
@@ -55,16 +56,43 @@ bool ResolvableSearch::BuildGroups() {
   return true;
 }
 
+namespace {
+
+bool ThroughTreatments(const ResolvableSizes& s) {
+  return !s.unequal && s.InverseSize() > kDenseBlockSideLimit && s.InverseSize() > s.v;
+}
+
+}  // namespace
+
+bool ResolvableSearch::TablesFit(const ResolvableSizes& s) {
+  const uint64_t n = static_cast<uint64_t>(s.InverseSize());
+  uint64_t doubles = n * n;
+  if (n <= static_cast<uint64_t>(kSquaredFormLimit)) doubles += n * n;
+  if (ThroughTreatments(s)) doubles += (n + s.v) * static_cast<uint64_t>(s.v);
+  // Design, block sizes, the treatments' blocks and the group layout's codes.
+  const uint64_t plots = static_cast<uint64_t>(s.r) * s.k * s.b;
+  const uint64_t ints = 5 * plots + static_cast<uint64_t>(s.v) * s.r;
+  return SearchTablesFit(doubles, ints);
+}
+
 bool ResolvableSearch::Invert(bool* outOfMemory) {
+  if (outOfMemory) *outOfMemory = false;
   const int n = s_.InverseSize();
-  if (s_.unequal)
-    BuildTreatmentInformationMatrix(s_.v, s_.b, s_.r, blockSizes_.rows(), design_.planes(), A_.rows());
-  else
-    BuildBlockInformationMatrix(s_.v, s_.k, s_.b, s_.r, design_.planes(), A_.rows());
-  if (GaussJordanInverse(n, A_.rows(), outOfMemory) != 0) return false;
+  if (ThroughTreatments(s_)) {
+    if (BlockSideInverseThroughTreatments(s_.v, s_.k, s_.b, s_.r, design_.planes(), A_.rows(),
+                                          poll_) != 0) {
+      return false;
+    }
+  } else {
+    if (s_.unequal)
+      BuildTreatmentInformationMatrix(s_.v, s_.b, s_.r, blockSizes_.rows(), design_.planes(), A_.rows());
+    else
+      BuildBlockInformationMatrix(s_.v, s_.k, s_.b, s_.r, design_.planes(), A_.rows());
+    if (GaussJordanInverse(n, A_.rows(), outOfMemory, poll_) != 0) return false;
+  }
   value_ = EfficiencyFromTrace(0, n, s_.unequal ? s_.r : s_.k, A_.rows());
   trace_ = MatrixTrace(n, A_.rows());
-  if (squared_) SquareSymmetric(n, A_.rows(), B_.rows());
+  if (squared_ && !SquareSymmetric(n, A_.rows(), B_.rows(), poll_)) return false;
   commitsSinceSquare_ = 0;
   return true;
 }
@@ -160,7 +188,8 @@ void ResolvableSearch::Commit(double newValue) {
     if (!s_.unequal) BlockSideCoupledChange(s_.r, move_.rep, t1_, t2_, treatmentBlocks_.rows(), &w1_, &w2_);
     trace_ = CommitRankTwoUpdateSquared(n, w1_, w2_, &update_, A_.rows(), B_.rows());
     if (++commitsSinceSquare_ >= 4 * int64_t{n}) {
-      SquareSymmetric(n, A_.rows(), B_.rows());
+      // A stop while B is formed ends the search: B is not read again.
+      SquareSymmetric(n, A_.rows(), B_.rows(), poll_);
       commitsSinceSquare_ = 0;
     }
   }

@@ -32,11 +32,22 @@ struct ResolvableGroups {
 
 // Largest inverse whose square the search keeps beside it.
 constexpr int kSquaredFormLimit = 2000;
+// Largest block-side inverse formed by a dense inverse of its own; a larger
+// one with fewer treatments than blocks goes through the treatment side
+// (BlockSideInverseThroughTreatments), in O(v^3 + n^2 k) instead of O(n^3).
+constexpr int kDenseBlockSideLimit = 1000;
 
 class ResolvableSearch {
  public:
   // Allocates the work state (std::bad_alloc when it cannot).
   ResolvableSearch(const ResolvableSizes& sizes, const ResolvableGroups& groups);
+  // Whether the search's tables (the inverse, its square when kept, the
+  // inverse's work and the layouts) fit under the cap of a search's tables;
+  // asked before the search is built.
+  static bool TablesFit(const ResolvableSizes& sizes);
+
+  // The poll of the O(n^3) work (the inverse, the square of A); null: none.
+  void SetWorkPoll(WorkPoll* poll) { poll_ = poll; }
 
   // The start layout: every replicate a random order of the treatments
   // (equal blocks), or the unequal-block layout with its fillers.
@@ -45,7 +56,8 @@ class ResolvableSearch {
   // groups are unusable.
   bool BuildGroups();
   // Rebuilds M + J and inverts it into A; false when singular (the design
-  // is disconnected) or a work array cannot be had (*outOfMemory set).
+  // is disconnected), a work array cannot be had (*outOfMemory set) or the
+  // poll stopped it.
   bool Invert(bool* outOfMemory = nullptr);
   // The same, tried only once the treatments are connected through the
   // blocks (a cheap test; the inverse costs O(n^3)).
@@ -113,6 +125,7 @@ class ResolvableSearch {
   double coupledBound_ = 0.0;
   double value_ = 0.0, C_ = 0.0, N_ = 0.0;
   double trace_ = 0.0;             // trace of A
+  WorkPoll* poll_ = nullptr;
 
   // The drawn interchange.
   ResolvableMove move_;

@@ -46,8 +46,16 @@ void CRESUNEQUALBLOCKRunDialog::RunDesign() {
   orv::ResolvableGroups groups;
   if (!orv::ResolvableGroupsOrStop(*this, &groups)) return;
 
+  // Every table is counted before any is allocated.
+  if (!orv::ResolvableSearch::TablesFit(sizes)) {
+    ReportOutOfMemory();
+    return;
+  }
   orv::Srand(static_cast<uint32_t>(p.Seed_annealing));
   orv::ResolvableSearch search(sizes, groups);
+  // Stop and the time limit reach the inverse and the square of A.
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  search.SetWorkPoll(&poll);
   orv::ResolvableRecord record;
   orv::RunDialogSearchWindow window(*this);
   if (groups.contiguous) record.minimum = orv::ContiguityMinimum(sizes.P, sizes.k, sizes.b, groups.c, groups.longSizes);

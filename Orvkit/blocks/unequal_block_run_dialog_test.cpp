@@ -66,6 +66,11 @@ TEST_F(UnequalBlockRunTest, KnownOptima) {
   }
 }
 
+// 999 treatments in blocks of 4 or 3: a dense treatment-side inverse of 999.
+TEST_F(UnequalBlockRunTest, StartUpInverseStopsAtTheTimeLimit) {
+  ExpectStartUpStoppedAtTheLimit(999, 4, 2);
+}
+
 TEST_F(UnequalBlockRunTest, SameSeedSameDesign) {
   std::vector<Table> first;
   for (int round = 0; round < 2; ++round) {

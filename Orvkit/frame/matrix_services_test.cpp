@@ -90,6 +90,25 @@ TEST(GaussJordanInverse, APollStopsItWithinAStepAndOtherwiseChangesNothing) {
   EXPECT_EQ(asked, 0);  // stopped already: asked no more
 }
 
+// The row-by-row product sums every entry in the same order as the plain
+// triple loop: the results are equal to the last bit.
+TEST(IndexedProduct, EqualsThePlainTripleLoopBitForBit) {
+  const int n = 37, m = 23, p = 41;
+  Srand(11);
+  DoubleTable A(n, m), B(m, p), C(n, p);
+  for (int i = 0; i < n; ++i)
+    for (int l = 0; l < m; ++l) A[i][l] = Rand() / 3277.0 - 5.0;
+  for (int l = 0; l < m; ++l)
+    for (int j = 0; j < p; ++j) B[l][j] = Rand() / 32767.0 - 0.3;
+  ASSERT_TRUE(IndexedProduct(A.rows(), B.rows(), C.rows(), n, m, p));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < p; ++j) {
+      double sum = 0.0;
+      for (int l = 0; l < m; ++l) sum += A[i][l] * B[l][j];
+      ASSERT_EQ(C[i][j], sum) << i << "," << j;
+    }
+}
+
 TEST(GaussJordanInverse, ProductWithOriginalIsIdentity) {
   for (int n : {1, 4, 9}) {
     DoubleTable A = RandomSpd(n, 17u + n);

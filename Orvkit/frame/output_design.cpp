@@ -30,6 +30,12 @@ bool AllocationFits(uint64_t count, size_t elementSize) {
   return count <= kMaxTableInts * sizeof(int) / elementSize;
 }
 
+bool SearchTablesFit(uint64_t doubles, uint64_t ints) {
+  const uint64_t cap = kMaxSearchTableBytes;
+  if (doubles > cap / sizeof(double) || ints > cap / sizeof(int)) return false;
+  return doubles * sizeof(double) + ints * sizeof(int) <= cap;
+}
+
 OutputDesignLayout PlanOutputDesign(DesignParameters& p) {
   if (p.Resolvable == NONRESOLVABLE)
     p.Replicates = 1;

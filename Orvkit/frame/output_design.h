@@ -14,6 +14,14 @@ constexpr uint64_t kMaxTableInts = uint64_t(1) << 28;
 // True when count elements of elementSize bytes stay within the library's cap.
 bool AllocationFits(uint64_t count, size_t elementSize);
 
+// Bytes that all the working tables of one search may take together: with
+// the output design at the plot cap (about 450 MB) a run stays under 2 GB.
+constexpr uint64_t kMaxSearchTableBytes = uint64_t(3) << 29;  // 1.5 GiB
+
+// Whether a search's tables of doubles and ints (counts of entries, summed
+// by the search before it allocates them) fit under kMaxSearchTableBytes.
+bool SearchTablesFit(uint64_t doubles, uint64_t ints = 0);
+
 // The shape stage 1 gives the shared tables, and the globals it sets.
 struct OutputDesignLayout {
   int replicates = 0;      // arrays of g_OutputDesign (locations for a partially replicated design)

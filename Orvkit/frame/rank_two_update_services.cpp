@@ -1,5 +1,6 @@
 #include "frame/rank_two_update_services.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orv {
@@ -197,14 +198,20 @@ double CommitRankTwoUpdateSquared(int n, const ChangeVector& w1, const ChangeVec
   return CommitSpatialSwap(n, *u, A);
 }
 
-void SquareSymmetric(int n, double** A, double** B) {
-  for (int i = 0; i < n; ++i)
-    for (int j = i; j < n; ++j) {
-      double sum = 0.0;
-      for (int l = 0; l < n; ++l) sum += A[i][l] * A[l][j];
-      B[i][j] = sum;
-      B[j][i] = sum;
+bool SquareSymmetric(int n, double** A, double** B, WorkPoll* poll) {
+  for (int i = 0; i < n; ++i) {
+    double* row = B[i];
+    std::fill(row + i, row + n, 0.0);
+    const double* a = A[i];
+    for (int l = 0; l < n; ++l) {
+      const double f = a[l];
+      const double* other = A[l];
+      for (int j = i; j < n; ++j) row[j] += f * other[j];
     }
+    for (int j = i + 1; j < n; ++j) B[j][i] = row[j];
+    if (!ChargeWork(poll, static_cast<int64_t>(n) * (n - i))) return false;
+  }
+  return true;
 }
 
 }  // namespace orv

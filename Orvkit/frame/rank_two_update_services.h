@@ -21,6 +21,8 @@
 //   }
 #include <vector>
 
+#include "frame/work_poll.h"
+
 namespace orv {
 
 // |det W| at or below this refuses the interchange.
@@ -118,7 +120,9 @@ int EvaluateRankTwoUpdateSquared(int n, double** A, double** B, double traceA,
 double CommitRankTwoUpdateSquared(int n, const ChangeVector& w1, const ChangeVector& w2,
                                   RankTwoUpdate* u, double** A, double** B);
 
-// B := A^2 (A symmetric).
-void SquareSymmetric(int n, double** A, double** B);
+// B := A^2 (A symmetric), each entry summed in ascending index order, row
+// by row so A is read along its rows. False, with B partly formed, when the
+// poll (charged after every row) stopped it.
+bool SquareSymmetric(int n, double** A, double** B, WorkPoll* poll = nullptr);
 
 }  // namespace orv

@@ -136,6 +136,25 @@ TEST(RankTwoUpdate, SquaredFormEqualsTheRebuiltInverseAndItsSquare) {
   }
 }
 
+// The row-by-row square sums each entry in ascending index order, as the
+// plain loop does (equal to the last bit), and the poll stops it.
+TEST(RankTwoUpdate, SquareEqualsThePlainLoopBitForBitAndStopsOnThePoll) {
+  orv::Srand(31);
+  const int n = 29;
+  OwnedRows<double> a = Inverse(n, RandomInformation(n)), b(n, n);
+  ASSERT_TRUE(orv::SquareSymmetric(n, a.rows(), b.rows()));
+  for (int i = 0; i < n; ++i)
+    for (int j = i; j < n; ++j) {
+      double sum = 0.0;
+      for (int l = 0; l < n; ++l) sum += a[i][l] * a[l][j];
+      ASSERT_EQ(b[i][j], sum) << i << "," << j;
+      ASSERT_EQ(b[j][i], sum);
+    }
+  orv::WorkPoll stop([] { return false; }, 1);
+  EXPECT_FALSE(orv::SquareSymmetric(n, a.rows(), b.rows(), &stop));
+  EXPECT_EQ(stop.Polls(), 1);
+}
+
 // Removing a direction the matrix cannot lose makes it singular: with M = I,
 // w1 = e0 and d1 = -1 the capacitance determinant is 0 and the update is
 // refused, leaving the value untouched; a change that keeps M regular with a

@@ -226,6 +226,27 @@ TEST(StratumCriteria, TreatmentFormEqualsStratumMatrix) {
   }
 }
 
+// Both forms' sweeps ask their poll every few pivots: a poll that stops
+// ends the sweep and the efficiency reads 0, to be dropped by the caller.
+TEST(StratumCriteria, SweepsAskTheirPoll) {
+  std::mt19937 gen(29);
+  for (bool treatmentForm : {false, true}) {
+    SCOPED_TRACE(treatmentForm);
+    Resolvable d = treatmentForm ? RandomDesign(2, 10, 30, gen) : RandomDesign(6, 8, 4, gen);
+    ASSERT_EQ(d.t.treatmentForm, treatmentForm);
+    double e[3];
+    d.Efficiencies(e);
+    WorkPoll goesOn([] { return true; }, 200);
+    EXPECT_EQ(StratumEfficiency(d.t, d.v, d.k, d.s, d.r, d.design.planes(), 1.0, 1.0, &goesOn), e[0]);
+    EXPECT_GT(goesOn.Polls(), 5);
+    int questions = 0;
+    WorkPoll stops([&questions] { return ++questions < 2; }, 200);
+    EXPECT_EQ(StratumEfficiency(d.t, d.v, d.k, d.s, d.r, d.design.planes(), 1.0, 1.0, &stops), 0.0);
+    EXPECT_TRUE(stops.Stopped());
+    EXPECT_EQ(questions, 2);
+  }
+}
+
 // Identical replicates: rows and columns of one replicate always meet, so
 // no stratum separates every contrast; a singular block gives 0.
 TEST(StratumCriteria, SingularBlocksGiveZero) {

@@ -88,6 +88,13 @@ void CRESCONTROWCOLRunDialog::RunDesign() {
     StopSearch();
     return;
   }
+  // The design, its group layouts and counts: a few ints per plot beside
+  // the stratum tables.
+  constexpr int kSearchPlotInts = 6;
+  if (!orv::StratumTablesFit(sizes.v, sizes.k, sizes.s, sizes.r, kSearchPlotInts)) {
+    ReportOutOfMemory();
+    return;
+  }
   try {
     orv::ResolvableRowColumnSearch search(sizes, groups);
     const bool copied = sizes.withinColumn;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame/matrix_services.h"
+#include "frame/output_design.h"
 
 namespace orv {
 
@@ -83,6 +84,15 @@ double SquaresChange(const PairCells& c) {
 
 bool TreatmentFormIsSmaller(int v, int k, int s, int r) {
   return 2 * static_cast<int64_t>(v) < (static_cast<int64_t>(k) + s) * r;
+}
+
+bool StratumTablesFit(int v, int k, int s, int r, int plotInts) {
+  const uint64_t lines = static_cast<uint64_t>(k) + s, plots = static_cast<uint64_t>(v) * r;
+  const uint64_t pairs = static_cast<uint64_t>(r) * (r - 1) / 2;
+  const uint64_t m = lines * r;
+  const uint64_t doubles = TreatmentFormIsSmaller(v, k, s, r) ? static_cast<uint64_t>(v) * v : 2 * m * m;
+  const uint64_t ints = 2 * plots + pairs * lines * lines + plots * plotInts;
+  return SearchTablesFit(doubles, ints);
 }
 
 StratumTables::StratumTables(int v, int k, int s, int r)

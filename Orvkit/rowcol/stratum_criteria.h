@@ -56,6 +56,12 @@ inline int ReplicatePairNumber(int j, int i) { return i * (i - 1) / 2 + j; }
 // smaller: 2 v < (k + s) r.
 bool TreatmentFormIsSmaller(int v, int k, int s, int r);
 
+// Whether the tables of one design (index, cross tables, M or C, and the
+// sweep's copy of M), with `plotInts` further ints per plot of the search's
+// own, fit under the library's cap of a search's tables; checked before
+// they are allocated. 100 replicates of 2 x 650 would otherwise ask for 8 GB.
+bool StratumTablesFit(int v, int k, int s, int r, int plotInts);
+
 // The index, cross tables and the working matrix of the exact efficiency
 // factors of one design, owned together: M, or in the treatment form a
 // v x v work table C (and no M).

@@ -95,7 +95,7 @@ void CNONRESBLOCKRunDialog::GenerateDesign() {
   }
   if (!m_bRunning) return;
   search.BuildInformationMatrix();
-  const bool singular = orv::GaussJordanInverse(*this, v, search.Inverse()) != 0;
+  const bool singular = orv::InformationInverse(*this, v, search.Inverse()) != 0;
   // A start that stays disconnected ends the stage without a design: no
   // efficiency is computed from a singular matrix. So does a Stop or the
   // time limit during the inverse or the products after it.
@@ -130,7 +130,7 @@ bool CNONRESBLOCKRunDialog::ConnectStartDesign(orv::NonResBlockSearch& search) {
       },
       [this, &search, v] {
         search.RebuildInformationMatrix();
-        return orv::GaussJordanInverse(*this, v, search.Inverse()) == 0;
+        return orv::InformationInverse(*this, v, search.Inverse()) == 0;
       },
       true);
 }

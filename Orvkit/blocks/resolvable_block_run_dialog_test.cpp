@@ -35,8 +35,8 @@ std::string Name(int v, int k, int r) {
 // gives 0.5314010), (8,2,2) at 1/3, (6,3,2) at 2/3, and the square lattices
 // v = k^2 with r = 2 .. k + 1 at (k + 1) / (r^2 / (r - 1) + k + 1 - r), where
 // any two blocks of different replicates share exactly one treatment.
-// 400 treatments in blocks of 4, 10 replicates: a dense block-side inverse
-// of 1000 (the largest formed so) and its square.
+// 400 treatments in blocks of 4, 10 replicates: a Gauss-Jordan block-side
+// inverse of 1000 (the largest formed so) and its square.
 TEST_F(ResolvableBlockRunTest, StartUpInverseStopsAtTheTimeLimit) {
   ExpectStartUpStoppedAtTheLimit(400, 4, 10);
 }

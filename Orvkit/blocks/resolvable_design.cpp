@@ -103,7 +103,7 @@ int BlockSideInverseThroughTreatments(int v, int k, int b, int r, int*** design,
   const double c = static_cast<double>(r) * r / (k * kn);
   for (int s = 0; s < v; ++s)
     for (int t = 0; t < v; ++t) T[s][t] = (s == t ? r : 0.0) - T[s][t] / k + c;
-  const int inverted = GaussJordanInverse(v, T.rows(), nullptr, poll);
+  const int inverted = InformationInverse(v, T.rows(), nullptr, poll);
   if (inverted != 0) return inverted;
 
   // Z = Y T^-1 (n x v): row x the rows of T^-1 of the treatments of block x,

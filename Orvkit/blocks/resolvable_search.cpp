@@ -58,8 +58,11 @@ bool ResolvableSearch::BuildGroups() {
 
 namespace {
 
+// A block-side inverse beyond the limit of Gauss-Jordan's with fewer
+// treatments than blocks goes through the treatment side, in O(v^3 + n^2 k)
+// instead of O(n^3).
 bool ThroughTreatments(const ResolvableSizes& s) {
-  return !s.unequal && s.InverseSize() > kDenseBlockSideLimit && s.InverseSize() > s.v;
+  return !s.unequal && s.InverseSize() > kGaussJordanLimit && s.InverseSize() > s.v;
 }
 
 }  // namespace
@@ -88,7 +91,7 @@ bool ResolvableSearch::Invert(bool* outOfMemory) {
       BuildTreatmentInformationMatrix(s_.v, s_.b, s_.r, blockSizes_.rows(), design_.planes(), A_.rows());
     else
       BuildBlockInformationMatrix(s_.v, s_.k, s_.b, s_.r, design_.planes(), A_.rows());
-    if (GaussJordanInverse(n, A_.rows(), outOfMemory, poll_) != 0) return false;
+    if (InformationInverse(n, A_.rows(), outOfMemory, poll_) != 0) return false;
   }
   value_ = EfficiencyFromTrace(0, n, s_.unequal ? s_.r : s_.k, A_.rows());
   trace_ = MatrixTrace(n, A_.rows());

@@ -32,10 +32,6 @@ struct ResolvableGroups {
 
 // Largest inverse whose square the search keeps beside it.
 constexpr int kSquaredFormLimit = 2000;
-// Largest block-side inverse formed by a dense inverse of its own; a larger
-// one with fewer treatments than blocks goes through the treatment side
-// (BlockSideInverseThroughTreatments), in O(v^3 + n^2 k) instead of O(n^3).
-constexpr int kDenseBlockSideLimit = 1000;
 
 class ResolvableSearch {
  public:

@@ -36,6 +36,31 @@ constexpr int kInverseInterrupted = 2;  // the poll stopped it; M partly reduced
 // step; kInverseInterrupted when it stopped the inverse.
 int GaussJordanInverse(int n, double** M, bool* outOfMemory = nullptr, WorkPoll* poll = nullptr);
 
+// In-place inverse of the symmetric positive definite M (its whole square
+// held, both triangles equal) through its Cholesky factor M = L L':
+// W = L^-1, then M^-1 = W' W. Every stage is a set of dot products of
+// contiguous rows, taken for a group of rows at once so the row met is
+// read once per group: O(n^3 / 2) operations that stay in the cache, about
+// ten times faster than GaussJordanInverse at n = 4000. Each dot product
+// is summed in ascending index order, so the result depends on n and M
+// alone (though it differs in the last bits from GaussJordanInverse's).
+// Returns 1 when a pivot of the factor is at most 1e-7 (M is singular or
+// not positive definite; M is then left partly factored), 0 otherwise,
+// kInverseInterrupted when the poll (charged after every group of rows)
+// stopped it.
+int SymmetricPositiveInverse(int n, double** M, WorkPoll* poll = nullptr);
+
+// Largest information matrix inverted by Gauss-Jordan elimination. A larger
+// one (positive definite exactly when its design is connected) goes through
+// the Cholesky factor: minutes become seconds at n = 4000, and the designs
+// of the sizes that were quick already stay as they were.
+constexpr int kGaussJordanLimit = 1000;
+
+// The inverse of an information matrix plus J, in place: GaussJordanInverse
+// up to kGaussJordanLimit, SymmetricPositiveInverse above it; the outcomes
+// are theirs (0, 1 singular, kInverseInterrupted).
+int InformationInverse(int n, double** M, bool* outOfMemory = nullptr, WorkPoll* poll = nullptr);
+
 // One sweep of the symmetric matrix held in the upper triangle of A on pivot
 // p, with the sign vector sign[] (+1 or -1 per index). A pivot below 1e-7
 // only sets *singular := 1. After sweeping every pivot once the diagonal of

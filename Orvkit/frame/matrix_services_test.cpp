@@ -93,7 +93,8 @@ TEST(GaussJordanInverse, APollStopsItWithinAStepAndOtherwiseChangesNothing) {
 // The row-by-row product sums every entry in the same order as the plain
 // triple loop: the results are equal to the last bit.
 TEST(IndexedProduct, EqualsThePlainTripleLoopBitForBit) {
-  const int n = 37, m = 23, p = 41;
+  // Sizes off the blocks of four and across the tiles of 128 and 256.
+  const int n = 37, m = 131, p = 263;
   Srand(11);
   DoubleTable A(n, m), B(m, p), C(n, p);
   for (int i = 0; i < n; ++i)
@@ -107,6 +108,32 @@ TEST(IndexedProduct, EqualsThePlainTripleLoopBitForBit) {
       for (int l = 0; l < m; ++l) sum += A[i][l] * B[l][j];
       ASSERT_EQ(C[i][j], sum) << i << "," << j;
     }
+}
+
+// The factor's inverse agrees with Gauss-Jordan's on positive definite
+// matrices of sizes around the row groups, refuses a singular one (the
+// information matrix of a disconnected design) and stops on the poll.
+TEST(SymmetricPositiveInverse, AgreesWithGaussJordanAndRefusesSingularMatrices) {
+  for (int n : {1, 2, 5, 16, 17, 40, 67}) {
+    SCOPED_TRACE(n);
+    DoubleTable A = RandomSpd(n, 100 + n);
+    DoubleTable gj = A, spd = A;
+    ASSERT_EQ(GaussJordanInverse(n, gj.rows()), 0);
+    ASSERT_EQ(SymmetricPositiveInverse(n, spd.rows()), 0);
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        ASSERT_NEAR(spd[i][j], gj[i][j], 1e-13) << i << "," << j;
+        ASSERT_EQ(spd[i][j], spd[j][i]);
+      }
+  }
+  // C of two disconnected halves {0, 1}, {2, 3} (blocks of 2, r = 2): singular.
+  DoubleTable C = {{1, -1, 0, 0}, {-1, 1, 0, 0}, {0, 0, 1, -1}, {0, 0, -1, 1}};
+  EXPECT_EQ(SymmetricPositiveInverse(4, C.rows()), 1);
+  DoubleTable A = RandomSpd(40, 3);
+  int asked = 0;
+  WorkPoll stop([&] { return ++asked < 2; }, 1);
+  EXPECT_EQ(SymmetricPositiveInverse(40, A.rows(), &stop), kInverseInterrupted);
+  EXPECT_EQ(asked, 2);
 }
 
 TEST(GaussJordanInverse, ProductWithOriginalIsIdentity) {

@@ -90,6 +90,16 @@ int GaussJordanInverse(Window& window, int n, double** M) {
   return singular;
 }
 
+// The same for an information matrix plus J (InformationInverse).
+template <typename Window>
+int InformationInverse(Window& window, int n, double** M) {
+  bool outOfMemory = false;
+  WorkPoll poll = WindowWorkPoll(window);
+  const int singular = InformationInverse(n, M, &outOfMemory, &poll);
+  if (outOfMemory) window.ReportOutOfMemory();
+  return singular;
+}
+
 // Concurrence frequencies of the window's design type into ConcurrenceCounts
 // of g_DesignResults, over g_ConcurrenceTableSize classes (at most the table).
 void CountConcurrenceFrequencies(CRunDialog& window, int v, int** second,

@@ -8,6 +8,7 @@
 
 #include "frame/matrix_services.h"
 #include "frame/output_design.h"
+#include "rowcol/inverse_trace.h"
 
 namespace orv {
 
@@ -72,21 +73,6 @@ void PairCellsOf(int i, int j, int t1, int t2, int*** index, int*** RR, int*** C
   const int lowerLine = iLower ? kColumn : kRow;
   out[1] = {CR[p], iLower, a1[lowerLine], a2[lowerLine], b1[1 - lowerLine], b2[1 - lowerLine]};
   out[2] = {RC[p], iLower, a1[1 - lowerLine], a2[1 - lowerLine], b1[lowerLine], b2[lowerLine]};
-}
-
-// The trace of A^-1 for the symmetric A held in its upper triangle: by
-// sweeping up to kGaussJordanLimit, above it through the Cholesky factor
-// (the lower triangle is filled first), which stays in the cache. False when
-// A is singular or the poll stopped the work.
-bool TraceOfInverse(int n, double** A, double* trace, WorkPoll* poll) {
-  if (n <= kGaussJordanLimit) return SweptTrace(n, A, trace, poll);
-  for (int x = 0; x < n; ++x)
-    for (int y = x + 1; y < n; ++y) A[y][x] = A[x][y];
-  if (SymmetricPositiveInverse(n, A, poll) != 0) return false;
-  double sum = 0.0;
-  for (int i = 0; i < n; ++i) sum += A[i][i];
-  *trace = sum;
-  return true;
 }
 
 // Change of the table's sum of squares (counts before the change).
@@ -254,7 +240,7 @@ void ExactStratumEfficiency(int v, int k, int s, int r, double** M, double* resu
   for (int x = 0; x < m; ++x)
     for (int y = x; y < m; ++y) work[x][y] = M[from + x][from + y];
   double tr = 0.0;
-  if (!TraceOfInverse(m, work.rows(), &tr, poll)) {
+  if (!InverseTrace(m, work.rows(), &tr, poll)) {
     *result = 0.0;
     return;
   }
@@ -294,7 +280,7 @@ void TreatmentStratumEfficiency(int v, int k, int s, int r, int*** design, doubl
     }
   }
   double tr = 0.0;
-  if (!TraceOfInverse(v, W, &tr, poll)) {
+  if (!InverseTrace(v, W, &tr, poll)) {
     *result = 0.0;
     return;
   }

@@ -110,9 +110,7 @@ void UpdateStratumTables(int k, int s, int r, int i, int t1, int t2, int*** inde
 void BuildStratumMatrix(int k, int s, int r, double** M, int*** RR, int*** CR, int*** RC,
                         int*** CC);
 
-// Both forms take the trace of an inverse by sweeping up to
-// kGaussJordanLimit rows (frame/matrix_services.h) and through the Cholesky
-// factor above it: a stratum matrix of 1,812 rows took half a minute to sweep.
+// Both forms take the trace of an inverse by `InverseTrace`.
 //
 // Average efficiency factor of one stratum, (v - 1) / (r tr C+) with C its
 // treatment information matrix, from the block [from, to) of M: a and b both

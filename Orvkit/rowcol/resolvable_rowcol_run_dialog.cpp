@@ -184,7 +184,8 @@ void CRESCONTROWCOLRunDialog::GenerateDesign(bool copied, orv::ResolvableRowColu
       return;
     }
   }
-  search.BuildStrata();
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  if (!search.BuildStrata(&poll)) return;
   if (search.AtBounds()) AcceptBestDesign(run);
   if (m_bOptimumFound) return;
   // Within columns of one plot there is nothing to exchange.

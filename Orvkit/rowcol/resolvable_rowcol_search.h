@@ -64,8 +64,9 @@ class ResolvableRowColumnSearch : public LatinizeSubject {
   // The group layouts, counts, criteria and bounds of the current design;
   // false when the stacks do not fit the replicates.
   bool BuildGroups();
-  // The stratum tables and criteria of the current design.
-  void BuildStrata();
+  // The stratum tables and criteria of the current design; false once the
+  // poll stopped their building.
+  bool BuildStrata(WorkPoll* poll = nullptr);
 
   double ColumnCriterion() const { return C_; }
   double RowCriterion() const { return R_; }

@@ -120,22 +120,22 @@ void BuildPositionIndex(int r, int k, int s, int*** design, int*** index) {
       }
 }
 
-void BuildCrossTables(int v, int k, int s, int r, int P, int*** index, int*** RR, int*** CR,
-                      int*** RC, int*** CC) {
-  for (int p = 0; p < P; ++p) {
-    for (int a = 0; a < k; ++a) {
-      for (int b = 0; b < k; ++b) RR[p][a][b] = 0;
-      for (int d = 0; d < s; ++d) RC[p][a][d] = 0;
-    }
-    for (int c = 0; c < s; ++c) {
-      for (int b = 0; b < k; ++b) CR[p][c][b] = 0;
-      for (int d = 0; d < s; ++d) CC[p][c][d] = 0;
-    }
-  }
-  for (int t = 0; t < v; ++t)
-    for (int i = 1; i < r; ++i)
-      for (int j = 0; j < i; ++j) {
-        const int p = ReplicatePairNumber(j, i);
+bool BuildCrossTables(int v, int k, int s, int r, int /*P*/, int*** index, int*** RR, int*** CR,
+                      int*** RC, int*** CC, WorkPoll* poll) {
+  // Pair after pair, so the four small tables of a pair stay in the cache.
+  const int64_t pairWork = 4 * static_cast<int64_t>(v) + (static_cast<int64_t>(k) + s) * (k + s);
+  for (int i = 1; i < r; ++i)
+    for (int j = 0; j < i; ++j) {
+      const int p = ReplicatePairNumber(j, i);
+      for (int a = 0; a < k; ++a) {
+        for (int b = 0; b < k; ++b) RR[p][a][b] = 0;
+        for (int d = 0; d < s; ++d) RC[p][a][d] = 0;
+      }
+      for (int c = 0; c < s; ++c) {
+        for (int b = 0; b < k; ++b) CR[p][c][b] = 0;
+        for (int d = 0; d < s; ++d) CC[p][c][d] = 0;
+      }
+      for (int t = 0; t < v; ++t) {
         const int a = index[t][j][0], c = index[t][j][1];
         const int b = index[t][i][0], d = index[t][i][1];
         ++RR[p][a][b];
@@ -143,6 +143,9 @@ void BuildCrossTables(int v, int k, int s, int r, int P, int*** index, int*** RR
         ++RC[p][a][d];
         ++CC[p][c][d];
       }
+      if (!ChargeWork(poll, pairWork)) return false;
+    }
+  return true;
 }
 
 void ComputeStratumCriteria(int v, int k, int s, int r, int P, int*** RR, int*** CR, int*** RC,

@@ -82,9 +82,10 @@ struct StratumTables {
 void BuildPositionIndex(int r, int k, int s, int*** design, int*** index);
 
 // Clears the four tables of every pair, then counts every treatment once per
-// pair of replicates.
-void BuildCrossTables(int v, int k, int s, int r, int P, int*** index, int*** RR,
-                      int*** CR, int*** RC, int*** CC);
+// pair of replicates; false, with the tables incomplete, once the poll has
+// stopped.
+bool BuildCrossTables(int v, int k, int s, int r, int P, int*** index, int*** RR,
+                      int*** CR, int*** RC, int*** CC, WorkPoll* poll = nullptr);
 
 // The three criteria from scratch.
 void ComputeStratumCriteria(int v, int k, int s, int r, int P, int*** RR, int*** CR,

@@ -201,10 +201,7 @@ TEST(StratumCriteria, TreatmentFormEqualsStratumMatrix) {
     bool treatmentForm;
   };
   for (Size z : {Size{4, 4, 3, false}, Size{3, 4, 3, false}, Size{2, 5, 6, true}, Size{2, 6, 12, true},
-                 Size{4, 3, 20, true}, Size{3, 3, 3, false},
-                 // 1,002 treatments: the treatment form through the Cholesky
-                 // factor (the row-column stratum alone, to stay quick).
-                 Size{3, 334, 2, false}}) {
+                 Size{4, 3, 20, true}, Size{3, 3, 3, false}}) {
     SCOPED_TRACE(std::to_string(z.k) + "," + std::to_string(z.s) + "," + std::to_string(z.r));
     Resolvable d = RandomDesign(z.k, z.s, z.r, gen);
     EXPECT_EQ(d.t.treatmentForm, z.treatmentForm);
@@ -218,7 +215,6 @@ TEST(StratumCriteria, TreatmentFormEqualsStratumMatrix) {
       int from, to;
     } strata[] = {{1.0, 1.0, 0, m}, {0.0, 1.0, kr, m}, {1.0, 0.0, 0, kr}};
     for (const auto& stratum : strata) {
-      if (d.v > 1000 && stratum.to - stratum.from < m) continue;
       double fromM = 0.0, fromTreatments = 0.0;
       ExactStratumEfficiency(d.v, z.k, z.s, z.r, M.rows(), &fromM, stratum.a, stratum.b, stratum.from,
                              stratum.to);

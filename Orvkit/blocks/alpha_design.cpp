@@ -165,10 +165,10 @@ FourierTables AlphaFourierTables(const AlphaSizes& sizes) {
 }
 
 bool InvertFrequencyMatrices(const AlphaSizes& sizes, const std::vector<int>& D,
-                             FourierTables* tables, double* T) {
+                             FourierTables* tables, double* T, WorkPoll* poll) {
   const std::vector<double> weights(static_cast<std::size_t>(sizes.r), 1.0);
   double E = 0.0, S = 0.0;
-  if (!FullFourierEfficiency(AlphaFourierSizes(sizes), D, 0.0, weights, tables, &E, &S))
+  if (!FullFourierEfficiency(AlphaFourierSizes(sizes), D, 0.0, weights, tables, &E, &S, poll))
     return false;
   *T = S;
   return true;
@@ -181,10 +181,10 @@ double AlphaEfficiencyFactor(const AlphaSizes& sizes, double T) {
 }
 
 double EvaluateGeneratingArray(const AlphaSizes& sizes, const AlphaArray& array,
-                               FourierTables* tables, double* T) {
+                               FourierTables* tables, double* T, WorkPoll* poll) {
   std::vector<int> D;
   CountReplicateDifferences(sizes, array, &D);
-  if (!InvertFrequencyMatrices(sizes, D, tables, T)) return 0.0;
+  if (!InvertFrequencyMatrices(sizes, D, tables, T, poll)) return 0.0;
   return AlphaEfficiencyFactor(sizes, *T);
 }
 

@@ -109,16 +109,18 @@ FourierTables AlphaFourierTables(const AlphaSizes& sizes);
 
 // Full evaluation: inverts A_f for f = 1..s-1 from D into the stored
 // inverses of tables and sets *T. Returns false when some A_f is singular
-// (the design is disconnected); *T is then left unchanged.
+// (the design is disconnected) or the poll stopped it; *T is then left
+// unchanged.
 bool InvertFrequencyMatrices(const AlphaSizes& sizes, const std::vector<int>& D,
-                             FourierTables* tables, double* T);
+                             FourierTables* tables, double* T, WorkPoll* poll = nullptr);
 
 // E from the trace sum (1 when s = 1).
 double AlphaEfficiencyFactor(const AlphaSizes& sizes, double T);
 
-// Counts the differences and inverts: E of the array, 0 when disconnected.
+// Counts the differences and inverts: E of the array, 0 when disconnected
+// (or stopped by the poll).
 double EvaluateGeneratingArray(const AlphaSizes& sizes, const AlphaArray& array,
-                               FourierTables* tables, double* T);
+                               FourierTables* tables, double* T, WorkPoll* poll = nullptr);
 
 // The developed design, design[replicate][position][block] (r x k x s).
 void DevelopAlphaDesign(const AlphaSizes& sizes, const AlphaArray& array, int*** design);

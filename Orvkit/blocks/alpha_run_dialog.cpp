@@ -143,10 +143,11 @@ void CRESALPHABLOCKRunDialog::Search(Run& run) {
     StopAtTimeLimit();
     return m_bRunning == 0 || m_bCloseRequested != 0;
   };
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
   const bool connected = orv::ConnectByRandomMoves(
       *this,
       [&] { return orv::RandomGeneratingArray(sizes, &run.search.Array(), stopRequested); },
-      [&] { return run.search.Start(); }, true);
+      [&] { return run.search.Start(&poll); }, true);
   if (!connected) return;
 
   AcceptBestDesign(run, run.search.TraceSum());

@@ -36,9 +36,9 @@ AlphaSearch::AlphaSearch(const AlphaSizes& sizes)
   }
 }
 
-bool AlphaSearch::Start() {
+bool AlphaSearch::Start(WorkPoll* poll) {
   double T = 0.0;
-  if (EvaluateGeneratingArray(sizes_, array_, &tables_, &T) == 0.0) return false;
+  if (EvaluateGeneratingArray(sizes_, array_, &tables_, &T, poll) == 0.0) return false;
   T_ = T;
   return true;
 }

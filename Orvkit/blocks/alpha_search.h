@@ -74,8 +74,9 @@ class AlphaSearch {
   const AlphaArray& Array() const { return array_; }
 
   // Full evaluation of the array as it stands: the stored inverses and T.
-  // False when the design is disconnected (T is then meaningless).
-  bool Start();
+  // False when the design is disconnected (T is then meaningless) or the
+  // poll stopped it.
+  bool Start(WorkPoll* poll = nullptr);
   double TraceSum() const { return T_; }
   double EfficiencyOf(double T) const { return AlphaEfficiencyFactor(sizes_, T); }
 

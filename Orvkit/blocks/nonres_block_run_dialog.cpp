@@ -95,7 +95,9 @@ void CNONRESBLOCKRunDialog::GenerateDesign() {
   }
   if (!m_bRunning) return;
   search.BuildInformationMatrix();
-  const bool singular = orv::InformationInverse(*this, v, search.Inverse()) != 0;
+  // A disconnected start is singular: it is not inverted.
+  const bool singular =
+      !search.Connected() || orv::InformationInverse(*this, v, search.Inverse()) != 0;
   // A start that stays disconnected ends the stage without a design: no
   // efficiency is computed from a singular matrix. So does a Stop or the
   // time limit during the inverse or the products after it.
@@ -129,6 +131,8 @@ bool CNONRESBLOCKRunDialog::ConnectStartDesign(orv::NonResBlockSearch& search) {
         return true;
       },
       [this, &search, v] {
+        // Only a connected design is worth its O(v^3) inverse.
+        if (!search.Connected()) return false;
         search.RebuildInformationMatrix();
         return orv::InformationInverse(*this, v, search.Inverse()) == 0;
       },

@@ -1,6 +1,7 @@
 #include "blocks/nonres_block_search.h"
 
 #include "blocks/block_services.h"
+#include "blocks/resolvable_design.h"
 #include "frame/count_services.h"
 #include "frame/matrix_services.h"
 #include "frame/output_design.h"
@@ -16,6 +17,11 @@ NonResBlockSearch::NonResBlockSearch(const NonResBlockSizes& sizes)
     groupLayout_ = OwnedRows<int>(sizes.k, sizes.b);
     groupCounts_ = OwnedRows<int>(sizes.b, static_cast<int>(sizes.groupSizes.size()));
   }
+}
+
+bool NonResBlockSearch::Connected() {
+  int** plane[1] = {design_.rows()};
+  return DesignConnected(sizes_.v, sizes_.k, sizes_.b, 1, plane);
 }
 
 void NonResBlockSearch::BuildInformationMatrix() {

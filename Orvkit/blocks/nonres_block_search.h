@@ -46,6 +46,9 @@ class NonResBlockSearch {
   // A move needs two blocks.
   bool HasMoves() const { return sizes_.b >= 2; }
 
+  // Whether the treatments are connected through the blocks, which is when
+  // C + J is regular: a cheap test before the O(v^3) inverse.
+  bool Connected();
   // N from the design and C + J into the inverse's table (to be inverted).
   void BuildInformationMatrix();
   // N and C + J after the design changed (the connected-start loop).

@@ -124,7 +124,7 @@ double FourierEfficiencyFactor(const FourierDesignSizes& sizes, double S0, doubl
 
 bool FullFourierEfficiency(const FourierDesignSizes& sizes, const std::vector<int>& counts,
                            double S0, const std::vector<double>& w, FourierTables* tables,
-                           double* E, double* S) {
+                           double* E, double* S, WorkPoll* poll) {
   const int n = sizes.rows, b = sizes.shifts;
   const double a = sizes.OffDiagonalScale(), e = sizes.Diagonal();
   OwnedRows<double> A(n, n), B(n, n);
@@ -156,6 +156,12 @@ bool FullFourierEfficiency(const FourierDesignSizes& sizes, const std::vector<in
       return false;
     }
     *S += trace;
+    // The matrices of a frequency and their inverse.
+    if (!ChargeWork(poll, static_cast<int64_t>(n) * n * (b + 4 * n))) {
+      *E = 0.0;
+      *S = kSingularSum;
+      return false;
+    }
   }
   *E = FourierEfficiencyFactor(sizes, S0, *S);
   return true;

@@ -28,6 +28,7 @@
 
 #include "blocks/cyclic_design.h"
 #include "frame/fourier_services.h"
+#include "frame/work_poll.h"
 
 namespace orv {
 
@@ -82,10 +83,11 @@ double FourierEfficiencyFactor(const FourierDesignSizes& sizes, double S0, doubl
 
 // Builds H_f for f = 1..b-1 from the counts, inverts each and stores the
 // inverses; *S := the sum of the traces, *E from S0 and S. A singular
-// frequency ends the loop with *E := 0 and *S := 999999. Returns false then.
+// frequency ends the loop with *E := 0 and *S := 999999. Returns false then,
+// and when the poll (charged after every frequency) stopped it.
 bool FullFourierEfficiency(const FourierDesignSizes& sizes, const std::vector<int>& counts,
                            double S0, const std::vector<double>& weights, FourierTables* tables,
-                           double* E, double* S);
+                           double* E, double* S, WorkPoll* poll = nullptr);
 
 // Evaluates a start design: *S0 (`ZeroFrequencySum`), the counts and, when
 // S0 >= 1e-7, `FullFourierEfficiency`, which fills the stored inverses.

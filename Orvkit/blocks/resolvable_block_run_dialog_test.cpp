@@ -42,14 +42,14 @@ TEST_F(ResolvableBlockRunTest, StartUpInverseStopsAtTheTimeLimit) {
 }
 
 // With many replicates the block-side inverse goes through the treatments:
-// 12 treatments in blocks of 2, 170 replicates (n = 1020) record a sound
-// first design before a Stop soon after the start-up (whose square of the
-// inverse alone asks the window about a hundred times).
+// 4 treatments in blocks of 2, 1001 replicates (n = 2002, beyond the kept
+// square too) record a sound first design before a Stop soon after the
+// start-up.
 TEST_F(ResolvableBlockRunTest, ManyReplicatesRecordASoundDesign) {
-  events_.At(200, {orv::RunEventKind::Stop});
-  CRESBLOCKdlg& w = Run(12, 2, 170);
+  events_.At(12, {orv::RunEventKind::Stop});
+  CRESBLOCKdlg& w = Run(4, 2, 1001);
   EXPECT_EQ(w.m_bDesignFound, 1);
-  ExpectSoundDesign(12, 2, 170);
+  ExpectSoundDesign(4, 2, 1001);
 }
 
 TEST_F(ResolvableBlockRunTest, KnownOptimaEndAtTheirBound) {

@@ -17,6 +17,9 @@ void CopyError(char* errorText, size_t errorCapacity, const char* text) {
   if (errorText && errorCapacity > 0) std::snprintf(errorText, errorCapacity, "%s", text);
 }
 
+// Why a search that the time limit stopped before its first design has none.
+constexpr char kNoCrossoverDesignInTime[] = "The time limit ran out before a first design was recorded";
+
 }  // namespace
 
 int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters parameters,
@@ -35,6 +38,7 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
 
   int found = 0;
   bool balanceUnmet = false;
+  bool timeRanOut = false;
   {
     CXOverDialog window(parent);
     window.m_fTimeLimit = options.fTimeStage1;
@@ -43,6 +47,7 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
     window.DoModal();
     found = window.m_bDesignFound;
     balanceUnmet = window.BalanceUnmet();
+    timeRanOut = window.m_bTimeRanOut != 0;
   }
   if (found) {
     if (results) *results = g_CrossoverResults;
@@ -51,6 +56,10 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
       found = 0;
       std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", "Not enough memory to run this design");
     }
+  } else if (timeRanOut) {
+    // The set-up (residual matrix, start repair, ideal design) outlasted the limit.
+    MessageBoxOrStderr(nullptr, kNoCrossoverDesignInTime, "No design generated", MB_OK);
+    std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kNoCrossoverDesignInTime);
   } else if (balanceUnmet) {
     // The parameters are valid: the search ran, but no design it reached met
     // the balance bounds.

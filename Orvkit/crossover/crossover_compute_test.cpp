@@ -181,6 +181,28 @@ TEST_F(ComputeCrossoverTest, NoBalancedDesignWithinTheTimeLimitSaysSo) {
   EXPECT_EQ(nullptr, std::fopen(record.ReportFile, "r"));
 }
 
+// A set-up that outlasts the time limit: the start's information matrix
+// under the interaction model (224 parameters) takes several poll
+// intervals to invert, and a second passes at every pump. The inverse asks
+// the window within its first rows, the limit has passed, and the search
+// ends there with the reason, before a second repair pass.
+TEST_F(ComputeCrossoverTest, ASetUpPastTheTimeLimitEndsInsideItsInverse) {
+  crossovertest::StepClock slow(hooks.clock, 1);
+  SetEventSource(&slow);
+  record.NumberOfTreatments = 14;
+  record.NumberOfPeriods = 5;
+  record.NumberOfSubjects = 60;
+  record.CarryoverModel = kInteraction;
+  record.SubjectsOptimization = 0;
+  record.PeriodsOptimization = 0;
+  EXPECT_EQ(0, Compute(0.0));
+  EXPECT_STREQ("The time limit ran out before a first design was recorded", error);
+  EXPECT_EQ("No design generated : The time limit ran out before a first design was recorded\n", gate.Text());
+  // The window's first pump, then the inverse's first question.
+  EXPECT_EQ(slow.pumps, 2);
+  EXPECT_TRUE(ResultsUntouched());
+}
+
 TEST_F(ComputeCrossoverTest, InterruptDuringTheAnnealingKeepsTheBestDesign) {
   record.NumberOfTreatments = 4;
   record.NumberOfPeriods = 4;

@@ -144,8 +144,8 @@ bool SetUpIdealValues(const IdealDesignInputs& in, IdealDesign& out) {
   OwnedRows<double> H;
   if (!Allocate(H, q, q) || !IdealInformation(in, H.rows())) return false;
   bool outOfMemory = false;
-  InvertInformationMatrix(q, H.rows(), in.model->P0.rows(), 1, &outOfMemory);  // rank not looked at
-  if (outOfMemory) return false;
+  InvertInformationMatrix(q, H.rows(), in.model->P0.rows(), 1, &outOfMemory, in.poll);  // rank not looked at
+  if (outOfMemory || (in.poll && in.poll->Stopped())) return false;
 
   if (in.model->carryoverModel == kInteraction) {
     InteractionIdealValues(t, in.p, H.rows(), out.values);

@@ -20,6 +20,7 @@
 //   EffectGroupEfficiencies(model, t, p, H, ideal.values, eff, M);
 #include "crossover/crossover_model.h"
 #include "crossover/crossover_residual.h"
+#include "frame/work_poll.h"
 
 namespace orv {
 
@@ -45,6 +46,9 @@ struct IdealDesignInputs {
   int factors = 0;
   const int* levels = nullptr;
   int placeboCarryover = 0;
+  // Asked during the ideal design's inverse; once it has stopped,
+  // SetUpIdealValues gives up (false, poll->Stopped() telling why).
+  WorkPoll* poll = nullptr;
 };
 
 // Factorial tables as row pointers: main F x groups, pair F x F x groups.

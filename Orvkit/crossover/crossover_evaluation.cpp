@@ -1,6 +1,7 @@
 #include "crossover/crossover_evaluation.h"
 
 #include <cstdio>
+#include <new>
 
 #include "crossover/crossover_efficiency.h"
 #include "crossover/crossover_information.h"
@@ -51,6 +52,8 @@ std::string CrossoverEvaluationRefusal(int model, int t, int periods, int subjec
     std::string refusal = TreatmentFactorRefusal(t, factors, levels);
     if (!refusal.empty()) return refusal;
   }
+  const std::string memory = CrossoverMemoryRefusal(model, t, placebos, periods, subjects, correlationModel);
+  if (!memory.empty()) return memory;
   if (!design) return "No design to evaluate";
   for (int j = 0; j < periods; ++j) {
     if (!design[j]) return "No design to evaluate";
@@ -62,14 +65,25 @@ std::string CrossoverEvaluationRefusal(int model, int t, int periods, int subjec
   return {};
 }
 
+std::string CrossoverMemoryRefusal(int model, int t, int placebos, int periods, int subjects,
+                                   int correlationModel) {
+  const CrossoverModelShape shape = ShapeOfModel(model, t, model == kPlacebo ? placebos : 0);
+  const double bytes = CrossoverWorkBytes(shape, periods, subjects, correlationModel != kUncorrelated);
+  if (shape.parameters >= 0 && shape.cells >= 0 && bytes <= kCrossoverWorkCap) return {};
+  const double MiB = 1024.0 * 1024.0;
+  return Text("Not enough memory to run this design (work tables of %.0f MB, at most %.0f MB)",
+              bytes / MiB, kCrossoverWorkCap / MiB);
+}
+
 int EvaluationFactorialGroups(int model, int t, int placebos) {
   return model == kPlacebo ? 1 : ShapeOfModel(model, t, placebos).groups;
 }
 
 namespace {
 
-// The work of one evaluation; false when a work table cannot be allocated or
-// the information matrix is singular (the caller writes the zeros).
+// The work of one evaluation; false when a work table cannot be allocated
+// (outOfMemory set) or the information matrix is singular (the caller
+// writes the zeros).
 struct Evaluation {
   const CrossoverParameters& record;   // the work object's copy
   int model, t, periods, subjects;
@@ -86,8 +100,10 @@ struct Evaluation {
   OwnedRows<double> M, Q, B, C;
   OwnedRows<int> E;
   DiagonalSummaries R;
+  bool outOfMemory = false;
 
   bool BuildInverse() {
+    outOfMemory = true;
     if (!BuildCrossoverModel(model, t, model == kProportionality ? proportion : 0.0, placebos, crossover) ||
         !IndexCellParameters(crossover, cellIndex))
       return false;
@@ -100,8 +116,8 @@ struct Evaluation {
         !BuildInformationMatrix(crossover, cellIndex, t, periods, subjects, design, E.rows(), Q.rows(),
                                 B.rows(), C.rows()))
       return false;
-    bool outOfMemory = false;
-    return ProjectorInverse(q, C.rows(), crossover.P0.rows(), &outOfMemory) == 0 && !outOfMemory;
+    const int singular = ProjectorInverse(q, C.rows(), crossover.P0.rows(), &outOfMemory);
+    return singular == 0 && !outOfMemory;
   }
 
   bool Efficiencies(double* efficiency, double** main, double*** pairs) {
@@ -119,7 +135,9 @@ struct Evaluation {
     in.levels = levels;
     in.placeboCarryover = CrossoverSettings.PlaceboCarryover;
     IdealDesign ideal;
+    outOfMemory = true;
     if (!SetUpIdealValues(in, ideal)) return false;
+    outOfMemory = false;
     if (!factorial) {
       for (int g = 0; g < kCrossoverMaxGroups; ++g) efficiency[g] = 0.0;  // groups the model lacks
       EffectGroupEfficiencies(crossover, t, periods, C.rows(), ideal.values, efficiency, M.rows());
@@ -141,33 +159,53 @@ struct Evaluation {
 }  // namespace
 }  // namespace orv
 
+namespace orv {
+
+CrossoverEvaluationOutcome EvaluateCrossover(const CrossoverParameters& record, int model, int t,
+                                             int periods, int subjects, int** design,
+                                             double proportion, int placebos, double* efficiency,
+                                             int correlationModel, double correlationParameter,
+                                             int factors, const int* levels, double** main,
+                                             double*** pairs) {
+  const bool factorial = record.FactorialTreatments != 0;
+  CXOverDialog work(nullptr);
+  work.m_CrossoverParameters = record;
+  Evaluation evaluation{work.m_CrossoverParameters, model, t, periods, subjects, design,
+                        proportion, placebos, correlationModel, correlationParameter, factors,
+                        levels, {}, {}, {}, {}, {}, {}, {}, {}, false};
+  bool done = false;
+  try {
+    done = evaluation.BuildInverse() && evaluation.Efficiencies(efficiency, main, pairs);
+  } catch (const std::bad_alloc&) {
+    evaluation.outOfMemory = true;
+  }
+  if (done) return CrossoverEvaluationOutcome::kEvaluated;
+
+  // Singular (or out of memory): zeros, and the direct group of the tables.
+  for (int g = 0; g < kCrossoverMaxGroups; ++g) efficiency[g] = 0.0;
+  if (factorial) {
+    for (int f = 0; f < factors; ++f) main[f][0] = 0.0;
+    for (int f = 0; f < factors - 1; ++f)
+      for (int h = 0; h < factors; ++h) pairs[f][h][0] = 0.0;
+  }
+  return evaluation.outOfMemory ? CrossoverEvaluationOutcome::kOutOfMemory
+                                : CrossoverEvaluationOutcome::kSingular;
+}
+
+}  // namespace orv
+
 void CrossoverParameters::EvaluateCrossoverDesign(int model, int t, int periods, int subjects,
                                                   int** design, double proportion, int placebos,
                                                   double* efficiency, int correlationModel,
                                                   double correlationParameter, int factors,
                                                   const int* levels, double** main,
                                                   double*** pairs) const {
-  auto zeroEfficiencies = [efficiency]() {
-    for (int g = 0; g < kCrossoverMaxGroups; ++g) efficiency[g] = 0.0;
-  };
-  const bool factorial = FactorialTreatments != 0;
   if (!orv::CrossoverEvaluationRefusal(model, t, periods, subjects, design, placebos, correlationModel,
-                                       factorial, factors, levels)
+                                       FactorialTreatments != 0, factors, levels)
            .empty()) {
-    zeroEfficiencies();
+    for (int g = 0; g < kCrossoverMaxGroups; ++g) efficiency[g] = 0.0;
     return;
   }
-  CXOverDialog work(nullptr);
-  work.m_CrossoverParameters = *this;
-  orv::Evaluation evaluation{work.m_CrossoverParameters, model, t, periods, subjects, design,
-                             proportion, placebos, correlationModel, correlationParameter, factors,
-                             levels, {}, {}, {}, {}, {}, {}, {}, {}};
-  if (evaluation.BuildInverse() && evaluation.Efficiencies(efficiency, main, pairs)) return;
-
-  // Singular (or out of memory): zeros, and the direct group of the tables.
-  zeroEfficiencies();
-  if (!factorial) return;
-  for (int f = 0; f < factors; ++f) main[f][0] = 0.0;
-  for (int f = 0; f < factors - 1; ++f)
-    for (int h = 0; h < factors; ++h) pairs[f][h][0] = 0.0;
+  orv::EvaluateCrossover(*this, model, t, periods, subjects, design, proportion, placebos, efficiency,
+                         correlationModel, correlationParameter, factors, levels, main, pairs);
 }

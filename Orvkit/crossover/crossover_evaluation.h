@@ -13,11 +13,31 @@ namespace orv {
 // outside its tables), or an empty text when they are fine: a model outside
 // 0..8, a correlation model outside 0..3, t outside 1..50, fewer than 2
 // periods or no subject, placebos outside 0..t-1 under model 5, factorial
-// levels (F 1..100) that TreatmentFactorRefusal refuses, a design value
-// outside 0..t-1. The texts name the record's fields and count from 1.
+// levels (F 1..100) that TreatmentFactorRefusal refuses, work tables past
+// the memory cap (CrossoverMemoryRefusal), a design value outside 0..t-1.
+// The texts name the record's fields and count from 1.
 std::string CrossoverEvaluationRefusal(int model, int t, int periods, int subjects, int** design,
                                        int placebos, int correlationModel, bool factorial,
                                        int factors, const int* levels);
+
+// "Not enough memory to run this design" when the work tables of the request
+// (CrossoverWorkBytes) pass kCrossoverWorkCap; empty when they fit. Searches
+// and evaluations both refuse by it.
+std::string CrossoverMemoryRefusal(int model, int t, int placebos, int periods, int subjects,
+                                   int correlationModel);
+
+// What an evaluation came to.
+enum class CrossoverEvaluationOutcome { kEvaluated, kSingular, kOutOfMemory };
+
+// EvaluateCrossoverDesign of the record, telling a singular design (zeros)
+// from a failed work allocation (zeros too, but no evaluation). The
+// arguments must pass CrossoverEvaluationRefusal.
+CrossoverEvaluationOutcome EvaluateCrossover(const CrossoverParameters& record, int model, int t,
+                                             int periods, int subjects, int** design,
+                                             double proportion, int placebos, double* efficiency,
+                                             int correlationModel, double correlationParameter,
+                                             int factors, const int* levels, double** main,
+                                             double*** pairs);
 
 // Factor levels below 1, or whose product is not t; empty when they are fine.
 std::string TreatmentFactorRefusal(int t, int factors, const int* levels);

@@ -209,6 +209,51 @@ TEST(EvaluateCrossoverDesign, RefusesArgumentsOutsideItsTablesWithNothingRead) {
             0);
 }
 
+// Work tables past the memory cap are refused before anything is allocated,
+// and a work table that cannot be allocated is "Not enough memory", never a
+// singular design's zeros.
+TEST(EvaluateCrossoverDesign, WorkTablesThatDoNotFitAreNotEnoughMemory) {
+  const CrossoverParameters record = DefaultRecord();
+  // The sizes of the largest requests measured: a search of 50 treatments in
+  // 10 periods and 500 subjects under the interaction model, an evaluation of
+  // 3 periods and 2,400 subjects.
+  EXPECT_EQ(CrossoverMemoryRefusal(kInteraction, 50, 0, 10, 500, kUncorrelated), "");
+  EXPECT_EQ(CrossoverMemoryRefusal(kAdditive, 3, 0, 3, 2400, kUncorrelated), "");
+  EXPECT_EQ(CrossoverMemoryRefusal(kAdditive, 3, 0, 3, 2400, kExponentialVariance).substr(0, 36),
+            "Not enough memory to run this design");
+
+  Design big(3, 4000);
+  for (int s = 0; s < big.n; ++s)
+    for (int j = 0; j < 3; ++j) big.at(j, s) = (s + j) % 3;
+  double eff[3] = {-1.0, -1.0, -1.0};
+  char reason[100] = "";
+  EXPECT_EQ(Orvane_evaluateCrossover(&record, kAdditive, 3, big.p, big.n, big.cells.data(), 0.0, 0, eff, 0, 0.0,
+                                     1, nullptr, nullptr, nullptr, reason, sizeof reason),
+            0);
+  EXPECT_STREQ(reason, "Not enough memory to run this design (work tables of 1956 MB, at most 1024 MB)");
+  EXPECT_EQ(eff[0], 0.0);
+
+  // Past the check, the allocation itself fails: the 36,000 x 36,000
+  // residual matrix exceeds the library's table cap, so nothing is allocated.
+  Design huge(3, 12000);
+  for (int s = 0; s < huge.n; ++s)
+    for (int j = 0; j < 3; ++j) huge.at(j, s) = (s + j) % 3;
+  double more[3] = {-1.0, -1.0, -1.0};
+  EXPECT_EQ(EvaluateCrossover(record, kAdditive, 3, huge.p, huge.n, huge.rows(), 0.0, 0, more, kUncorrelated, 0.0,
+                              1, nullptr, nullptr, nullptr),
+            CrossoverEvaluationOutcome::kOutOfMemory);
+  EXPECT_EQ(more[0], 0.0);
+  EXPECT_EQ(more[1], 0.0);
+
+  // A singular design stays a singular design: every subject AAA.
+  Design flat(3, 6);
+  double zeros[3] = {-1.0, -1.0, -1.0};
+  EXPECT_EQ(EvaluateCrossover(record, kAdditive, 3, flat.p, flat.n, flat.rows(), 0.0, 0, zeros, kUncorrelated, 0.0,
+                              1, nullptr, nullptr, nullptr),
+            CrossoverEvaluationOutcome::kSingular);
+  EXPECT_EQ(zeros[0], 0.0);
+}
+
 // The 2 x 2 factorial in Williams t = 4: treatments (1,1), (1,2), (2,1), (2,2).
 struct FactorialRun {
   double eff[3] = {-1.0, -1.0, -1.0};

@@ -58,9 +58,11 @@ int Orvane_evaluateCrossover(const CrossoverParameters* record, int model, int t
   // The search's correlation check: an evaluation takes the same errors.
   if (refusal.empty()) refusal = CrossoverCorrelationRefusal(correlationModel, correlationParameter);
   if (!refusal.empty()) return refuse(refusal);
-  record->EvaluateCrossoverDesign(model, t, periods, subjects, rows.data(), proportion, placebos,
-                                  efficiency, correlationModel, correlationParameter, factors,
-                                  levels, mainRows.data(), pairTables.data());
+  const orv::CrossoverEvaluationOutcome outcome = orv::EvaluateCrossover(
+      *record, model, t, periods, subjects, rows.data(), proportion, placebos, efficiency, correlationModel,
+      correlationParameter, factors, levels, mainRows.data(), pairTables.data());
+  if (outcome == orv::CrossoverEvaluationOutcome::kOutOfMemory)
+    return refuse("Not enough memory to run this design");
   return 1;
 }
 

@@ -42,8 +42,9 @@ double Pythag(double a, double b) {
 // entry shifted by sigma = -sign(a[i][i-1]) |row|; the product p = A u / H and
 // K = u'p / 2H give the update A := A - q u' - u q' with q = p - K u. u/H is
 // kept in column i for the accumulation of the transformations that follows.
-void Tridiagonalize(double** a, int n, double* d, double* e) {
+void Tridiagonalize(double** a, int n, double* d, double* e, WorkPoll* poll) {
   for (int i = n; i >= 2; --i) {
+    if (!ChargeWork(poll, 2 * int64_t{i} * i)) return;
     const int last = i - 1;
     double h = 0.0;
     if (last > 1) {
@@ -87,6 +88,7 @@ void Tridiagonalize(double** a, int n, double* d, double* e) {
   e[1] = 0.0;
   // Accumulate the reflections into a, first reflection innermost.
   for (int i = 1; i <= n; ++i) {
+    if (!ChargeWork(poll, 2 * int64_t{i} * i)) return;
     const int last = i - 1;
     if (d[i] != 0.0) {
       for (int j = 1; j <= last; ++j) {
@@ -105,7 +107,7 @@ void Tridiagonalize(double** a, int n, double* d, double* e) {
 // at or after l; while m > l, take the Wilkinson-like shift from the leading
 // 2 x 2 block and chase the bulge from m - 1 up to l with plane rotations,
 // applying each rotation to the columns of z.
-void TridiagonalQL(double* d, double* e, int n, double** z) {
+void TridiagonalQL(double* d, double* e, int n, double** z, WorkPoll* poll) {
   for (int i = 2; i <= n; ++i) e[i - 1] = e[i];
   e[n] = 0.0;
   for (int l = 1; l <= n; ++l) {
@@ -119,6 +121,7 @@ void TridiagonalQL(double* d, double* e, int n, double** z) {
       if (m == l) break;
       if (iterations == 30) std::printf("Too many iterations in tqli\n");
       if (iterations == kQLIterationCap) break;
+      if (!ChargeWork(poll, 4 * int64_t{n} * (m - l))) return;
       ++iterations;
       double g = (d[l + 1] - d[l]) / (2.0 * e[l]);
       double r = Pythag(g, 1.0);
@@ -156,7 +159,7 @@ void TridiagonalQL(double* d, double* e, int n, double** z) {
   }
 }
 
-int EigenPseudoInverse(int n, double** A, int rankWanted, int* rank, bool* outOfMemory) {
+int EigenPseudoInverse(int n, double** A, int rankWanted, int* rank, bool* outOfMemory, WorkPoll* poll) {
   SetOutOfMemory(outOfMemory, false);
   *rank = 0;
   if (n < 1) return rankWanted > 0 ? 1 : 0;
@@ -179,11 +182,14 @@ int EigenPseudoInverse(int n, double** A, int rankWanted, int* rank, bool* outOf
       A[i][j] = 0.0;
     }
   }
-  Tridiagonalize(z.rows(), n, d.data(), e.data());
-  TridiagonalQL(d.data(), e.data(), n, z.rows());
+  Tridiagonalize(z.rows(), n, d.data(), e.data(), poll);
+  if (poll && poll->Stopped()) return 1;
+  TridiagonalQL(d.data(), e.data(), n, z.rows(), poll);
+  if (poll && poll->Stopped()) return 1;
   // A = sum over the eigenvalues above 1e-7 of z_k z_k' / lambda_k.
   for (int k = 1; k <= n; ++k) {
     if (!(d[k] > 1e-7)) continue;
+    if (!ChargeWork(poll, int64_t{n} * n)) return 1;
     *rank += 1;
     const double inverse = 1.0 / d[k];
     for (int i = 0; i < n; ++i) {
@@ -195,10 +201,10 @@ int EigenPseudoInverse(int n, double** A, int rankWanted, int* rank, bool* outOf
   return *rank < rankWanted ? 1 : 0;
 }
 
-int InvertInformationMatrix(int q, double** A, double** P, int route, bool* outOfMemory) {
+int InvertInformationMatrix(int q, double** A, double** P, int route, bool* outOfMemory, WorkPoll* poll) {
   if (route == 0) return ProjectorInverse(q, A, P, outOfMemory);
   int rank = 0;
-  return EigenPseudoInverse(q, A, 99, &rank, outOfMemory);
+  return EigenPseudoInverse(q, A, 99, &rank, outOfMemory, poll);
 }
 
 }  // namespace orv

@@ -84,6 +84,13 @@ CrossoverModelShape ShapeOfModel(int model, int t, int placebos) {
   return shape;
 }
 
+double CrossoverWorkBytes(const CrossoverModelShape& shape, int periods, int subjects, bool correlated) {
+  const double n = double(periods) * subjects, m = double(periods) + subjects;
+  const double q = shape.parameters, cells = shape.cells;
+  const double doubles = n * n * (correlated ? 3.0 : 1.0) + m * m + 2.0 * n * m + n * (cells + q) + 5.0 * q * q;
+  return 8.0 * doubles + 4.0 * 2.0 * n;
+}
+
 CrossoverModelSettings SettingsOfModel(int model, int t, int placebos, bool factorial,
                                        int placeboCarryover) {
   CrossoverModelSettings s;

@@ -43,6 +43,18 @@ struct CrossoverModelShape {
 // 64 bits; a shape beyond an int has parameters or cells -1.
 CrossoverModelShape ShapeOfModel(int model, int t, int placebos);
 
+// Bytes of the work tables of one search or evaluation of a design of P
+// periods and N subjects under this shape, with n = P N units and
+// m = P + N: the n x n residual matrix and what builds it (the m x m
+// inverse, two n x m products and, with correlated errors, two more n x n
+// tables), the n x Nc and n x q tables of the information matrix and five
+// q x q tables (inverse, its copy, variances, eigenvectors, the ideal
+// design's). Counted in double: n^2 can pass 64 bits.
+double CrossoverWorkBytes(const CrossoverModelShape& shape, int periods, int subjects, bool correlated);
+
+// The work tables of a crossover request stay within 1 GiB.
+constexpr double kCrossoverWorkCap = 1024.0 * 1024.0 * 1024.0;
+
 // The model settings the search writes into CrossoverSettings: effect groups
 // (reduced for factorial treatments under models 2 and 5), parameters and
 // group weights.

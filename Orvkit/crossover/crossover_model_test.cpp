@@ -12,6 +12,7 @@
 #include "crossover/crossover_search.h"
 #include "crossover/crossover_start_design.h"
 #include "crossover/crossover_test_support.h"
+#include "frame/work_poll.h"
 #include "platform/runtime_random.h"
 
 namespace orv {
@@ -181,6 +182,31 @@ TEST(EigenPseudoInverse, RankDeficientMatrix) {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_NEAR(A[i][j], u[i] * u[j] + 0.5 * v[i] * v[j], 1e-15);
   EXPECT_EQ(InvertInformationMatrix(4, A.rows(), nullptr, 1), 1);  // route 1 asks for rank 99
+}
+
+// The poll is asked every few rows of the eigen route: a poll that never
+// stops leaves the inverse bit for bit as without one, one that stops ends
+// the route at its first question.
+TEST(EigenPseudoInverse, AsksItsPollEveryFewRows) {
+  const int n = 60;
+  OwnedRows<double> A, B, C;
+  Allocate(A, n, n);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) A[i][j] = (i == j ? n : 0.0) + 1.0 / (1 + i + j);
+  B = A;
+  C = A;
+  int rank = 0;
+  EXPECT_EQ(EigenPseudoInverse(n, A.rows(), n, &rank), 0);
+  WorkPoll goesOn([] { return true; }, 1000);
+  EXPECT_EQ(EigenPseudoInverse(n, B.rows(), n, &rank, nullptr, &goesOn), 0);
+  EXPECT_TRUE(A == B);
+  EXPECT_GT(goesOn.Polls(), 100);  // about 4 n^3 / 1000 operations
+
+  int questions = 0;
+  WorkPoll stops([&questions] { return ++questions < 3; }, 1000);
+  EXPECT_EQ(EigenPseudoInverse(n, C.rows(), n, &rank, nullptr, &stops), 1);
+  EXPECT_TRUE(stops.Stopped());
+  EXPECT_EQ(questions, 3);
 }
 
 TEST(Pythag, AvoidsOverflowAndHandlesZeros) {

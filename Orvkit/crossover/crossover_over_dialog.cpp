@@ -194,15 +194,27 @@ void CXOverDialog::RunDesign() {
   if (!BuildStart(s)) return finish();
   s.bounds = orv::BalanceBoundsOf(t, P, N, F, s.D.rows());
   m_nQuestionClock = orv::NowSeconds();
-  if (!s.BuildResidual()) throw std::bad_alloc();
+  // The set-up's dense work asks the window every few rows: Stop and the
+  // time limit end it, and the search with it.
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  if (!s.BuildResidual(&poll)) {
+    if (poll.Stopped()) return finish();
+    throw std::bad_alloc();
+  }
   const bool movable = s.AnyMove();
-  const bool deficient = RepairStart(s, movable);
+  const bool deficient = RepairStart(s, movable, poll);
+  // Repairs that ran to the limit without connecting the start are the
+  // request's fault ("Check design parameters"), not the time's.
+  if (deficient && !poll.Stopped()) m_bTimeRanOut = 0;
   m_nEvaluatorSwitch = 0;
   s.state.evaluatorSwitch = 0;
   if (!m_bRunning) return finish();
 
   // The start's value and record, then the descent and the annealing.
-  if (!s.EvaluateStart(deficient)) throw std::bad_alloc();
+  if (!s.EvaluateStart(deficient, &poll)) {
+    if (poll.Stopped()) return finish();
+    throw std::bad_alloc();
+  }
   const int64_t pairs = orv::FreeCellPairs(P, F, N);
   searched_ = true;
   AcceptBestDesign(s);
@@ -239,12 +251,13 @@ bool CXOverDialog::BuildStart(orv::CrossoverSearch& s) {
   return true;
 }
 
-bool CXOverDialog::RepairStart(orv::CrossoverSearch& s, bool movable) {
+bool CXOverDialog::RepairStart(orv::CrossoverSearch& s, bool movable, orv::WorkPoll& poll) {
   bool asked = false;
   bool deficient = true;
   do {
     if (movable) s.RandomSwapInPlace();
-    deficient = s.Deficient();
+    deficient = s.Deficient(&poll);
+    if (poll.Stopped()) break;
     StopAtTimeLimit();
     PumpMessages();
     if (deficient) AskToContinue(kStartQuestion, &asked, false);

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "crossover/crossover_run_dialog.h"
+#include "frame/work_poll.h"
 
 namespace orv {
 class CrossoverSearch;
@@ -49,7 +50,7 @@ class CXOverDialog : public CXRunDialog {
   struct Phase;
   void ShowModel();
   bool BuildStart(orv::CrossoverSearch& s);
-  bool RepairStart(orv::CrossoverSearch& s, bool movable);
+  bool RepairStart(orv::CrossoverSearch& s, bool movable, orv::WorkPoll& poll);
   void CrossoverDescent(orv::CrossoverSearch& s, int64_t pairs, double* maxGain, double* minGain);
   void CrossoverAnnealing(orv::CrossoverSearch& s, double T0, double dmin, int trials, int64_t pairs);
   // Records the current design when it meets both balance bounds.

@@ -153,5 +153,8 @@ int CheckCrossoverParameters(CrossoverParameters& r) {
   if (r.PeriodsOptimization == 1 && r.SubjectsOptimization == 0)
     return Refuse("%s", "Period optimisation can only be done in conjunction with subject optimisation");
   if (!CheckLimits(r)) return 0;
+  const std::string memory = orv::CrossoverMemoryRefusal(r.CarryoverModel, t, r.NumberOfPlacebos, r.NumberOfPeriods,
+                                                         r.NumberOfSubjects, r.CorrelationModel);
+  if (!memory.empty()) return Refuse("%s", memory.c_str());
   return CheckConnectable(r);
 }

@@ -91,7 +91,8 @@ struct CrossoverParameters {
   // instead (null tables are fine otherwise). Arguments that would index
   // outside the tables are refused: nothing is read and efficiency is zeroed
   // (CrossoverEvaluationRefusal says why). A design whose information matrix
-  // is singular, or a failed work allocation, gives zeros.
+  // is singular, or a failed work allocation, gives zeros (orv::EvaluateCrossover
+  // tells them apart).
   void EvaluateCrossoverDesign(int model, int t, int periods, int subjects, int** design,
                                double proportion, int placebos, double* efficiency,
                                int correlationModel, double correlationParameter, int factors,

@@ -118,6 +118,9 @@ TEST(CheckCrossoverParameters, RefusesWhatCannotBeSearchedEachWithItsText) {
       {[](CrossoverParameters& r) { r.NumberOfPeriods = 1; }, "NumberOfPeriods=1 out of range, must be at least 2"},
       {[](CrossoverParameters& r) { r.NumberOfSubjects = 0; }, "NumberOfSubjects=0 out of range, must be at least 1"},
       {[](CrossoverParameters& r) { r.NumberOfSubjects = 2000000000; }, "NumberOfPeriods x NumberOfSubjects=6000000000 is too large"},
+      // 12,000 units: the 12,000 x 12,000 residual matrix alone needs 1.1 GB.
+      {[](CrossoverParameters& r) { r.NumberOfSubjects = 4000; },
+       "Not enough memory to run this design (work tables of 1956 MB, at most 1024 MB)"},
       {[](CrossoverParameters& r) { r.CarryoverModel = 9; }, "CarryoverModel=9 out of range, must be 0 to 8"},
       {[](CrossoverParameters& r) { r.CarryoverModel = -1; }, "CarryoverModel=-1 out of range, must be 0 to 8"},
       {[](CrossoverParameters& r) { r.CorrelationModel = 3; }, "CorrelationModel=3 out of range, must be 0 to 2"},

@@ -96,7 +96,7 @@ bool PrecisionResidual(int n, double** V, double** T, double** C) {
 }
 
 bool BuildResidualMatrix(int p, int n, double rho, double** Q, int correlationModel,
-                         DiagonalSummaries& summaries) {
+                         DiagonalSummaries& summaries, WorkPoll* poll) {
   OwnedRows<double> R, A, Z, V;
   const int m = p + n;
   const int units = p * n;
@@ -124,8 +124,8 @@ bool BuildResidualMatrix(int p, int n, double rho, double** Q, int correlationMo
     for (int s2 = 0; s2 < n; ++s2) A[p + s][p + s2] = shift + (s == s2 ? total : 0.0);
 
   bool outOfMemory = false;
-  GaussJordanInverse(m, A.rows(), &outOfMemory);  // singular flag ignored, see the header
-  if (outOfMemory) return false;
+  GaussJordanInverse(m, A.rows(), &outOfMemory, poll);  // singular flag ignored, see the header
+  if (outOfMemory || (poll && poll->Stopped())) return false;
   for (int a = 0; a < m; ++a)
     for (int b = 0; b < m; ++b) A[a][b] += ((a < p) == (b < p)) ? -shift : shift;
 

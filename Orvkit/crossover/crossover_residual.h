@@ -17,6 +17,8 @@
 // purpose: under CorrelationModel 1 every row of R sums to 0, A is singular,
 // and the partly reduced matrix still holds the generalised inverse in the
 // block that Q uses.
+#include "frame/work_poll.h"
+
 namespace orv {
 
 // R by the correlation model (p x p, overwritten).
@@ -31,9 +33,10 @@ struct DiagonalSummaries {
 };
 
 // Q (N x N, N = p n, allocated by the caller) and the summaries of R. False
-// when a work table cannot be allocated (Q is then incomplete).
+// when a work table cannot be allocated or the poll stopped the work
+// (poll->Stopped() tells; Q is then incomplete).
 bool BuildResidualMatrix(int p, int n, double rho, double** Q, int correlationModel,
-                         DiagonalSummaries& summaries);
+                         DiagonalSummaries& summaries, WorkPoll* poll = nullptr);
 
 // Dense products on row-pointer matrices; zero entries of the sparse factor
 // (A, V) are skipped, so indicator and block-diagonal factors cost little.

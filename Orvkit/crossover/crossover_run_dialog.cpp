@@ -32,6 +32,7 @@ CXRunDialog::CXRunDialog(void* parent)
       m_fTimeLimit(0.0),
       m_bOptimumFound(0),
       m_bDesignFound(0),
+      m_bTimeRanOut(0),
       m_bRunning(0),
       m_nQuestionClock(0),
       m_nStartTime(0),
@@ -70,6 +71,7 @@ int CXRunDialog::OnInitDialog() {
     for (auto& cell : row) cell[0] = '\0';
   m_nProgressLines = 0;
   m_bDesignFound = 0;
+  m_bTimeRanOut = 0;
   m_bOptimumFound = 0;
   m_nStartTime = orv::NowSeconds();
   orv::RunWindowSearch(*this);
@@ -106,6 +108,7 @@ long CXRunDialog::ElapsedSeconds() const { return orv::ElapsedSeconds(m_nStartTi
 
 bool CXRunDialog::StopAtTimeLimit() {
   if (m_RunOptions.bInteractiveMode != 0 || !(ElapsedSeconds() > 60.0 * m_fTimeLimit)) return false;
+  if (!m_bDesignFound) m_bTimeRanOut = 1;
   StopSearch();
   return true;
 }

@@ -61,7 +61,8 @@ class CXRunDialog : public CGhostDialog {
   // Seconds since m_nStartTime.
   long ElapsedSeconds() const;
   // Stops the search once more than 60 m_fTimeLimit seconds have passed in a
-  // run that is not interactive; true when it did.
+  // run that is not interactive; true when it did. Before a recorded design
+  // it also sets m_bTimeRanOut (the caller then names the reason).
   bool StopAtTimeLimit();
 
   // Empties the model table and the efficiency line.
@@ -99,6 +100,7 @@ class CXRunDialog : public CGhostDialog {
   double m_fTimeLimit;            // minutes
   int m_bOptimumFound;
   int m_bDesignFound;
+  int m_bTimeRanOut;              // the time limit stopped the search before it recorded a design
   int m_bRunning;
   int m_nQuestionClock;           // seconds when the difficulty clock last started
   int m_nStartTime;               // seconds when the search started

@@ -176,9 +176,9 @@ bool CrossoverSearch::Start(const CrossoverSearchSetup& s) {
   return true;
 }
 
-bool CrossoverSearch::BuildResidual() {
+bool CrossoverSearch::BuildResidual(WorkPoll* poll) {
   return BuildResidualMatrix(setup.periods, setup.subjects, setup.correlationParameter, Q.rows(),
-                             setup.correlationModel, R);
+                             setup.correlationModel, R, poll);
 }
 
 void CrossoverSearch::CountDesign() {
@@ -210,14 +210,14 @@ void CrossoverSearch::RandomSwapInPlace() {
   CountSwap(m);
 }
 
-bool CrossoverSearch::Deficient() {
+bool CrossoverSearch::Deficient(WorkPoll* poll) {
   if (!BuildInformationMatrix(model, index, setup.t, setup.periods, setup.subjects, D.rows(), E.rows(),
                               Q.rows(), B.rows(), H.rows()))
     throw std::bad_alloc();
   bool outOfMemory = false;
   int rank = 0;
-  const int deficient =
-      EigenPseudoInverse(model.shape.parameters, H.rows(), model.shape.requiredRank, &rank, &outOfMemory);
+  const int deficient = EigenPseudoInverse(model.shape.parameters, H.rows(), model.shape.requiredRank, &rank,
+                                           &outOfMemory, poll);
   if (outOfMemory) throw std::bad_alloc();
   return deficient != 0;
 }
@@ -249,7 +249,7 @@ bool CrossoverSearch::ValueOfInverse(double* value, double* eff, FactorialTables
   return true;
 }
 
-bool CrossoverSearch::EvaluateStart(bool deficient) {
+bool CrossoverSearch::EvaluateStart(bool deficient, WorkPoll* poll) {
   std::fill_n(efficiencies, kCrossoverMaxGroups, 0.0);
   if (deficient) {
     V = Z = subjectSquares = periodSquares = 0.0;
@@ -267,6 +267,7 @@ bool CrossoverSearch::EvaluateStart(bool deficient) {
   in.factors = setup.factors;
   in.levels = setup.levels;
   in.placeboCarryover = setup.placeboCarryover;
+  in.poll = poll;
   if (!SetUpIdealValues(in, ideal) || !ValueOfInverse(&V, efficiencies, factorialValues)) return false;
   subjectSquares =
       setup.subjectBalance ? SquaredCountSum(setup.t, setup.subjects, subjectCounts.rows()) : 0.0;

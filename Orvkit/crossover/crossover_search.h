@@ -129,21 +129,23 @@ class CrossoverSearch {
   // matrices zeroed). False when memory runs out or a size does not fit.
   bool Start(const CrossoverSearchSetup& setup);
   // The residual matrix Q of the correlation model (after the start design
-  // is in D). False when memory runs out.
-  bool BuildResidual();
+  // is in D). False when memory runs out or the poll stopped the work.
+  bool BuildResidual(WorkPoll* poll = nullptr);
 
   // Counts of D from scratch.
   void CountDesign();
   // A random swap written straight into D, with the counts (the repair).
   void RandomSwapInPlace();
   // H := the pseudo-inverse of the information matrix of D (E and B rebuilt
-  // with it); true while its rank is below the model's required rank.
-  bool Deficient();
+  // with it); true while its rank is below the model's required rank, and
+  // when the poll stopped the inverse (H is then no inverse).
+  bool Deficient(WorkPoll* poll = nullptr);
 
   // The ideal values, then V, E and the balance sums of the current design
   // and Z. A deficient design (no moves possible) gets V = 0 and both sums
-  // 0 instead. False when memory runs out.
-  bool EvaluateStart(bool deficient);
+  // 0 instead. False when memory runs out or the poll stopped the ideal
+  // design's inverse.
+  bool EvaluateStart(bool deficient, WorkPoll* poll = nullptr);
 
   // One evaluated step: the next move, its trial design in D, E, B and H,
   // and *value := -Z' of the trial. kInvalid when the evaluator found the

@@ -23,7 +23,7 @@ std::vector<int> TreatmentLevels(int t, int nFactors, const int levels[]) {
 }
 
 bool FactorialEffects::SetUp(const DesignParameters& p, const FactorialShape& shape,
-                             bool withProjectors) {
+                             bool withProjectors, WorkPoll* poll) {
   shape_ = shape;
   f_ = p.NumberOfFactors;
   E_ = SetEffectLabels(f_);
@@ -90,8 +90,7 @@ bool FactorialEffects::SetUp(const DesignParameters& p, const FactorialShape& sh
     projectors_.emplace_back(shape.v, shape.v);
     pointers_.push_back(projectors_.back().rows());
   }
-  FactorialEffectProjectors(E_ - f_, shape.v, f_, L_.data(), pointers_.data());
-  return true;
+  return FactorialEffectProjectors(E_ - f_, shape.v, f_, L_.data(), pointers_.data(), poll);
 }
 
 double FactorialEffects::Score(double** M, int r, double* eff) {

@@ -29,6 +29,7 @@
 
 #include "frame/design_parameters.h"
 #include "frame/row_tables.h"
+#include "frame/work_poll.h"
 
 namespace orv {
 
@@ -59,8 +60,10 @@ class FactorialEffects {
   // bounds in FactorialUpperBounds of g_DesignResults and their weighted sum,
   // the interaction bounds (kept for WriteResults) and (withProjectors) the
   // projectors. False when the projectors would not
-  // fit the library's table cap (nothing is allocated then).
-  bool SetUp(const DesignParameters& p, const FactorialShape& shape, bool withProjectors = true);
+  // fit the library's table cap (nothing is allocated then), or when the
+  // poll stopped their building (poll->Stopped() then).
+  bool SetUp(const DesignParameters& p, const FactorialShape& shape, bool withProjectors = true,
+             WorkPoll* poll = nullptr);
 
   void SetMean(EfficiencyMean mean) { mean_ = mean; }
 

@@ -109,8 +109,11 @@ void CFactorialRunDialog::RunDesign() {
 
 bool CFactorialRunDialog::SetUpEffects(orv::FactorialEffects& effects,
                                        const orv::FactorialShape& shape) {
-  if (!effects.SetUp(m_DesignParameters, shape)) {
-    ReportOutOfMemory();
+  // The projectors of a large design take seconds: Stop and the time limit
+  // end their building.
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  if (!effects.SetUp(m_DesignParameters, shape, true, &poll)) {
+    if (!poll.Stopped()) ReportOutOfMemory();
     return false;
   }
   return true;
@@ -119,13 +122,13 @@ bool CFactorialRunDialog::SetUpEffects(orv::FactorialEffects& effects,
 bool CFactorialRunDialog::InvertConnectedStart(orv::ConnectableFactorialMoves& moves, int v,
                                                double** M, bool askToContinue) {
   moves.BuildInformation(M);
-  const bool singular = orv::GaussJordanInverse(*this, v, M) != 0;
+  const bool singular = orv::InformationInverse(*this, v, M) != 0;
   if (!m_bRunning) return false;
   return !singular || orv::ConnectByRandomMoves(
                           *this, [&moves] { return moves.RandomInterchange(); },
                           [&] {
                             moves.BuildInformation(M);
-                            return orv::GaussJordanInverse(*this, v, M) == 0;
+                            return orv::InformationInverse(*this, v, M) == 0;
                           },
                           askToContinue);
 }

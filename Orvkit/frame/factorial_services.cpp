@@ -1,6 +1,8 @@
 #include "frame/factorial_services.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace orv {
@@ -44,20 +46,37 @@ void Normalise(Vector& c) {
   }
 }
 
-void FillProjector(int v, const std::vector<Vector>& contrasts, double** P) {
-  for (int i = 0; i < v; ++i) {
-    for (int j = 0; j < v; ++j) {
-      double sum = 0.0;
-      for (const Vector& c : contrasts) sum += c[i] * c[j];
-      P[i][j] = sum;
+// P = sum of c c' over the contrasts, each entry summed from 0.0 in contrast
+// order. The upper triangle is built a band of columns at a time, every row
+// adding c[i] times the band of each contrast in turn, so the bands stay in
+// the cache and the sums of a row run side by side; the lower triangle is
+// its mirror (c[j] c[i] = c[i] c[j]). False once the poll stopped.
+bool FillProjector(int v, const std::vector<Vector>& contrasts, double** P, WorkPoll* poll) {
+  constexpr int kBand = 256;
+  const int64_t n = static_cast<int64_t>(contrasts.size());
+  for (int from = 0; from < v; from += kBand) {
+    const int to = std::min(v, from + kBand);
+    for (int i = 0; i < to; ++i) {
+      double* row = P[i];
+      const int first = std::max(i, from);
+      for (int j = first; j < to; ++j) row[j] = 0.0;
+      for (const Vector& c : contrasts) {
+        const double ci = c[i];
+        const double* cj = c.data();
+        for (int j = first; j < to; ++j) row[j] += ci * cj[j];
+      }
+      if (!ChargeWork(poll, n * (to - first))) return false;
     }
   }
+  for (int i = 0; i < v; ++i)
+    for (int j = i + 1; j < v; ++j) P[j][i] = P[i][j];
+  return true;
 }
 
 }  // namespace
 
-void FactorialEffectProjectors(int nInteractions, int v, int nFactors,
-                               const int cnt[], double*** P) {
+bool FactorialEffectProjectors(int nInteractions, int v, int nFactors,
+                               const int cnt[], double*** P, WorkPoll* poll) {
   std::vector<std::vector<Vector>> mains(nFactors);
   int block = v;
   for (int f = 0; f < nFactors; ++f) {
@@ -78,13 +97,14 @@ void FactorialEffectProjectors(int nInteractions, int v, int nFactors,
         }
       }
       for (Vector& c : products) Normalise(c);
-      FillProjector(v, products, P[e]);
+      if (!FillProjector(v, products, P[e], poll)) return false;
     }
   }
   for (int f = 0; f < nFactors; ++f) {
     for (Vector& c : mains[f]) Normalise(c);
-    FillProjector(v, mains[f], P[f]);
+    if (!FillProjector(v, mains[f], P[f], poll)) return false;
   }
+  return true;
 }
 
 void EffectEfficiencies(int nEffects, double*** P, int v, int c, double** M,

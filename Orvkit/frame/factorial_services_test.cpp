@@ -72,6 +72,51 @@ TEST(FactorialEffectProjectors, ProjectorsAreOrthogonalIdempotentWithRankLevelsL
   }
 }
 
+// Projectors of more treatments than one band of columns (256): exactly
+// symmetric, P 1 = 0, trace the number of contrasts, P (P x) = P x; a poll
+// asked every few rows, which ends the building once it stops.
+TEST(FactorialEffectProjectors, ProjectorsAcrossColumnBandsAndTheirPoll) {
+  const int F = 3, v = 600;
+  const int cnt[] = {5, 10, 12, 4 * 9 + 1, 4 * 11 + 1, 9 * 11 + 1};
+  const int nEffects = 6;
+  Projectors P(nEffects, v);
+  WorkPoll goesOn([] { return true; }, 100000);
+  ASSERT_TRUE(FactorialEffectProjectors(nEffects - F, v, F, cnt, P.pointers.data(), &goesOn));
+  EXPECT_GT(goesOn.Polls(), 10);
+  std::vector<double> x(v), Px(v, 0.0), PPx(v, 0.0);
+  for (int i = 0; i < v; ++i) x[i] = std::sin(1.0 + i);
+  for (int e = 0; e < nEffects; ++e) {
+    SCOPED_TRACE(e);
+    DoubleTable& Pe = P.tables[e];
+    double trace = 0.0;
+    for (int i = 0; i < v; ++i) {
+      trace += Pe[i][i];
+      double rowSum = 0.0;
+      for (int j = 0; j < v; ++j) {
+        ASSERT_EQ(Pe[i][j], Pe[j][i]);
+        rowSum += Pe[i][j];
+      }
+      ASSERT_NEAR(rowSum, 0.0, 1e-10);
+    }
+    EXPECT_NEAR(trace, cnt[e] - 1, 1e-10);
+    for (int i = 0; i < v; ++i) {
+      Px[i] = 0.0;
+      for (int j = 0; j < v; ++j) Px[i] += Pe[i][j] * x[j];
+    }
+    for (int i = 0; i < v; ++i) {
+      PPx[i] = 0.0;
+      for (int j = 0; j < v; ++j) PPx[i] += Pe[i][j] * Px[j];
+    }
+    for (int i = 0; i < v; ++i) ASSERT_NEAR(PPx[i], Px[i], 1e-10) << i;
+  }
+
+  int questions = 0;
+  WorkPoll stops([&questions] { return ++questions < 2; }, 100000);
+  EXPECT_FALSE(FactorialEffectProjectors(nEffects - F, v, F, cnt, P.pointers.data(), &stops));
+  EXPECT_TRUE(stops.Stopped());
+  EXPECT_EQ(questions, 2);
+}
+
 TEST(FactorialEffectProjectors, TwoFactorsSumToCentringMatrix) {
   const int cnt[] = {3, 4, 7};  // 3 x 4 levels and their interaction
   const int v = 12;

@@ -88,6 +88,13 @@ void CRESCONTROWCOLRunDialog::RunDesign() {
     StopSearch();
     return;
   }
+  // The design, its group layouts and counts: a few ints per plot beside
+  // the stratum tables.
+  constexpr int kSearchPlotInts = 6;
+  if (!orv::StratumTablesFit(sizes.v, sizes.k, sizes.s, sizes.r, kSearchPlotInts)) {
+    ReportOutOfMemory();
+    return;
+  }
   try {
     orv::ResolvableRowColumnSearch search(sizes, groups);
     const bool copied = sizes.withinColumn;
@@ -177,7 +184,8 @@ void CRESCONTROWCOLRunDialog::GenerateDesign(bool copied, orv::ResolvableRowColu
       return;
     }
   }
-  search.BuildStrata();
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  if (!search.BuildStrata(&poll)) return;
   if (search.AtBounds()) AcceptBestDesign(run);
   if (m_bOptimumFound) return;
   // Within columns of one plot there is nothing to exchange.
@@ -212,14 +220,14 @@ void CRESCONTROWCOLRunDialog::AcceptBestDesign(Run& run) {
   const double nestedValue = search.NestedCriterion();
   orv::RowColumnRecord& best = run.best;
   const bool nestedTie = best.NestedTie(nested, nestedValue);
-  double** M = search.Strata().M.rows();
-  const int rows = z.k * z.r, all = (z.k + z.s) * z.r;
-  double E0 = 0.0;
-  orv::ExactStratumEfficiency(z.v, z.k, z.s, z.r, M, &E0, 1.0, 1.0, 0, all);
-  if (!best.Candidate(E0, nestedTie)) return;
-  double E1 = 0.0, E2 = 0.0;
-  orv::ExactStratumEfficiency(z.v, z.k, z.s, z.r, M, &E2, 1.0, 0.0, 0, rows);
-  orv::ExactStratumEfficiency(z.v, z.k, z.s, z.r, M, &E1, 0.0, 1.0, rows, all);
+  // A sweep of a large design takes long: Stop and the time limit end it,
+  // and the design is then not recorded.
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  const double E0 = search.Efficiency(1.0, 1.0, &poll);
+  if (poll.Stopped() || !best.Candidate(E0, nestedTie)) return;
+  const double E2 = search.Efficiency(1.0, 0.0, &poll);
+  const double E1 = search.Efficiency(0.0, 1.0, &poll);
+  if (poll.Stopped()) return;
   const double W = z.WRC * E0 + z.WC * E1 + z.WR * E2;
   if (!best.Take(E0, W, nested, nestedValue, nestedTie)) return;
   g_DesignResults.EfficiencyFactors[0] = E0;

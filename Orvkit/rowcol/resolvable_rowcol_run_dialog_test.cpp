@@ -180,6 +180,19 @@ TEST_F(ResolvableRowColumnRunTest, RecordsSoundDesignsWithoutGroups) {
   EXPECT_GT(g_DesignResults.EfficiencyFactors[0], 0.49);
 }
 
+// Tables past the cap are refused before anything is allocated: 100
+// replicates of 2 x 650 would need 8 GB of cross tables; 100 replicates of
+// 2 x 50 take the treatment form and run.
+TEST_F(ResolvableRowColumnRunTest, TablesPastTheCapAreNotEnoughMemory) {
+  CRESCONTROWCOLRunDialog w;
+  Run(w, orv::designtest::ResolvableRowColumnRequest(1300, 2, 650, 100));
+  EXPECT_EQ(w.m_bOutOfMemory, 1);
+  EXPECT_EQ(w.m_bDesignFound, 0);
+  EXPECT_FALSE(orv::StratumTablesFit(1300, 2, 650, 100, 6));
+  EXPECT_TRUE(orv::StratumTablesFit(100, 2, 50, 100, 6));
+  EXPECT_TRUE(orv::StratumTablesFit(4000, 40, 100, 20, 6));
+}
+
 // Balanced lattice squares reach the row-column bound: the search stops
 // with "Optimum".
 TEST_F(ResolvableRowColumnRunTest, LatticeSquaresReachTheirBound) {

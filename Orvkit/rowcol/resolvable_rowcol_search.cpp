@@ -40,13 +40,16 @@ bool ResolvableRowColumnSearch::BuildGroups() {
   return true;
 }
 
-void ResolvableRowColumnSearch::BuildStrata() {
+bool ResolvableRowColumnSearch::BuildStrata(WorkPoll* poll) {
   const int v = z_.v, k = z_.k, s = z_.s, r = z_.r;
   StratumTables& t = strata_;
   BuildPositionIndex(r, k, s, design_.planes(), t.index.planes());
-  BuildCrossTables(v, k, s, r, t.pairs, t.index.planes(), t.RR.planes(), t.CR.planes(), t.RC.planes(), t.CC.planes());
+  if (!BuildCrossTables(v, k, s, r, t.pairs, t.index.planes(), t.RR.planes(), t.CR.planes(), t.RC.planes(),
+                        t.CC.planes(), poll))
+    return false;
   ComputeStratumCriteria(v, k, s, r, t.pairs, t.RR.planes(), t.CR.planes(), t.RC.planes(), t.CC.planes(), c_);
-  BuildStratumMatrix(k, s, r, t.M.rows(), t.RR.planes(), t.CR.planes(), t.RC.planes(), t.CC.planes());
+  BuildStratumMatrix(k, s, r, t.Matrix(), t.RR.planes(), t.CR.planes(), t.RC.planes(), t.CC.planes());
+  return true;
 }
 
 bool ResolvableRowColumnSearch::AtBounds() const {
@@ -140,7 +143,7 @@ void ResolvableRowColumnSearch::ApplyGroups() {
 void ResolvableRowColumnSearch::Apply() {
   StratumTables& t = strata_;
   UpdateStratumTables(z_.k, z_.s, z_.r, move_.i, t1_, t2_, t.index.planes(), t.RR.planes(), t.CR.planes(),
-                      t.RC.planes(), t.CC.planes(), t.M.rows());
+                      t.RC.planes(), t.CC.planes(), t.Matrix());
   for (int j = 0; j < 3; ++j) c_[j] = next_[j];
   ApplyGroups();
 }

@@ -64,8 +64,9 @@ class ResolvableRowColumnSearch : public LatinizeSubject {
   // The group layouts, counts, criteria and bounds of the current design;
   // false when the stacks do not fit the replicates.
   bool BuildGroups();
-  // The stratum tables and criteria of the current design.
-  void BuildStrata();
+  // The stratum tables and criteria of the current design; false once the
+  // poll stopped their building.
+  bool BuildStrata(WorkPoll* poll = nullptr);
 
   double ColumnCriterion() const { return C_; }
   double RowCriterion() const { return R_; }
@@ -77,7 +78,13 @@ class ResolvableRowColumnSearch : public LatinizeSubject {
   const double* Criteria() const { return c_; }
   double Objective() const { return StrataTerm(c_) + GroupTerms(C_, R_, N_); }
   // [0] row-column, [1] columns, [2] rows.
-  void Efficiencies(double out[3]) { ExactStratumEfficiencies(z_.v, z_.k, z_.s, z_.r, strata_.M.rows(), out); }
+  void Efficiencies(double out[3]) {
+    ExactStratumEfficiencies(strata_, z_.v, z_.k, z_.s, z_.r, design_.planes(), out);
+  }
+  // One stratum's (a, b as for `StratumEfficiency`); 0.0 when the poll stopped.
+  double Efficiency(double a, double b, WorkPoll* poll = nullptr) {
+    return StratumEfficiency(strata_, z_.v, z_.k, z_.s, z_.r, design_.planes(), a, b, poll);
+  }
 
   // The walks: where each descent starts, and the coldest level's reset.
   void StartWalk() { move_ = RowColumnWalkStart(); }

@@ -73,7 +73,7 @@ void ExpectEqualsRebuilt(ResolvableRowColumnSearch& search, const Case& c) {
       for (int t = 0; t < z.v; ++t) ASSERT_EQ(search.RowCounts()[h][g][t], fresh.RowCounts()[h][g][t]);
   orv::StratumTables& s = search.Strata();
   orv::StratumTables& f = fresh.Strata();
-  const int n = (z.k + z.s) * z.r;
+  const int n = s.M.rowCount();
   for (int x = 0; x < n; ++x)
     for (int y = x; y < n; ++y) ASSERT_NEAR(s.M[x][y], f.M[x][y], 1e-12);
   for (int t = 0; t < z.v; ++t)

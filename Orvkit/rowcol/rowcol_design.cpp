@@ -1,8 +1,10 @@
 #include "rowcol/rowcol_design.h"
 
+
 #include "frame/matrix_services.h"
 #include "frame/row_tables.h"
 #include "platform/runtime_random.h"
+#include "rowcol/inverse_trace.h"
 
 namespace orv {
 
@@ -126,7 +128,7 @@ void ApplyInterchange(int r1, int c1, int t1, int r2, int c2, int t2, int g1, in
 }
 
 void RowColumnStratumEfficiency(int v, int p, int c, int r, double dRow, double dColumn,
-                                int** N_R, int** N_C, double* result) {
+                                int** N_R, int** N_C, double* result, WorkPoll* poll) {
   OwnedRows<double> M(v, v);
   const double shift = dRow * dColumn * r / v + 1.0;
   for (int x = 0; x < v; ++x)
@@ -135,7 +137,7 @@ void RowColumnStratumEfficiency(int v, int p, int c, int r, double dRow, double 
                 dColumn * N_C[x][y] / p + shift;
     }
   double trace = 0.0;
-  *result = SweptTrace(v, M.rows(), &trace) ? (v - 1) / (r * (trace - 1.0 / v)) : 0.0;
+  *result = InverseTrace(v, M.rows(), &trace, poll) ? (v - 1) / (r * (trace - 1.0 / v)) : 0.0;
 }
 
 namespace {

@@ -14,6 +14,8 @@
 // efficiency) and records by the exact efficiency factors.
 #include <cstdint>
 
+#include "frame/work_poll.h"
+
 namespace orv {
 
 // N = n (n - 1) / 2 plot pairs of n = p c plots, in 64 bits.
@@ -44,12 +46,12 @@ void ApplyInterchange(int r1, int c1, int t1, int r2, int c2, int t2, int g1, in
 
 // Average efficiency factor of one stratum: with
 //   M = r I - dRow N_R / c - dColumn N_C / p + dRow dColumn r J / v + J,
-// the information matrix plus J, swept on every pivot,
+// the information matrix plus J (its inverse's trace by InverseTrace),
 //   E = (v - 1) / (r (tr M^-1 - 1 / v)),
-// 0 when a pivot is singular. Row-column dRow = dColumn = 1, columns
-// dRow = 0, rows dColumn = 0.
+// 0 when M is singular or the poll stopped the work (poll->Stopped() then).
+// Row-column dRow = dColumn = 1, columns dRow = 0, rows dColumn = 0.
 void RowColumnStratumEfficiency(int v, int p, int c, int r, double dRow, double dColumn,
-                                int** N_R, int** N_C, double* result);
+                                int** N_R, int** N_C, double* result, WorkPoll* poll = nullptr);
 
 // True when the move can exchange two different treatments: within one
 // column (withinColumn) or anywhere in the layout.

@@ -114,9 +114,13 @@ void CNONRESTR2ROWCOLRunDialog::AcceptBestDesign(Run& run, double value) {
   const bool nested = s.Nested();
   const double nestedValue = s.NestedValue();
   const bool nestedTie = best.NestedTie(nested, nestedValue);
-  const double eRC = s.Efficiency(0);
-  if (best.Candidate(eRC, nestedTie)) {
-    const double eC = s.Efficiency(1), eR = s.Efficiency(2);
+  // The sweeps of a large design take long: Stop and the time limit end
+  // them, and the design is then not recorded.
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  const double eRC = s.Efficiency(0, &poll);
+  if (!poll.Stopped() && best.Candidate(eRC, nestedTie)) {
+    const double eC = s.Efficiency(1, &poll), eR = s.Efficiency(2, &poll);
+    if (poll.Stopped()) return;
     const double* w = orv::RowColumnSearch::kWeights;
     const double W = w[1] * eC + w[0] * eRC + w[2] * eR;
     if (best.Take(eRC, W, nested, nestedValue, nestedTie)) {

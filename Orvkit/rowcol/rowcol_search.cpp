@@ -96,11 +96,11 @@ bool RowColumnSearch::CanMove() const {
   return HasExchangeablePair(p_, c_, layout_.rows(), withinColumn_);
 }
 
-double RowColumnSearch::Efficiency(int stratum) const {
+double RowColumnSearch::Efficiency(int stratum, WorkPoll* poll) const {
   static const double kRow[3] = {1.0, 0.0, 1.0}, kColumn[3] = {1.0, 1.0, 0.0};
   double e = 0.0;
   RowColumnStratumEfficiency(v_, p_, c_, r_, kRow[stratum], kColumn[stratum], N_R_.rows(),
-                             N_C_.rows(), &e);
+                             N_C_.rows(), &e, poll);
   return e;
 }
 

@@ -50,7 +50,7 @@ class RowColumnSearch {
   bool CanMove() const;
 
   // Efficiency factor of one stratum: 0 row-column, 1 columns, 2 rows.
-  double Efficiency(int stratum) const;
+  double Efficiency(int stratum, WorkPoll* poll = nullptr) const;
 
   int** Layout() const { return layout_.rows(); }
   int** RowConcurrences() const { return N_R_.rows(); }

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "frame/matrix_services.h"
+#include "frame/output_design.h"
+#include "rowcol/inverse_trace.h"
 
 namespace orv {
 
@@ -79,14 +83,32 @@ double SquaresChange(const PairCells& c) {
 
 }  // namespace
 
+bool TreatmentFormIsSmaller(int v, int k, int s, int r) {
+  return 2 * static_cast<int64_t>(v) < (static_cast<int64_t>(k) + s) * r;
+}
+
+bool StratumTablesFit(int v, int k, int s, int r, int plotInts) {
+  const uint64_t lines = static_cast<uint64_t>(k) + s, plots = static_cast<uint64_t>(v) * r;
+  const uint64_t pairs = static_cast<uint64_t>(r) * (r - 1) / 2;
+  const uint64_t m = lines * r;
+  const uint64_t doubles = TreatmentFormIsSmaller(v, k, s, r) ? static_cast<uint64_t>(v) * v : 2 * m * m;
+  const uint64_t ints = 2 * plots + pairs * lines * lines + plots * plotInts;
+  return SearchTablesFit(doubles, ints);
+}
+
 StratumTables::StratumTables(int v, int k, int s, int r)
     : pairs(r * (r - 1) / 2),
+      treatmentForm(TreatmentFormIsSmaller(v, k, s, r)),
       index(v, r, 2),
       RR(pairs, k, k),
       CR(pairs, s, k),
       RC(pairs, k, s),
-      CC(pairs, s, s),
-      M((k + s) * r, (k + s) * r) {}
+      CC(pairs, s, s) {
+  if (treatmentForm)
+    C.Resize(v, v);
+  else
+    M.Resize((k + s) * r, (k + s) * r);
+}
 
 void BuildPositionIndex(int r, int k, int s, int*** design, int*** index) {
   for (int i = 0; i < r; ++i)
@@ -98,22 +120,22 @@ void BuildPositionIndex(int r, int k, int s, int*** design, int*** index) {
       }
 }
 
-void BuildCrossTables(int v, int k, int s, int r, int P, int*** index, int*** RR, int*** CR,
-                      int*** RC, int*** CC) {
-  for (int p = 0; p < P; ++p) {
-    for (int a = 0; a < k; ++a) {
-      for (int b = 0; b < k; ++b) RR[p][a][b] = 0;
-      for (int d = 0; d < s; ++d) RC[p][a][d] = 0;
-    }
-    for (int c = 0; c < s; ++c) {
-      for (int b = 0; b < k; ++b) CR[p][c][b] = 0;
-      for (int d = 0; d < s; ++d) CC[p][c][d] = 0;
-    }
-  }
-  for (int t = 0; t < v; ++t)
-    for (int i = 1; i < r; ++i)
-      for (int j = 0; j < i; ++j) {
-        const int p = ReplicatePairNumber(j, i);
+bool BuildCrossTables(int v, int k, int s, int r, int /*P*/, int*** index, int*** RR, int*** CR,
+                      int*** RC, int*** CC, WorkPoll* poll) {
+  // Pair after pair, so the four small tables of a pair stay in the cache.
+  const int64_t pairWork = 4 * static_cast<int64_t>(v) + (static_cast<int64_t>(k) + s) * (k + s);
+  for (int i = 1; i < r; ++i)
+    for (int j = 0; j < i; ++j) {
+      const int p = ReplicatePairNumber(j, i);
+      for (int a = 0; a < k; ++a) {
+        for (int b = 0; b < k; ++b) RR[p][a][b] = 0;
+        for (int d = 0; d < s; ++d) RC[p][a][d] = 0;
+      }
+      for (int c = 0; c < s; ++c) {
+        for (int b = 0; b < k; ++b) CR[p][c][b] = 0;
+        for (int d = 0; d < s; ++d) CC[p][c][d] = 0;
+      }
+      for (int t = 0; t < v; ++t) {
         const int a = index[t][j][0], c = index[t][j][1];
         const int b = index[t][i][0], d = index[t][i][1];
         ++RR[p][a][b];
@@ -121,6 +143,9 @@ void BuildCrossTables(int v, int k, int s, int r, int P, int*** index, int*** RR
         ++RC[p][a][d];
         ++CC[p][c][d];
       }
+      if (!ChargeWork(poll, pairWork)) return false;
+    }
+  return true;
 }
 
 void ComputeStratumCriteria(int v, int k, int s, int r, int P, int*** RR, int*** CR, int*** RC,
@@ -164,6 +189,7 @@ void UpdateStratumTables(int k, int s, int r, int i, int t1, int t2, int*** inde
       --c.at(c.u2, c.w2);
       ++c.at(c.u2, c.w1);
       ++c.at(c.u1, c.w2);
+      if (!M) continue;
       for (int u : {c.u1, c.u2})
         for (int w : {c.w1, c.w2}) {
           const int x = c.iLower ? u : w, y = c.iLower ? w : u;
@@ -179,6 +205,7 @@ void UpdateStratumTables(int k, int s, int r, int i, int t1, int t2, int*** inde
 
 void BuildStratumMatrix(int k, int s, int r, double** M, int*** RR, int*** CR, int*** RC,
                         int*** CC) {
+  if (!M) return;
   const int kr = k * r;
   const double q = 1.0 / std::sqrt(static_cast<double>(k) * s);
   for (int i = 0; i < r; ++i) {
@@ -210,13 +237,13 @@ void BuildStratumMatrix(int k, int s, int r, double** M, int*** RR, int*** CR, i
 }
 
 void ExactStratumEfficiency(int v, int k, int s, int r, double** M, double* result, double a,
-                            double b, int from, int to) {
+                            double b, int from, int to, WorkPoll* poll) {
   const int m = to - from;
   OwnedRows<double> work(m, m);
   for (int x = 0; x < m; ++x)
     for (int y = x; y < m; ++y) work[x][y] = M[from + x][from + y];
   double tr = 0.0;
-  if (!SweptTrace(m, work.rows(), &tr)) {
+  if (!InverseTrace(m, work.rows(), &tr, poll)) {
     *result = 0.0;
     return;
   }
@@ -227,11 +254,59 @@ void ExactStratumEfficiency(int v, int k, int s, int r, double** M, double* resu
   }
 }
 
-void ExactStratumEfficiencies(int v, int k, int s, int r, double** M, double out[3]) {
-  const int kr = k * r, all = (k + s) * r;
-  ExactStratumEfficiency(v, k, s, r, M, &out[0], 1.0, 1.0, 0, all);
-  ExactStratumEfficiency(v, k, s, r, M, &out[1], 0.0, 1.0, kr, all);
-  ExactStratumEfficiency(v, k, s, r, M, &out[2], 1.0, 0.0, 0, kr);
+void TreatmentStratumEfficiency(int v, int k, int s, int r, int*** design, double** W,
+                                double* result, double a, double b, WorkPoll* poll) {
+  const double fill = (a != 0.0 && b != 0.0 ? 2.0 : 1.0) * r / v;
+  for (int x = 0; x < v; ++x) {
+    for (int y = x; y < v; ++y) W[x][y] = fill;
+    W[x][x] += r;
+  }
+  // Every pair of plots in one line, each unordered pair once.
+  auto line = [W](const int* plots, int n, double share) {
+    for (int p = 0; p < n; ++p) {
+      const int x = plots[p];
+      for (int q = 0; q < n; ++q) {
+        const int y = plots[q];
+        if (x <= y) W[x][y] -= share;
+      }
+    }
+  };
+  for (int i = 0; i < r; ++i) {
+    if (a != 0.0)
+      for (int row = 0; row < k; ++row) line(design[i][row], s, 1.0 / s);
+    if (b != 0.0) {
+      std::vector<int> column(static_cast<size_t>(k));
+      for (int d = 0; d < s; ++d) {
+        for (int row = 0; row < k; ++row) column[row] = design[i][row][d];
+        line(column.data(), k, 1.0 / k);
+      }
+    }
+  }
+  double tr = 0.0;
+  if (!InverseTrace(v, W, &tr, poll)) {
+    *result = 0.0;
+    return;
+  }
+  *result = (v - 1) / (r * tr - 1.0);
+}
+
+double StratumEfficiency(StratumTables& t, int v, int k, int s, int r, int*** design, double a,
+                         double b, WorkPoll* poll) {
+  double e = 0.0;
+  if (t.treatmentForm) {
+    TreatmentStratumEfficiency(v, k, s, r, design, t.C.rows(), &e, a, b, poll);
+  } else {
+    const int kr = k * r, all = (k + s) * r;
+    ExactStratumEfficiency(v, k, s, r, t.M.rows(), &e, a, b, a != 0.0 ? 0 : kr, b != 0.0 ? all : kr, poll);
+  }
+  return e;
+}
+
+void ExactStratumEfficiencies(StratumTables& t, int v, int k, int s, int r, int*** design,
+                              double out[3]) {
+  out[0] = StratumEfficiency(t, v, k, s, r, design, 1.0, 1.0);
+  out[1] = StratumEfficiency(t, v, k, s, r, design, 0.0, 1.0);
+  out[2] = StratumEfficiency(t, v, k, s, r, design, 1.0, 0.0);
 }
 
 }  // namespace orv

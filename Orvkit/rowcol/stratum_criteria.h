@@ -32,6 +32,11 @@
 // them. Its blocks give the three strata: rows [0, k r), columns
 // [k r, (k + s) r), row-column the whole matrix.
 //
+// With many replicates M outgrows the treatments ((k + s) r > 2 v, as with
+// 100 replicates of 2 rows): the tables then hold no M, and the exact
+// efficiency factors come from the v x v treatment information matrices
+// instead (`TreatmentStratumEfficiency`).
+//
 // Typical use by a search:
 //   StratumTables t(v, k, s, r);
 //   BuildPositionIndex(r, k, s, design, t.index.get());
@@ -39,30 +44,48 @@
 //   ComputeStratumCriteria(...);  BuildStratumMatrix(k, s, r, t.M.get(), ...);
 //   per proposed exchange: StratumCriteriaChange(...)      O(r)
 //   per accepted exchange: UpdateStratumTables(...)        O(r)
-//   per recorded design:   ExactStratumEfficiencies(...)   three sweeps
+//   per recorded design:   StratumEfficiency(t, ...)      one sweep per stratum
 #include "frame/row_tables.h"
+#include "frame/work_poll.h"
 
 namespace orv {
 
 inline int ReplicatePairNumber(int j, int i) { return i * (i - 1) / 2 + j; }
 
-// The index, cross tables and stratum matrix of one design, owned together.
+// True when the v x v treatment form of the exact efficiency factors is the
+// smaller: 2 v < (k + s) r.
+bool TreatmentFormIsSmaller(int v, int k, int s, int r);
+
+// Whether the tables of one design (index, cross tables, M or C, and the
+// sweep's copy of M), with `plotInts` further ints per plot of the search's
+// own, fit under the library's cap of a search's tables; checked before
+// they are allocated. 100 replicates of 2 x 650 would otherwise ask for 8 GB.
+bool StratumTablesFit(int v, int k, int s, int r, int plotInts);
+
+// The index, cross tables and the working matrix of the exact efficiency
+// factors of one design, owned together: M, or in the treatment form a
+// v x v work table C (and no M).
 struct StratumTables {
   StratumTables(int v, int k, int s, int r);
 
   int pairs;                      // P = r (r - 1) / 2
+  bool treatmentForm;
   OwnedCube<int> index;    // [t][i] = {row, column} of t in replicate i
   OwnedCube<int> RR, CR, RC, CC;
-  OwnedRows<double> M;
+  OwnedRows<double> M;     // empty in the treatment form
+  OwnedRows<double> C;     // empty otherwise
+  // M's rows, or null in the treatment form (the builders then skip M).
+  double** Matrix() { return treatmentForm ? nullptr : M.rows(); }
 };
 
 // index[design[i][a][d]][i] := (a, d) for every replicate, row and column.
 void BuildPositionIndex(int r, int k, int s, int*** design, int*** index);
 
 // Clears the four tables of every pair, then counts every treatment once per
-// pair of replicates.
-void BuildCrossTables(int v, int k, int s, int r, int P, int*** index, int*** RR,
-                      int*** CR, int*** RC, int*** CC);
+// pair of replicates; false, with the tables incomplete, once the poll has
+// stopped.
+bool BuildCrossTables(int v, int k, int s, int r, int P, int*** index, int*** RR,
+                      int*** CR, int*** RC, int*** CC, WorkPoll* poll = nullptr);
 
 // The three criteria from scratch.
 void ComputeStratumCriteria(int v, int k, int s, int r, int P, int*** RR, int*** CR,
@@ -79,23 +102,44 @@ void StratumCriteriaChange(int v, int r, int k, int s, int i, int t1, int t2,
                            const double in[3], double out[3]);
 
 // Makes that exchange in the cross tables, in M (the changed cells' entries
-// rewritten, so M stays what `BuildStratumMatrix` builds) and in the index.
+// rewritten, so M stays what `BuildStratumMatrix` builds; none when M is
+// null) and in the index.
 void UpdateStratumTables(int k, int s, int r, int i, int t1, int t2, int*** index,
                          int*** RR, int*** CR, int*** RC, int*** CC, double** M);
 
-// Fills the upper triangle of M from the cross tables.
+// Fills the upper triangle of M from the cross tables; nothing when M is null.
 void BuildStratumMatrix(int k, int s, int r, double** M, int*** RR, int*** CR, int*** RC,
                         int*** CC);
 
+// Both forms take the trace of an inverse by `InverseTrace`.
+//
 // Average efficiency factor of one stratum, (v - 1) / (r tr C+) with C its
 // treatment information matrix, from the block [from, to) of M: a and b both
 // nonzero select the row-column formula (the whole matrix), otherwise the
-// formula of the rows or the columns alone. A singular block gives 0.0.
+// formula of the rows or the columns alone. A singular block gives 0.0, and
+// so does a sweep that the poll stopped (poll->Stopped() then tells).
 void ExactStratumEfficiency(int v, int k, int s, int r, double** M, double* result,
-                            double a, double b, int from, int to);
+                            double a, double b, int from, int to, WorkPoll* poll = nullptr);
+
+// The same efficiency factor from the v x v treatment information matrix of
+// the design (design[i][a][d] as above), with Lambda_R and Lambda_C the
+// treatment concurrences in rows and in columns (diagonals r):
+//   rows        C = r I - Lambda_R / s
+//   columns     C = r I - Lambda_C / k
+//   row-column  C = r I - Lambda_R / s - Lambda_C / k + (r / v) J
+// C 1 = 0, so with W := C + (r / v) J, tr C+ = tr W^-1 - 1 / r and
+// E = (v - 1) / (r tr W^-1 - 1). W (v x v, upper triangle) is work space.
+// A singular W, or a sweep that the poll stopped, gives 0.0.
+void TreatmentStratumEfficiency(int v, int k, int s, int r, int*** design, double** W,
+                                double* result, double a, double b, WorkPoll* poll = nullptr);
+
+// One stratum (a, b as above) in the form the tables hold.
+double StratumEfficiency(StratumTables& t, int v, int k, int s, int r, int*** design, double a,
+                         double b, WorkPoll* poll = nullptr);
 
 // The three strata in the order of the efficiency factors: [0] row-column,
 // [1] columns, [2] rows.
-void ExactStratumEfficiencies(int v, int k, int s, int r, double** M, double out[3]);
+void ExactStratumEfficiencies(StratumTables& t, int v, int k, int s, int r, int*** design,
+                              double out[3]);
 
 }  // namespace orv

@@ -25,13 +25,13 @@ struct Resolvable {
     BuildPositionIndex(r, k, s, design.planes(), t.index.planes());
     BuildCrossTables(v, k, s, r, t.pairs, t.index.planes(), t.RR.planes(), t.CR.planes(), t.RC.planes(),
                      t.CC.planes());
-    BuildStratumMatrix(k, s, r, t.M.rows(), t.RR.planes(), t.CR.planes(), t.RC.planes(), t.CC.planes());
+    BuildStratumMatrix(k, s, r, t.Matrix(), t.RR.planes(), t.CR.planes(), t.RC.planes(), t.CC.planes());
   }
   void Criteria(double out[3]) {
     ComputeStratumCriteria(v, k, s, r, t.pairs, t.RR.planes(), t.CR.planes(), t.RC.planes(), t.CC.planes(),
                            out);
   }
-  void Efficiencies(double out[3]) { ExactStratumEfficiencies(v, k, s, r, t.M.rows(), out); }
+  void Efficiencies(double out[3]) { ExactStratumEfficiencies(t, v, k, s, r, design.planes(), out); }
 
   // Rows and columns within replicates, as lines for the dense oracle.
   Lines Rows() {
@@ -159,7 +159,7 @@ TEST(StratumCriteria, IncrementalChangesEqualRebuilds) {
                             d.t.CR.planes(), d.t.RC.planes(), d.t.CC.planes(), current, proposed);
       const OwnedCube<int> RR(d.t.RR), CC(d.t.CC);
       UpdateStratumTables(z.k, z.s, z.r, i, t1, t2, d.t.index.planes(), d.t.RR.planes(), d.t.CR.planes(),
-                          d.t.RC.planes(), d.t.CC.planes(), d.t.M.rows());
+                          d.t.RC.planes(), d.t.CC.planes(), d.t.Matrix());
       double recount[3];
       d.Criteria(recount);
       for (int x = 0; x < 3; ++x) ASSERT_EQ(proposed[x], recount[x]) << "move " << move;
@@ -184,23 +184,84 @@ TEST(StratumCriteria, IncrementalChangesEqualRebuilds) {
       ASSERT_TRUE(fresh.t.RR == d.t.RR && fresh.t.CR == d.t.CR && fresh.t.RC == d.t.RC &&
                   fresh.t.CC == d.t.CC)
           << "move " << move;
-      const int m = (z.k + z.s) * z.r;
+      const int m = d.t.M.rowCount();
       for (int x = 0; x < m; ++x)
         for (int y = x; y < m; ++y) ASSERT_EQ(fresh.t.M[x][y], d.t.M[x][y]) << x << "," << y;
     }
   }
 }
 
+// The two forms of the exact efficiency factors agree, whichever the tables
+// would choose: M of the lines within replicates, and the v x v treatment
+// information matrices; and the tables choose the smaller.
+TEST(StratumCriteria, TreatmentFormEqualsStratumMatrix) {
+  std::mt19937 gen(23);
+  struct Size {
+    int k, s, r;
+    bool treatmentForm;
+  };
+  for (Size z : {Size{4, 4, 3, false}, Size{3, 4, 3, false}, Size{2, 5, 6, true}, Size{2, 6, 12, true},
+                 Size{4, 3, 20, true}, Size{3, 3, 3, false}}) {
+    SCOPED_TRACE(std::to_string(z.k) + "," + std::to_string(z.s) + "," + std::to_string(z.r));
+    Resolvable d = RandomDesign(z.k, z.s, z.r, gen);
+    EXPECT_EQ(d.t.treatmentForm, z.treatmentForm);
+    EXPECT_EQ(d.t.M.rowCount(), z.treatmentForm ? 0 : (z.k + z.s) * z.r);
+    const int m = (z.k + z.s) * z.r, kr = z.k * z.r;
+    OwnedRows<double> M(m, m), W(d.v, d.v);
+    BuildStratumMatrix(z.k, z.s, z.r, M.rows(), d.t.RR.planes(), d.t.CR.planes(), d.t.RC.planes(),
+                       d.t.CC.planes());
+    const struct {
+      double a, b;
+      int from, to;
+    } strata[] = {{1.0, 1.0, 0, m}, {0.0, 1.0, kr, m}, {1.0, 0.0, 0, kr}};
+    for (const auto& stratum : strata) {
+      double fromM = 0.0, fromTreatments = 0.0;
+      ExactStratumEfficiency(d.v, z.k, z.s, z.r, M.rows(), &fromM, stratum.a, stratum.b, stratum.from,
+                             stratum.to);
+      TreatmentStratumEfficiency(d.v, z.k, z.s, z.r, d.design.planes(), W.rows(), &fromTreatments,
+                                 stratum.a, stratum.b);
+      EXPECT_GT(fromM, 0.0);
+      EXPECT_NEAR(fromTreatments, fromM, 1e-12) << stratum.a << " " << stratum.b;
+    }
+  }
+}
+
+// Both forms' sweeps ask their poll every few pivots: a poll that stops
+// ends the sweep and the efficiency reads 0, to be dropped by the caller.
+TEST(StratumCriteria, SweepsAskTheirPoll) {
+  std::mt19937 gen(29);
+  for (bool treatmentForm : {false, true}) {
+    SCOPED_TRACE(treatmentForm);
+    Resolvable d = treatmentForm ? RandomDesign(2, 10, 30, gen) : RandomDesign(6, 8, 4, gen);
+    ASSERT_EQ(d.t.treatmentForm, treatmentForm);
+    double e[3];
+    d.Efficiencies(e);
+    WorkPoll goesOn([] { return true; }, 200);
+    EXPECT_EQ(StratumEfficiency(d.t, d.v, d.k, d.s, d.r, d.design.planes(), 1.0, 1.0, &goesOn), e[0]);
+    EXPECT_GT(goesOn.Polls(), 5);
+    int questions = 0;
+    WorkPoll stops([&questions] { return ++questions < 2; }, 200);
+    EXPECT_EQ(StratumEfficiency(d.t, d.v, d.k, d.s, d.r, d.design.planes(), 1.0, 1.0, &stops), 0.0);
+    EXPECT_TRUE(stops.Stopped());
+    EXPECT_EQ(questions, 2);
+  }
+}
+
 // Identical replicates: rows and columns of one replicate always meet, so
 // no stratum separates every contrast; a singular block gives 0.
 TEST(StratumCriteria, SingularBlocksGiveZero) {
-  Resolvable d = FromRows(2, 3, {{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4, 5}});
-  double e[3];
-  d.Efficiencies(e);
-  EXPECT_EQ(e[0], 0.0);
-  EXPECT_EQ(e[1], 0.0);
-  EXPECT_EQ(e[2], 0.0);
-  EXPECT_EQ(designtest::StratumEfficiency(6, 2, d.Rows(), {}), 0.0);
+  // Two replicates (stratum matrix M) and six (the treatment form).
+  for (int r : {2, 6}) {
+    SCOPED_TRACE(r);
+    Resolvable d = FromRows(2, 3, std::vector<std::vector<int>>(r, {0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(d.t.treatmentForm, r == 6);
+    double e[3];
+    d.Efficiencies(e);
+    EXPECT_EQ(e[0], 0.0);
+    EXPECT_EQ(e[1], 0.0);
+    EXPECT_EQ(e[2], 0.0);
+    EXPECT_EQ(designtest::StratumEfficiency(6, r, d.Rows(), {}), 0.0);
+  }
 }
 
 }  // namespace

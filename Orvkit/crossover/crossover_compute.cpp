@@ -56,15 +56,15 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
       found = 0;
       std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", "Not enough memory to run this design");
     }
-  } else if (timeRanOut) {
-    // The set-up (residual matrix, start repair, ideal design) outlasted the limit.
-    MessageBoxOrStderr(nullptr, kNoCrossoverDesignInTime, "No design generated", MB_OK);
-    std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kNoCrossoverDesignInTime);
   } else if (balanceUnmet) {
     // The parameters are valid: the search ran, but no design it reached met
     // the balance bounds.
     std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kNoBalancedDesign);
     MessageBoxOrStderr(nullptr, kNoBalancedDesign, "No design generated", MB_OK);
+  } else if (timeRanOut) {
+    // The set-up (residual matrix, start repair, ideal design) outlasted the limit, so no search ran.
+    MessageBoxOrStderr(nullptr, kNoCrossoverDesignInTime, "No design generated", MB_OK);
+    std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kNoCrossoverDesignInTime);
   } else {
     MessageBoxOrStderr(nullptr, "Check design parameters", "No design generated", MB_OK);
   }

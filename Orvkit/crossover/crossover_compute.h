@@ -26,10 +26,10 @@ constexpr char kNoBalancedDesign[] = "no design met the subject and period balan
 // through the gate, no window opened), "Valid design parameters" after a run
 // that found a design, or the reason when nothing was found (with the box
 // "Check design parameters", caption "No design generated"; results and labels
-// are then left untouched and no report is written): "The time limit ran out
-// before a first design was recorded" when the set-up outlasted the limit,
-// kNoBalancedDesign when the search ran from a connected start but no design
-// met the balance bounds, else the search's own reason, else
+// are then left untouched and no report is written): kNoBalancedDesign when
+// the search ran from a connected start but no design met the balance bounds,
+// "The time limit ran out before a first design was recorded" when the set-up
+// outlasted the limit, else the search's own reason, else
 // kNoCrossoverDesign. options.fTimeStage1 is the search's time limit in minutes.
 int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters parameters,
                            DesignLabels labels, CrossoverResults* results, char* errorText,

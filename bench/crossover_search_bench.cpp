@@ -19,8 +19,8 @@
 #include "crossover/crossover_over_dialog.h"
 #include "crossover/crossover_search.h"
 #include "crossover/crossover_start_design.h"
-#include "frame/message_gate.h"
-#include "frame/shared_globals.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/shared_globals.h"
 #include "platform/progress_view.h"
 #include "platform/runtime_random.h"
 

@@ -16,11 +16,11 @@
 #include "blocks/prep_design.h"
 #include "blocks/prep_run_dialog.h"
 #include "blocks/prep_search.h"
-#include "frame/design_size_rules.h"
-#include "frame/message_gate.h"
-#include "frame/output_design.h"
-#include "frame/parameter_validation.h"
-#include "frame/shared_globals.h"
+#include "frame/request/design_size_rules.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/output_design.h"
+#include "frame/request/parameter_validation.h"
+#include "frame/state/shared_globals.h"
 #include "platform/runtime_random.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "blocks/alpha_test_support.h"
 #include "blocks/block_design_test_support.h"
-#include "frame/row_tables.h"
-#include "frame/upper_bounds.h"
+#include "frame/records/row_tables.h"
+#include "frame/numeric/upper_bounds.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -14,7 +14,7 @@
 // array copied into g_AlphaGeneratingArray ([plot position][replicate]) in
 // one step, only while the window runs, so the array always generates the
 // stored design (the spatial alpha stage starts from it).
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 namespace orv {
 class AlphaSearch;

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "blocks/alpha_spatial_search.h"
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 class CRESALPHASPATIALBLOCKRunDialog : public CRunDialog {
  public:

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "blocks/block_design_test_support.h"
-#include "frame/shared_globals.h"
+#include "frame/state/shared_globals.h"
 
 namespace orv {
 namespace designtest {

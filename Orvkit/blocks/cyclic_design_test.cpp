@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "blocks/block_design_test_support.h"
-#include "frame/interchange_search.h"
+#include "frame/search/interchange_search.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

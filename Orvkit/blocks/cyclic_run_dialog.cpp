@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <functional>
 
-#include "frame/interchange_search.h"
-#include "frame/output_design.h"
-#include "frame/run_window_services.h"
-#include "frame/search_values.h"
-#include "frame/shared_globals.h"
-#include "frame/upper_bounds.h"
+#include "frame/search/interchange_search.h"
+#include "frame/state/output_design.h"
+#include "frame/window/run_window_services.h"
+#include "frame/search/search_values.h"
+#include "frame/state/shared_globals.h"
+#include "frame/numeric/upper_bounds.h"
 #include "platform/fatal_exit.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"

@@ -6,7 +6,7 @@
 // of g_OutputDesign. A design with more plots per block than replicates is
 // searched through its dual (g_DualDesign) and converted back.
 #include "blocks/cyclic_search.h"
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 namespace orv {
 class SearchWindow;

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "blocks/block_services.h"
-#include "frame/row_tables.h"
+#include "frame/records/row_tables.h"
 
 namespace orv {
 

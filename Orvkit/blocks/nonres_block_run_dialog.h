@@ -10,7 +10,7 @@
 // plots of different blocks, each candidate evaluated exactly by a rank-one
 // or rank-two update of (C + J)^-1, and records into replicate 0 of
 // g_OutputDesign.
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 namespace orv {
 class NonResBlockSearch;

@@ -1,8 +1,8 @@
 #include "blocks/nonres_block_search.h"
 
 #include "blocks/block_services.h"
-#include "frame/count_services.h"
-#include "frame/matrix_services.h"
+#include "frame/numeric/count_services.h"
+#include "frame/numeric/matrix_services.h"
 
 namespace orv {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "frame/design_parameters.h"
+#include "frame/records/design_parameters.h"
 
 namespace orv {
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "blocks/cyclic_design.h"
-#include "frame/fourier_services.h"
+#include "frame/numeric/fourier_services.h"
 
 namespace orv {
 

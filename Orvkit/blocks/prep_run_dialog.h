@@ -12,7 +12,7 @@
 //
 // A Stop or the time limit during the start attempts lets them go on until a
 // start design is found; that design is recorded and the stage ends.
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 namespace orv {
 class PrepSearch;

@@ -6,7 +6,7 @@
 
 #include "blocks/block_design_test_support.h"
 #include "blocks/prep_test_support.h"
-#include "frame/interchange_moves_conformance.h"
+#include "frame/search/interchange_moves_conformance.h"
 
 namespace orv {
 namespace {

@@ -5,7 +5,7 @@
 // then keeps the inverse of the block information matrix (size b r) and
 // evaluates every interchange by a rank-two update. With TwoStage its design
 // starts the resolvable row-column stage.
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 namespace orv {
 class ResolvableSearch;

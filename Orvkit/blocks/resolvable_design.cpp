@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "frame/count_services.h"
+#include "frame/numeric/count_services.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/output_design.h"
-#include "frame/search_values.h"
+#include "frame/state/output_design.h"
+#include "frame/search/search_values.h"
 #include "platform/message_box.h"
-#include "frame/shared_globals.h"
+#include "frame/state/shared_globals.h"
 
 namespace orv {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <utility>
 
-#include "frame/count_services.h"
-#include "frame/matrix_services.h"
+#include "frame/numeric/count_services.h"
+#include "frame/numeric/matrix_services.h"
 
 namespace orv {
 

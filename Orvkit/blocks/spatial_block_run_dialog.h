@@ -6,7 +6,7 @@
 // changing what any block contains. Its efficiency factor goes to
 // EfficiencyFactors[1] and its bound to UpperBounds[1].
 #include "blocks/spatial_block_search.h"
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 class CRESSPATIALBLOCKRunDialog : public CRunDialog {
  public:

@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "crossover/crossover_over_dialog.h"
-#include "frame/message_gate.h"
-#include "frame/shared_globals.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/shared_globals.h"
 #include "platform/module_state.h"
 #include "platform/runtime_random.h"
 

@@ -9,9 +9,9 @@
 #include "crossover/crossover_model.h"
 #include "crossover/crossover_search.h"
 #include "crossover/crossover_start_design.h"
-#include "frame/interchange_search.h"
-#include "frame/run_window_services.h"
-#include "frame/shared_globals.h"
+#include "frame/search/interchange_search.h"
+#include "frame/window/run_window_services.h"
+#include "frame/state/shared_globals.h"
 #include "platform/clock.h"
 #include "platform/runtime_random.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "crossover/crossover_tables.h"
-#include "frame/output_design.h"
-#include "frame/run_window_services.h"
-#include "frame/window_events.h"
+#include "frame/state/output_design.h"
+#include "frame/window/run_window_services.h"
+#include "frame/window/window_events.h"
 #include "platform/clock.h"
 #include "platform/fatal_exit.h"
 

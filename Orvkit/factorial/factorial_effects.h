@@ -27,8 +27,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/design_parameters.h"
-#include "frame/row_tables.h"
+#include "frame/records/design_parameters.h"
+#include "frame/records/row_tables.h"
 
 namespace orv {
 

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 namespace orv {
 class FactorialEffects;

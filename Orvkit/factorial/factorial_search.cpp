@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "frame/matrix_services.h"
-#include "frame/output_design.h"
-#include "frame/shared_globals.h"
-#include "frame/run_dialog.h"
-#include "frame/search_values.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/state/output_design.h"
+#include "frame/state/shared_globals.h"
+#include "frame/window/run_dialog.h"
+#include "frame/search/search_values.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 
 #include "blocks/block_services.h"
 #include "blocks/nonres_block_design.h"
-#include "frame/count_services.h"
+#include "frame/numeric/count_services.h"
 
 namespace orv {
 namespace {

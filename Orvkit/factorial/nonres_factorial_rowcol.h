@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "factorial/factorial_search.h"
-#include "frame/row_tables.h"
+#include "frame/records/row_tables.h"
 #include "rowcol/rowcol_design.h"
 
 namespace orv {

@@ -10,9 +10,9 @@
 
 #include "blocks/block_design_test_support.h"
 #include "factorial/factorial_search_test_support.h"
-#include "frame/count_services.h"
-#include "frame/interchange_moves_conformance.h"
-#include "frame/interchange_search.h"
+#include "frame/numeric/count_services.h"
+#include "frame/search/interchange_moves_conformance.h"
+#include "frame/search/interchange_search.h"
 #include "platform/runtime_random.h"
 #include "rowcol/rowcol_design.h"
 

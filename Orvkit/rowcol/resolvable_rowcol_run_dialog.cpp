@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <new>
 
-#include "frame/design_results.h"
-#include "frame/output_design.h"
-#include "frame/run_window_services.h"
-#include "frame/search_values.h"
-#include "frame/shared_globals.h"
-#include "frame/spatial_record_step.h"
-#include "frame/upper_bounds.h"
+#include "frame/records/design_results.h"
+#include "frame/state/output_design.h"
+#include "frame/window/run_window_services.h"
+#include "frame/search/search_values.h"
+#include "frame/state/shared_globals.h"
+#include "frame/window/spatial_record_step.h"
+#include "frame/numeric/upper_bounds.h"
 #include "platform/message_box.h"
 #include "platform/runtime_random.h"
 #include "rowcol/rowcol_record.h"

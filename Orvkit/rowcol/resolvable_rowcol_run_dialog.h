@@ -19,7 +19,7 @@
 // row strata.
 #include <string>
 
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 #include "rowcol/resolvable_rowcol_search.h"
 
 namespace orv {

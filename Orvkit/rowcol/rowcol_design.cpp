@@ -1,7 +1,7 @@
 #include "rowcol/rowcol_design.h"
 
-#include "frame/matrix_services.h"
-#include "frame/row_tables.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/records/row_tables.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -1,6 +1,6 @@
 #include "rowcol/rowcol_record.h"
 
-#include "frame/shared_globals.h"
+#include "frame/state/shared_globals.h"
 
 namespace orv {
 

@@ -4,9 +4,9 @@
 // design the new record. E is the row-column efficiency factor, W the
 // efficiency weighted over the strata; nested groups add a criterion to
 // minimise, which has no bound.
-#include "frame/run_dialog.h"
-#include "frame/run_window_services.h"
-#include "frame/upper_bounds.h"
+#include "frame/window/run_dialog.h"
+#include "frame/window/run_window_services.h"
+#include "frame/numeric/upper_bounds.h"
 
 namespace orv {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "frame/count_services.h"
+#include "frame/numeric/count_services.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

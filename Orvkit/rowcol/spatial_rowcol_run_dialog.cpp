@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "frame/output_design.h"
-#include "frame/run_window_services.h"
-#include "frame/search_values.h"
-#include "frame/shared_globals.h"
-#include "frame/spatial_record_step.h"
+#include "frame/state/output_design.h"
+#include "frame/window/run_window_services.h"
+#include "frame/search/search_values.h"
+#include "frame/state/shared_globals.h"
+#include "frame/window/spatial_record_step.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
 

@@ -6,7 +6,7 @@
 // keeps its treatments and the row-column stage's efficiencies and stratum
 // criteria stay as they were. Its efficiency factor goes to
 // EfficiencyFactors[3] and its bound to UpperBounds[3].
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 #include "rowcol/spatial_rowcol_search.h"
 
 class CRESSPATIALROWCOLRunDialog : public CRunDialog {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "frame/matrix_services.h"
+#include "frame/numeric/matrix_services.h"
 
 namespace orv {
 

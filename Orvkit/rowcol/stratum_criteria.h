@@ -40,7 +40,7 @@
 //   per proposed exchange: StratumCriteriaChange(...)      O(r)
 //   per accepted exchange: UpdateStratumTables(...)        O(r)
 //   per recorded design:   ExactStratumEfficiencies(...)   three sweeps
-#include "frame/row_tables.h"
+#include "frame/records/row_tables.h"
 
 namespace orv {
 

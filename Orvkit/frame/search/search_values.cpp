@@ -1,0 +1,74 @@
+#include "frame/search/search_values.h"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+
+namespace orv {
+
+namespace {
+
+constexpr int kUncapped = std::numeric_limits<int>::max();
+constexpr auto kEach = FallbackRule::kEachWhenUnset;
+
+const SearchValues kValues[] = {
+    // P    descent length             restart fallbacks                                  T0 rule       p      L+1    caps
+    {0.7, DescentLength::kAllMoves,    true,  FallbackRule::kBothWhenSmallestUnset, 0.01, 10.0, 10.0, 200.0, 1e-9, false, kUncapped, kUncapped},
+    {0.8, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
+    {0.8, DescentLength::kCappedMoves, true,  kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
+    {0.8, DescentLength::kCappedMoves, true,  kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
+    {0.7, DescentLength::kPasses,      false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-14, false, kUncapped, kUncapped},
+    {0.7, DescentLength::kAllMoves,    false, kEach, 0.0001, 2.0,  10.0, 0.0, 1e-7, true, 100000, 10000},
+    {0.8, DescentLength::kCappedMoves, true,  kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
+    {0.8, DescentLength::kAllMoves,    true,  kEach, 0.0001, 2.0,  10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
+    {0.7, DescentLength::kCappedMoves, true,  FallbackRule::kRaiseSmallest, 0.0001, 1.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
+    {0.8, DescentLength::kCappedMoves, true,  kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
+    {0.8, DescentLength::kPasses,      false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-9, false, kUncapped, kUncapped},
+    {0.8, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
+    {0.8, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
+    {0.8, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-7, true, kUncapped, kUncapped},
+    {0.9, DescentLength::kCappedMoves, false, kEach, 0.0001, 10.0, 10.0, 0.0, 1e-9, true, kUncapped, kUncapped},
+    {0.8, DescentLength::kAllMoves,    true,  kEach, 0.0001, 2.0,  1.0,  0.0, 1e-7, true, 100000, 10000},
+};
+// One row per SearchKind, in its order.
+static_assert(std::size(kValues) == kSearchKindCount, "kValues needs a row for every SearchKind");
+
+}  // namespace
+
+const SearchValues& ValuesOf(SearchKind kind) { return kValues[static_cast<int>(kind)]; }
+
+DescentOptions DescentOptionsFor(SearchKind kind, int64_t N) {
+  const SearchValues& values = ValuesOf(kind);
+  DescentOptions options;
+  switch (values.length) {
+    case DescentLength::kCappedMoves:
+      options.steps = std::min<int64_t>(N, 10000);
+      break;
+    case DescentLength::kAllMoves:
+      options.steps = N;
+      break;
+    case DescentLength::kPasses:
+      options.steps = std::numeric_limits<int64_t>::max();
+      break;
+  }
+  options.restarted = values.restarted;
+  options.fallbackRule = values.fallbackRule;
+  options.fallbackSmallest = values.fallbackSmallest;
+  options.fallbackLargest = values.fallbackLargest;
+  return options;
+}
+
+AnnealingOptions AnnealingOptionsFor(SearchKind kind, const DescentResult& descent,
+                                     int64_t N) {
+  const SearchValues& values = ValuesOf(kind);
+  AnnealingOptions options;
+  options.T0 = std::max(values.T0Factor * descent.largest, values.T0Floor);
+  options.dmin = descent.smallest;
+  options.p = values.p;
+  options.trials = AnnealingTrialCount(values.P, N, values.trialCap);
+  options.coldestTrials = static_cast<int>(std::clamp<int64_t>(N, 1, values.coldestCap));
+  options.extraTrial = values.extraTrial;
+  return options;
+}
+
+}  // namespace orv

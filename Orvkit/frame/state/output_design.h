@@ -1,0 +1,38 @@
+#pragma once
+// The shared output design g_OutputDesign ([replicate][row][column] of
+// treatment numbers) and the alpha generating array g_AlphaGeneratingArray.
+// The storage remembers its own shape, so releasing it never depends on the
+// parameters of whoever releases it.
+#include <cstddef>
+#include <cstdint>
+
+#include "frame/records/design_parameters.h"
+
+// Refuses tables beyond this many ints (a request this large cannot be searched).
+constexpr uint64_t kMaxTableInts = uint64_t(1) << 28;
+
+// True when count elements of elementSize bytes stay within the library's cap.
+bool AllocationFits(uint64_t count, size_t elementSize);
+
+// The shape stage 1 gives the shared tables, and the globals it sets.
+struct OutputDesignLayout {
+  int replicates = 0;      // arrays of g_OutputDesign (locations for a partially replicated design)
+  int rows = 0;            // k
+  int columns = 0;         // b (v'/k for blocks of two sizes)
+  bool alphaArray = false; // g_AlphaGeneratingArray is k rows of `replicates` entries
+  int plotsPerReplicate = 0;
+  int unequalBlocks = 0;
+};
+
+// Normalises the stage's copy of the parameters as stage 1 does and returns
+// the shape of its tables.
+OutputDesignLayout PlanOutputDesign(DesignParameters& p);
+
+// Replaces the shared tables by zero-filled ones of the given shape; the
+// generating array only when alphaArray. False (and no tables) when a
+// dimension is negative, the size is over the cap, or memory runs out.
+bool AllocateOutputDesignTables(int replicates, int rows, int columns, bool alphaArray);
+// Releases both tables (nothing when none is held) and nulls the globals.
+void ReleaseOutputDesignTables();
+// The shape of the tables held now (all zero when none).
+OutputDesignLayout HeldOutputDesignShape();

@@ -4,6 +4,7 @@
 // errors and messages through GetCommon.
 #include <cstdint>
 
+#include "frame/records/plot_label_table.h"
 #include "frame/records/qel_enums.h"
 #include "platform/export.h"
 
@@ -45,8 +46,6 @@ class ORV_EXPORT IUserEnv {
 
 class IDesignInfo;
 
-// The plot-label table [randomisation][replicate][row or position][column or block].
-using PlotLabelTable = char*****;
 // Rows of the concurrence table [2][200] and of the treatment randomisation [100][500].
 using ConcurrenceRows = int (*)[200];
 using ConstConcurrenceRows = const int (*)[200];

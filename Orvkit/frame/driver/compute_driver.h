@@ -7,6 +7,7 @@
 
 #include "frame/records/design_parameters.h"
 #include "frame/records/design_results.h"
+#include "frame/output/design_output_writer.h"
 #include "frame/api/qel_core.h"
 #include "frame/api/qel_interfaces.h"
 #include "frame/records/run_options.h"
@@ -51,31 +52,9 @@ void DeriveLongRowGroups(int numberOfLongColumnGroups, const int* longColumnGrou
                          int replicates, int& numberOfLongRowGroups,
                          int (&longRowGroupSizes)[kLongRowTableSize]);
 
-// The plot-label table of the design object, filled by the writer.
-using PlotLabelTable = QEL::PlotLabelTable;
-
-// Writes a found design's listing and design log (and fills the plot labels)
-// from the shared output design. Tests replace it.
-class DesignOutputWriter {
- public:
-  virtual ~DesignOutputWriter() = default;
-  // False, with the reason, when the output could not be written. A writer
-  // that sees a host's interrupt pending stops, writes nothing and returns
-  // false, leaving the interrupt pending for the driver. std::bad_alloc
-  // passes through.
-  virtual bool Write(const DesignParameters& parameters, PlotLabelTable labels,
-                     std::string& failureText) const = 0;
-};
-
-// The writer the driver uses: the library's unless replaced (null restores it).
-const DesignOutputWriter& CurrentDesignOutputWriter();
-void SetDesignOutputWriter(const DesignOutputWriter* writer);
-
 // Texts of the driver.
 constexpr char kValidDesign[] = "Valid design";
 constexpr char kNoDesignGenerated[] = "No design generated...Check design parameters\n";
-constexpr char kWritingInterrupted[] =
-    "Interrupted while the design was being written: nothing was written";
 
 // Outcomes of ComputeDesign besides 1 and 0.
 constexpr int kComputeOutOfMemory = -1;  // an allocation failed in a stage or the writer

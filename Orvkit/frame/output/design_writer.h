@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/driver/compute_driver.h"
+#include "frame/output/design_output_writer.h"
 #include "frame/records/design_parameters.h"
 #include "frame/records/design_table.h"
 

@@ -42,7 +42,8 @@ using StageMaker = std::function<std::unique_ptr<CRunDialog>(void* parent)>;
 class StageFactory {
  public:
   StageFactory() = default;
-  // A factory holding every stage the library has built.
+  // A factory holding every stage the library has built (registered in
+  // frame/driver/stage_registrations.cpp, above the families).
   static StageFactory WithLibraryStages();
 
   void Register(StageKind kind, StageMaker maker);

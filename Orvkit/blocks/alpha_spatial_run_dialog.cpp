@@ -1,7 +1,7 @@
 #include "blocks/alpha_spatial_run_dialog.h"
 
 #include "frame/state/output_design.h"
-#include "frame/request/request_file.h"
+#include "platform/atomic_file_writer.h"
 #include "frame/window/run_window_services.h"
 #include "frame/search/search_values.h"
 #include "frame/state/shared_globals.h"

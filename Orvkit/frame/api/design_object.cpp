@@ -7,6 +7,7 @@
 #include "frame/driver/compute_driver.h"
 #include "frame/state/message_gate.h"
 #include "frame/request/request_file.h"
+#include "platform/atomic_file_writer.h"
 #include "frame/state/rolling_log.h"
 #include "frame/state/shared_globals.h"
 #include "platform/module_state.h"

@@ -1,4 +1,5 @@
 #include "frame/request/request_file.h"
+#include "platform/atomic_file_writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

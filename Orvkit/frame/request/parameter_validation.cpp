@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "blocks/prep_design.h"
+#include "frame/records/prep_sizes.h"
 #include "frame/api/design_info.h"
 #include "frame/request/design_size_rules.h"
 #include "frame/state/rolling_log.h"

@@ -25,7 +25,7 @@
 #include "blocks/resolvable_block_run_dialog.h"
 #include "blocks/spatial_block_run_dialog.h"
 #include "frame/window/spatial_record_step.h"
-#include "frame/window/spatial_run_test_support.h"
+#include "blocks/spatial_run_test_support.h"
 #include "platform/runtime_random.h"
 #include "resolvable_peer_bench.h"
 #include "rowcol/resolvable_rowcol_run_dialog.h"

@@ -18,7 +18,7 @@
 #include "frame/state/message_gate.h"
 #include "frame/state/output_design.h"
 #include "frame/state/shared_globals.h"
-#include "frame/window/spatial_run_test_support.h"
+#include "blocks/spatial_run_test_support.h"
 #include "frame/numeric/spatial_test_support.h"
 #include "platform/runtime_random.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frame/state/shared_globals.h"
-#include "frame/window/spatial_run_test_support.h"
+#include "blocks/spatial_run_test_support.h"
 #include "frame/numeric/spatial_test_support.h"
 #include "platform/runtime_random.h"
 #include "rowcol/resolvable_rowcol_run_dialog.h"

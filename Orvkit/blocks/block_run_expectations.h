@@ -4,7 +4,7 @@
 // the results recomputed from the design, never above its bound.
 #include <gtest/gtest.h>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "frame/state/shared_globals.h"
 
 namespace orv {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "frame/records/design_results.h"
 #include "frame/state/message_gate.h"
 #include "frame/window/hidden_run_test.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <tuple>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "frame/search/interchange_search.h"
 #include "platform/runtime_random.h"
 

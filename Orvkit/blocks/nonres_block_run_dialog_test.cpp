@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "blocks/block_run_expectations.h"
 #include "blocks/block_run_test_support.h"
 #include "blocks/nonres_block_run_test_support.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "blocks/prep_design.h"
 #include "blocks/prep_search.h"
 #include "blocks/prep_test_support.h"

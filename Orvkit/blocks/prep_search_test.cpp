@@ -4,7 +4,7 @@
 
 #include <tuple>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "blocks/prep_test_support.h"
 #include "frame/search/interchange_moves_conformance.h"
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "frame/numeric/count_services.h"
 #include "frame/search/interchange_search.h"
 #include "frame/numeric/matrix_services.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "frame/state/message_gate.h"
 #include "frame/window/hidden_run_test.h"
 #include "frame/state/output_design.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "frame/records/force_general_search.h"
 #include "frame/records/test_tables.h"
 #include "frame/numeric/upper_bounds.h"

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "factorial/factorial_search_test_support.h"
 #include "frame/numeric/count_services.h"
 #include "frame/search/interchange_moves_conformance.h"

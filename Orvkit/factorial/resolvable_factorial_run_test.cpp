@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "factorial/factorial_effects.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "factorial/factorial_run_test_support.h"

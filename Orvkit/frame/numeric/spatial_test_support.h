@@ -5,7 +5,7 @@
 // independent of the searches' (C + J)^-1.
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "frame/records/row_tables.h"
 #include "frame/numeric/spatial_services.h"
 #include "platform/runtime_random.h"

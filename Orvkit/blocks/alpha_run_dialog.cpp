@@ -17,6 +17,7 @@
 #include "platform/message_box.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
+#include "frame/search/search_tolerance.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ void CRESALPHABLOCKRunDialog::Search(Run& run) {
 
 void CRESALPHABLOCKRunDialog::AcceptBestDesign(Run& run, double T) {
   const double efficiency = run.search.EfficiencyOf(T);
-  if (!(efficiency > run.bestEfficiency + 1e-7)) return;
+  if (!(efficiency > run.bestEfficiency + orv::kSearchTolerance)) return;
   run.bestEfficiency = efficiency;
   orv::RecordBestDesign(run.window, efficiency, run.bound, [this, &run, efficiency] {
     g_DesignResults.EfficiencyFactors[0] = efficiency;

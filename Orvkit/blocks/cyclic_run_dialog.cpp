@@ -12,6 +12,7 @@
 #include "platform/fatal_exit.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
+#include "frame/search/search_tolerance.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ void COrvAnnRunDialog::StartAnnealing(Run& run) {
 }
 
 void COrvAnnRunDialog::AcceptBestDesign(Run& run, double efficiency) {
-  if (!(efficiency > run.bestEfficiency + 1e-7)) return;
+  if (!(efficiency > run.bestEfficiency + orv::kSearchTolerance)) return;
   orv::CyclicSearch& s = run.search;
   s.KeepBest();
   const double design =

@@ -13,10 +13,9 @@
 #include "platform/message_box.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
+#include "frame/search/search_tolerance.h"
 
 namespace {
-
-constexpr double kTolerance = 1e-7;
 // Seconds of the connected-start loop between two "Continue? " questions.
 
 orv::NonResBlockSizes SizesOf(const DesignParameters& p) {
@@ -137,7 +136,7 @@ void CNONRESBLOCKRunDialog::AcceptBestDesign(Run& run) {
   orv::NonResBlockSearch& s = run.search;
   const bool nested = s.Nested();
   const double efficiency = s.Efficiency(), W = s.W();
-  if (!(efficiency > run.bestEfficiency + kTolerance || (nested && W < run.bestW + kTolerance))) {
+  if (!(efficiency > run.bestEfficiency + orv::kSearchTolerance || (nested && W < run.bestW + orv::kSearchTolerance))) {
     return;
   }
   run.bestEfficiency = efficiency;

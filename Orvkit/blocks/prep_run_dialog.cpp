@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/runtime_random.h"
+#include "frame/search/search_tolerance.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ void CPREPRunDialog::RunDesign() {
 
   Run run(*this, sizes);
   const double efficiency = SeekStartDesign(run);
-  if (!(efficiency > 1e-7)) return;  // no usable start design: no design
+  if (!(efficiency > orv::kSearchTolerance)) return;  // no usable start design: no design
   // A Stop, the time limit or a close during the attempts: the start design
   // is recorded and the stage ends.
   const bool stopRequested = m_bRunning == 0 || m_bCloseRequested != 0;
@@ -128,11 +129,11 @@ double CPREPRunDialog::SeekStartDesign(Run& run) {
   StopQuestion allocationQuestion(*this, "No design can be found (h)");
   startQuestion.Start();
   double efficiency = 0.0;
-  while (!(efficiency > 1e-7) && !m_bCloseRequested) {
+  while (!(efficiency > orv::kSearchTolerance) && !m_bCloseRequested) {
     orv::AllocationWindow window(run.window, [this] { return m_bCloseRequested != 0; });
     if (orv::PrepStartDesign(window, s, &allocationQuestion, &run.search.Array()))
       efficiency = run.search.Start();
-    if (!(efficiency > 1e-7)) startQuestion.Ask();
+    if (!(efficiency > orv::kSearchTolerance)) startQuestion.Ask();
     if (m_bRunning) StopAtTimeLimit();
     PumpMessages();
   }
@@ -162,7 +163,7 @@ void CPREPRunDialog::SearchFromStart(Run& run, double efficiency, bool stopReque
   // better than the best by more than 1e-7.
   orv::PrepMoves moves(run.search, [this, &run](double sum) {
     const double e = run.search.EfficiencyOf(sum);
-    if (run.annealing && !(e > run.bestEfficiency + 1e-7)) return false;
+    if (run.annealing && !(e > run.bestEfficiency + orv::kSearchTolerance)) return false;
     AcceptBestDesign(run, e, sum);
     return true;
   });

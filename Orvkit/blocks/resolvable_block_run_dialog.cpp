@@ -13,6 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
+#include "frame/search/search_tolerance.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void CRESBLOCKdlg::RunDesign() {
   m_nProgressLines = 0;
   ShowUpperBound(record.bound);
   if (groups.contiguous &&
-      (!(record.bound > 1e-7) || orv::LatinizedDesignsDisconnected(sizes.b, groups.c, groups.longSizes))) {
+      (!(record.bound > orv::kSearchTolerance) || orv::LatinizedDesignsDisconnected(sizes.b, groups.c, groups.longSizes))) {
     // Every latinized design of these sizes is disconnected.
     GatedMessageBox("No connected design has these latinized groups", "Error", MB_ICONHAND);
     StopSearch();

@@ -7,6 +7,7 @@
 #include "frame/search/search_values.h"
 #include "platform/message_box.h"
 #include "frame/state/shared_globals.h"
+#include "frame/search/search_tolerance.h"
 
 namespace orv {
 
@@ -29,8 +30,8 @@ void AcceptBestDesign(SearchWindow& window, ResolvableSearch& search, Resolvable
   const double E = search.Efficiency();
   const bool nested = search.groups().nested;
   const double N = search.Nesting();
-  const bool better = record.tiesRecorded ? E > record.bestE - 1e-7 : E > record.bestE + 1e-7;
-  if (!better && !(nested && N < record.bestN + 1e-7)) return;
+  const bool better = record.tiesRecorded ? E > record.bestE - kSearchTolerance : E > record.bestE + kSearchTolerance;
+  if (!better && !(nested && N < record.bestN + kSearchTolerance)) return;
   record.bestE = E;
   if (nested && record.bestN > N) record.bestN = N;
   g_DesignResults.EfficiencyFactors[0] = E;

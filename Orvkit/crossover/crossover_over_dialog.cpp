@@ -14,6 +14,7 @@
 #include "frame/state/shared_globals.h"
 #include "platform/clock.h"
 #include "platform/runtime_random.h"
+#include "frame/search/search_tolerance.h"
 
 namespace {
 
@@ -26,8 +27,6 @@ const char kDesignQuestion[] =
 
 // The crossover search has no bound of its own: nothing reaches this.
 constexpr double kNoBound = 99999.0;
-constexpr double kTolerance = 1e-7;
-
 }  // namespace
 
 // The skeleton's view of the window: the checks after every step are the
@@ -294,7 +293,7 @@ void CXOverDialog::CrossoverAnnealing(orv::CrossoverSearch& s, double T0, double
   annealingT0_ = T0;
   CrossoverSearchWindow window(*this);
   orv::CrossoverMoves moves(s, [this, &s] {
-    if (s.V > bestValue_ + kTolerance) AcceptBestDesign(s);
+    if (s.V > bestValue_ + orv::kSearchTolerance) AcceptBestDesign(s);
   });
   orv::AnnealingOptions options;
   options.T0 = T0;
@@ -339,7 +338,7 @@ void CXOverDialog::AcceptBestDesign(orv::CrossoverSearch& s) {
   else
     ShowModelTableRow(s.efficiencies);
   bool optimum = false;
-  if (kNoBound - s.V < kTolerance) {
+  if (kNoBound - s.V < orv::kSearchTolerance) {
     optimum = true;
     m_bOptimumFound = 1;
     SetDlgItemText(orv::IDC_CROSSOVER_STATUS, "Optimum");

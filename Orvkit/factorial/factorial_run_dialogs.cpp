@@ -17,6 +17,7 @@
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
 #include "rowcol/rowcol_design.h"
+#include "frame/search/search_tolerance.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ void CRESALPHAFACTBLOCKRunDialog::GenerateDesign(int***, bool) {
     value = moves.StartStep(eff.data());
     window.TestTimeLimit();
     window.PumpMessages();
-  } while (value < 1e-7 && m_bRunning);
+  } while (value < orv::kSearchTolerance && m_bRunning);
   if (!m_bRunning) return;
 
   orv::FactorialRecorder recorder(*this, window, effects);

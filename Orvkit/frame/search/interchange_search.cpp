@@ -9,7 +9,6 @@ namespace orv {
 
 namespace {
 constexpr int kColdestLevel = kAnnealingLevels - 1;
-constexpr double kTolerance = 1e-7;
 }  // namespace
 
 void AnnealingCoolingFactor(int n, double T0, double dmin, double p, double* c) {

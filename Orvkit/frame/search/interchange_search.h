@@ -35,6 +35,7 @@
 #include <limits>
 
 #include "platform/runtime_random.h"
+#include "frame/search/search_tolerance.h"
 
 namespace orv {
 
@@ -83,7 +84,7 @@ bool RecordBestDesign(SearchWindow& window, double efficiency, double bound,
   storeDesign();
   window.MarkDesignFound();
   // A bound of 0 belongs to sizes without a connected design: nothing reaches it.
-  if (optimumReportable && bound > 1e-7 && bound - efficiency < 1e-7) {
+  if (optimumReportable && bound > kSearchTolerance && bound - efficiency < kSearchTolerance) {
     window.SetStatus("Optimum");
     window.StopAtOptimum();
     return true;
@@ -239,7 +240,7 @@ struct DescentOptions {
   bool restarted = false;
   int64_t restartStep = 0;
   // A move is kept when its gain exceeds this.
-  double minimumGain = 1e-7;
+  double minimumGain = kSearchTolerance;
   // The smallest gain only takes gains above this floor.
   double smallestGainFloor = -std::numeric_limits<double>::infinity();
   // The largest and smallest gains take |gain| of every evaluated move,
@@ -339,9 +340,9 @@ namespace detail {
 inline bool OffersRecord(RecordRule rule, double value, double reference) {
   switch (rule) {
     case RecordRule::kBelowBest:
-      return value < reference - 1e-7;
+      return value < reference - kSearchTolerance;
     case RecordRule::kTieWithBest:
-      return value < reference + 1e-7;
+      return value < reference + kSearchTolerance;
     case RecordRule::kEveryAcceptance:
       return true;
     case RecordRule::kNone:
@@ -355,7 +356,6 @@ inline bool OffersRecord(RecordRule rule, double value, double reference) {
 template <typename Moves>
 double RunAnnealingOver(SearchWindow& window, Moves& moves, const AnnealingOptions& options,
                         double value) {
-  constexpr double kTolerance = 1e-7;
   AnnealingSchedule s;
   s.alpha = options.alpha;
   s.f = options.f;
@@ -390,17 +390,17 @@ double RunAnnealingOver(SearchWindow& window, Moves& moves, const AnnealingOptio
           if (MetropolisAccept(diff, s.T, systematic, options.drawInSystematic) &&
               moves.Accept(next)) {
             current = next;
-            if (options.neutralMovesContinueChain || std::fabs(diff) > kTolerance) changed = true;
+            if (options.neutralMovesContinueChain || std::fabs(diff) > kSearchTolerance) changed = true;
             if (detail::OffersRecord(options.record, next, reference) && moves.RecordBest(next) &&
                 options.referenceFollowsRecord) {
               reference = next;
             }
-            if (systematic && std::fabs(diff) > kTolerance) t = 0;
+            if (systematic && std::fabs(diff) > kSearchTolerance) t = 0;
           } else {
             moves.Reject();
           }
           if (t >= cap) levelEnd = true;
-          if (current < s.best[s.level] - kTolerance && levelEnd && !systematic) {
+          if (current < s.best[s.level] - kSearchTolerance && levelEnd && !systematic) {
             if (s.AdvanceLevel(current, &window)) t = L;
             levelEnd = false;
             changed = true;

@@ -10,6 +10,7 @@
 #include "platform/fatal_exit.h"
 #include "platform/progress_view.h"
 #include "platform/run_window_ids.h"
+#include "frame/search/search_tolerance.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ void CRunDialog::ShowDisplayLine(int line) {
 void CRunDialog::ShowProgressLine(double value, double bound) {
   if (m_RunOptions.bShowProgress == 0) return;
   const long elapsed = ElapsedSeconds();
-  const double percent = bound <= 1e-7 ? 100.0 : 100.0 * value / bound;
+  const double percent = bound <= orv::kSearchTolerance ? 100.0 : 100.0 * value / bound;
   char text[3][200];
   std::snprintf(text[0], sizeof text[0], "%8.6lf", value);
   std::snprintf(text[1], sizeof text[1], "%7.3lf", percent);

@@ -8,6 +8,7 @@
 
 #include "frame/search/interchange_search.h"
 #include "frame/records/row_tables.h"
+#include "frame/search/search_tolerance.h"
 
 class CRunDialog;
 
@@ -25,7 +26,7 @@ class SpatialRecordStep {
 
   bool operator()(double value) {
     const double efficiency = efficiencyOf_(value);
-    if (efficiency > best_ + 1e-7) {
+    if (efficiency > best_ + kSearchTolerance) {
       best_ = efficiency;
       *slot_ = efficiency;
       RecordBestDesign(window_, efficiency, bound_, store_);

@@ -84,7 +84,7 @@ void CRESALPHABLOCKRunDialog::RunDesign() {
   p.DesignType = 0;
   if (p.TwoStage) SetDlgItemText(orv::IDC_STOP, "Stage 2");
   // A pair of treatments meets at most once per replicate.
-  g_ConcurrenceTableSize = std::min(std::max(p.Replicates, 0) + 1, kMaxConcurrenceClasses);
+  g_ConcurrenceTableSize = ReplicateConcurrenceTableSize(p.Replicates);
 
   const int k = p.BlockSize;
   int v = p.NumberTreatments;

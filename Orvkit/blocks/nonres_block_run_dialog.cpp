@@ -58,8 +58,7 @@ void CNONRESBLOCKRunDialog::SetBlockTitle(int replications) {
 
 void CNONRESBLOCKRunDialog::RunDesign() {
   const DesignParameters& p = m_DesignParameters;
-  const int64_t r = p.Replications;
-  g_ConcurrenceTableSize = static_cast<int>(std::clamp<int64_t>(r * r + 1, 1, kMaxConcurrenceClasses));
+  g_ConcurrenceTableSize = ConcurrenceTableSizeFor(p.Replications);
   if (p.TwoStage) SetDlgItemText(orv::IDC_STOP, "Stage 2");
   SetBlockTitle(p.Replications);
   GenerateDesign();

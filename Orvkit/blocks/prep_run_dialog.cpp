@@ -106,7 +106,7 @@ void CPREPRunDialog::RunDesign() {
     return;
   }
   // A pair of treatments meets up to r times.
-  g_ConcurrenceTableSize = std::min(sizes.r + 1, kMaxConcurrenceClasses);
+  g_ConcurrenceTableSize = ReplicateConcurrenceTableSize(sizes.r);  // classes 0 .. r
   if (!WorkTablesFit(sizes)) {
     ReportOutOfMemory();
     return;

@@ -38,7 +38,7 @@ void CRESBLOCKdlg::SetTitle() {
 
 void CRESBLOCKdlg::RunDesign() {
   DesignParameters& p = m_DesignParameters;
-  g_ConcurrenceTableSize = std::min(p.Replicates + 1, kMaxConcurrenceClasses);
+  g_ConcurrenceTableSize = ReplicateConcurrenceTableSize(p.Replicates);
   if (p.TwoStage) SetDlgItemText(orv::IDC_STOP, "Stage 2");
   SetTitle();
 

@@ -41,7 +41,7 @@ void CRESUNEQUALBLOCKRunDialog::RunDesign() {
   p.BlocksPerReplicate = sizes.b;
   g_PlotsPerReplicate = sizes.P;
   SetTitle("Unequal block");
-  g_ConcurrenceTableSize = std::min(p.Replicates + 1, kMaxConcurrenceClasses);
+  g_ConcurrenceTableSize = ReplicateConcurrenceTableSize(p.Replicates);
 
   orv::ResolvableGroups groups;
   if (!orv::ResolvableGroupsOrStop(*this, &groups)) return;

@@ -32,9 +32,8 @@ const FactorialWindowKind kResAlphaBlock = {"Factorial alpha", "Alpha", true, tr
 // Concurrence classes the design log counts: r^2 + 1 (non-resolvable) or
 // replicates + 1, at most the table.
 int ConcurrenceTableSize(const DesignParameters& p, bool resolvable) {
-  const int64_t r = resolvable ? p.Replicates : p.Replications;
-  const int64_t size = resolvable ? r + 1 : r * r + 1;
-  return size > 199 ? kMaxConcurrenceClasses : static_cast<int>(std::max<int64_t>(size, 0));
+  return resolvable ? ReplicateConcurrenceTableSize(p.Replicates)
+                    : ConcurrenceTableSizeFor(p.Replications);
 }
 
 // The tables of a non-resolvable search: the v x v inverse and its

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr unsigned Rgb(unsigned r, unsigned g, unsigned b) { return r | (g << 8) | (b << 16); }
+using orv::Rgb;
 
 // The storage behind g_CrossoverVariances.
 orv::OwnedRows<double>& VarianceStorage() {

@@ -16,7 +16,7 @@ namespace {
 
 const char kBanner[] = "Orvkit experimental design search";
 
-constexpr unsigned Rgb(unsigned r, unsigned g, unsigned b) { return r | (g << 8) | (b << 16); }
+using orv::Rgb;
 
 // A cell copy that does not fit ends the process (cannot happen: every cell is
 // written with a bounded format).

@@ -181,10 +181,7 @@ DescentResult RunInterchangeDescent(SearchWindow& window, InterchangeMoves& move
   // A descent that ended at the optimum keeps its "Optimum".
   if (stopped && options.statusOnStop && !window.OptimumFound()) window.SetStatus("Stopped");
   if (!stopped || options.fallbacksWhenStopped) {
-    const FallbackRule rule = options.fallbacksTogether
-                                  ? FallbackRule::kBothWhenSmallestUnset
-                                  : options.fallbackRule;
-    switch (rule) {
+    switch (options.fallbackRule) {
       case FallbackRule::kEachWhenUnset:
         if (smallest == kNoLevelRecord) smallest = options.fallbackSmallest;
         if (largest == 0.0) largest = options.fallbackLargest;

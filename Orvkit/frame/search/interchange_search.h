@@ -251,8 +251,6 @@ struct DescentOptions {
   FallbackRule fallbackRule = FallbackRule::kEachWhenUnset;
   double fallbackSmallest = 0.0001;
   double fallbackLargest = 10.0;
-  // Shorthand for fallbackRule = kBothWhenSmallestUnset.
-  bool fallbacksTogether = false;
   // Apply the fallbacks also when the window stopped during the descent.
   bool fallbacksWhenStopped = true;
   // Run the record-best step after every accepted move.

@@ -338,18 +338,15 @@ TEST(InterchangeDescent, FallbackGains) {
   EXPECT_EQ(r.largest, 10.0);
   EXPECT_EQ(window.status, "Running");
 
+  // Both fallbacks together when the smallest gain is unset.
   options.fallbackRule = FallbackRule::kBothWhenSmallestUnset;
-  options.fallbackSmallest = 0.01;
-  r = RunInterchangeDescent(window, moves, options, 5.0);
-  EXPECT_EQ(r.smallest, 0.01);
-  EXPECT_EQ(r.largest, 10.0);
-  options.fallbackRule = FallbackRule::kEachWhenUnset;
-  options.fallbacksTogether = true;
-  options.fallbackLargest = 7.0;
-  r = RunInterchangeDescent(window, moves, options, 5.0);
-  EXPECT_EQ(r.largest, 7.0);
-  options.fallbacksTogether = false;
-  options.fallbackLargest = 10.0;
+  for (const double largest : {10.0, 7.0}) {
+    options.fallbackSmallest = 0.01;
+    options.fallbackLargest = largest;
+    r = RunInterchangeDescent(window, moves, options, 5.0);
+    EXPECT_EQ(r.smallest, 0.01);
+    EXPECT_EQ(r.largest, largest);
+  }
 
   // Raising: an unset smallest stays, a largest below the floor becomes 1.0.
   options.fallbackRule = FallbackRule::kRaiseSmallest;

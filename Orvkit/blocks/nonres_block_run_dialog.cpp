@@ -155,11 +155,7 @@ void CNONRESBLOCKRunDialog::AcceptBestDesign(Run& run) {
 }
 
 void CNONRESBLOCKRunDialog::StoreDesign(orv::NonResBlockSearch& search) {
-  if (g_OutputDesign == nullptr) return;
-  const OutputDesignLayout held = HeldOutputDesignShape();
-  if (held.replicates < 1) return;
   const orv::NonResBlockSizes& sizes = search.Sizes();
-  const int rows = std::min(held.rows, sizes.k), columns = std::min(held.columns, sizes.b);
   int** design = search.Design();
-  for (int j = 0; j < rows; ++j) std::copy_n(design[j], columns, g_OutputDesign[0][j]);
+  orv::StoreOutputDesign(&design, 1, sizes.k, sizes.b);
 }

@@ -128,13 +128,8 @@ bool RunLatinizePreSearch(SearchWindow& window, ResolvableSearch& search, double
 }
 
 void StoreResolvableDesign(ResolvableSearch& search) {
-  if (g_OutputDesign == nullptr) return;
-  const OutputDesignLayout held = HeldOutputDesignShape();
   const ResolvableSizes& s = search.sizes();
-  int*** design = search.Design();
-  for (int i = 0; i < std::min(s.r, held.replicates); ++i)
-    for (int p = 0; p < std::min(s.k, held.rows); ++p)
-      for (int j = 0; j < std::min(s.b, held.columns); ++j) g_OutputDesign[i][p][j] = design[i][p][j];
+  StoreOutputDesign(search.Design(), s.r, s.k, s.b);
 }
 
 }  // namespace orv

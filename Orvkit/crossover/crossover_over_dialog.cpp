@@ -345,8 +345,7 @@ void CXOverDialog::AcceptBestDesign(orv::CrossoverSearch& s) {
   }
   if (m_bRunning) {
     m_bDesignFound = 1;
-    for (int j = 0; j < p.NumberOfPeriods; ++j)
-      std::copy_n(s.D[j], p.NumberOfSubjects, g_OutputDesign[0][j]);
+    orv::StoreOutputReplicate(0, p.NumberOfPeriods, p.NumberOfSubjects, s.D.rows());
   }
   if (optimum) m_bRunning = 0;
   bestValue_ = s.V;

@@ -94,15 +94,10 @@ void CFactorialRunDialog::RunDesign() {
   // blocks become columns, their positions rows.
   const bool stageTwo = !m_Kind.block && p.TwoStage != 0;
   if (stageTwo) {
-    const OutputDesignLayout held = HeldOutputDesignShape();
-    if (g_OutputDesign == nullptr || held.replicates < reps || held.rows < k ||
-        held.columns < c) {
+    if (!orv::LoadOutputDesign(layout.planes(), reps, k, c)) {
       StopSearch();
       return;
     }
-    for (int rep = 0; rep < reps; ++rep)
-      for (int i = 0; i < k; ++i)
-        for (int j = 0; j < c; ++j) layout[rep][i][j] = g_OutputDesign[rep][i][j];
   }
   GenerateDesign(layout.planes(), stageTwo);
 }

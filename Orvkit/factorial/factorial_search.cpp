@@ -102,15 +102,6 @@ bool FactorialMoves::RecordBest(double value) {
   return true;
 }
 
-void StoreOutputReplicate(int rep, int rows, int cols, int** layout) {
-  const OutputDesignLayout held = HeldOutputDesignShape();
-  if (g_OutputDesign == nullptr || held.replicates <= rep || held.rows < rows ||
-      held.columns < cols)
-    return;
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) g_OutputDesign[rep][i][j] = layout[i][j];
-}
-
 DescentOptions FactorialDescentOptions(const FactorialSearchOptions& options) {
   return DescentOptionsFor(options.kind, options.moves);
 }

@@ -33,6 +33,7 @@
 #include "frame/search/interchange_search.h"
 #include "frame/numeric/rank_two_update_services.h"
 #include "frame/records/row_tables.h"
+#include "frame/state/output_design.h"
 #include "frame/search/search_values.h"
 
 class CRunDialog;
@@ -170,10 +171,6 @@ class FactorialMoves : public InterchangeMoves {
   std::vector<double> current_;
   double currentScore_ = 0.0;
 };
-
-// Replicate rep of g_OutputDesign := the rows x cols layout (nothing when
-// the shared design is not of that shape).
-void StoreOutputReplicate(int rep, int rows, int cols, int** layout);
 
 // What differs between the classes' descent and annealing.
 struct FactorialSearchOptions {

@@ -231,11 +231,6 @@ void CRESCONTROWCOLRunDialog::AcceptBestDesign(Run& run) {
 }
 
 void CRESCONTROWCOLRunDialog::StoreDesign(orv::ResolvableRowColumnSearch& search) {
-  if (g_OutputDesign == nullptr) return;
   const orv::ResolvableRowColumnSizes& z = search.sizes();
-  const OutputDesignLayout held = HeldOutputDesignShape();
-  int*** design = search.Design();
-  for (int i = 0; i < std::min(z.r, held.replicates); ++i)
-    for (int a = 0; a < std::min(z.k, held.rows); ++a)
-      for (int d = 0; d < std::min(z.s, held.columns); ++d) g_OutputDesign[i][a][d] = design[i][a][d];
+  orv::StoreOutputDesign(search.Design(), z.r, z.k, z.s);
 }

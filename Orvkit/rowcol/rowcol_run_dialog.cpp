@@ -45,13 +45,11 @@ void CNONRESTR2ROWCOLRunDialog::RunDesign() {
   const bool copied = d.TwoStage != 0;
   if (copied) {
     // Stage 1's design: position i of block j becomes row i of column j.
-    const OutputDesignLayout held = HeldOutputDesignShape();
-    if (held.replicates < 1 || held.rows < p || held.columns < c) {
+    int** rows = layout.rows();
+    if (!orv::LoadOutputDesign(&rows, 1, p, c)) {
       StopSearch();
       return;
     }
-    for (int i = 0; i < p; ++i)
-      for (int j = 0; j < c; ++j) layout[i][j] = g_OutputDesign[0][i][j];
   }
   GenerateDesign(copied, layout.rows());
 }
@@ -132,11 +130,5 @@ void CNONRESTR2ROWCOLRunDialog::AcceptBestDesign(Run& run, double value) {
 
 void CNONRESTR2ROWCOLRunDialog::StoreDesign(const orv::RowColumnSearch& search) {
   const DesignParameters& d = m_DesignParameters;
-  const OutputDesignLayout held = HeldOutputDesignShape();
-  if (g_OutputDesign == nullptr || held.replicates < 1 || held.rows < d.BlockSize ||
-      held.columns < d.BlocksPerReplicate)
-    return;
-  int** layout = search.Layout();
-  for (int i = 0; i < d.BlockSize; ++i)
-    for (int j = 0; j < d.BlocksPerReplicate; ++j) g_OutputDesign[0][i][j] = layout[i][j];
+  orv::StoreOutputReplicate(0, d.BlockSize, d.BlocksPerReplicate, search.Layout());
 }

@@ -1,5 +1,6 @@
 #include "frame/state/output_design.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -112,3 +113,41 @@ void ReleaseOutputDesignTables() {
 }
 
 OutputDesignLayout HeldOutputDesignShape() { return g_HeldShape; }
+
+namespace orv {
+
+bool OutputDesignHolds(int replicates, int rows, int columns) {
+  return g_OutputDesign != nullptr && g_HeldShape.replicates >= replicates &&
+         g_HeldShape.rows >= rows && g_HeldShape.columns >= columns;
+}
+
+bool LoadOutputDesign(int*** design, int replicates, int rows, int columns) {
+  if (!OutputDesignHolds(replicates, rows, columns)) return false;
+  for (int q = 0; q < replicates; ++q)
+    for (int i = 0; i < rows; ++i)
+      for (int j = 0; j < columns; ++j) design[q][i][j] = g_OutputDesign[q][i][j];
+  return true;
+}
+
+void StoreOutputDesign(int*** design, int replicates, int rows, int columns) {
+  if (g_OutputDesign == nullptr) return;
+  for (int q = 0; q < std::min(replicates, g_HeldShape.replicates); ++q)
+    for (int i = 0; i < std::min(rows, g_HeldShape.rows); ++i)
+      for (int j = 0; j < std::min(columns, g_HeldShape.columns); ++j)
+        g_OutputDesign[q][i][j] = design[q][i][j];
+}
+
+void StoreOutputDesign(const OwnedCube<int>& design) {
+  if (!OutputDesignHolds(design.planeCount(), design.rowCount(), design.colCount())) return;
+  for (int q = 0; q < design.planeCount(); ++q)
+    for (int i = 0; i < design.rowCount(); ++i)
+      for (int j = 0; j < design.colCount(); ++j) g_OutputDesign[q][i][j] = design[q][i][j];
+}
+
+void StoreOutputReplicate(int rep, int rows, int cols, int** layout) {
+  if (!OutputDesignHolds(rep + 1, rows, cols)) return;
+  for (int i = 0; i < rows; ++i)
+    for (int j = 0; j < cols; ++j) g_OutputDesign[rep][i][j] = layout[i][j];
+}
+
+}  // namespace orv

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "frame/records/design_parameters.h"
+#include "frame/records/row_tables.h"
 
 // Refuses tables beyond this many ints (a request this large cannot be searched).
 constexpr uint64_t kMaxTableInts = uint64_t(1) << 28;
@@ -36,3 +37,22 @@ bool AllocateOutputDesignTables(int replicates, int rows, int columns, bool alph
 void ReleaseOutputDesignTables();
 // The shape of the tables held now (all zero when none).
 OutputDesignLayout HeldOutputDesignShape();
+
+// Copies between the shared output design and a stage's layouts
+// ([replicate][row][column]).
+namespace orv {
+
+// True when an output design is held whose shape covers the given one.
+bool OutputDesignHolds(int replicates, int rows, int columns);
+// design := the output design, when it holds the shape (else false and
+// nothing copied).
+bool LoadOutputDesign(int*** design, int replicates, int rows, int columns);
+// The output design := design, over the part of the shape it holds (a cut
+// design fills fewer blocks than the search laid out).
+void StoreOutputDesign(int*** design, int replicates, int rows, int columns);
+void StoreOutputDesign(const OwnedCube<int>& design);
+// Replicate rep of the output design := the rows x cols layout, when the
+// output design holds that shape (else nothing).
+void StoreOutputReplicate(int rep, int rows, int cols, int** layout);
+
+}  // namespace orv

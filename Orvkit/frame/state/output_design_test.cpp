@@ -132,4 +132,36 @@ TEST(OutputDesign, FreeReleasesWhatWasAllocatedWhateverItsParameters) {
   last.FreeOutputDesign();  // nothing held: harmless
 }
 
+// A 2 x 2 x 3 output design and a 2 x 3 x 4 search layout (one row and one
+// block more, as a cut design is laid out): stores keep to the held part,
+// loads and whole-replicate stores refuse a shape that is not held.
+TEST(OutputDesign, CopiesKeepToTheHeldShape) {
+  ASSERT_TRUE(AllocateOutputDesignTables(2, 2, 3, false));
+  orv::OwnedCube<int> layout(2, 3, 4);
+  for (int q = 0; q < 2; ++q)
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 4; ++j) layout[q][i][j] = 100 * q + 10 * i + j;
+  EXPECT_TRUE(orv::OutputDesignHolds(2, 2, 3));
+  EXPECT_FALSE(orv::OutputDesignHolds(2, 3, 3));
+
+  orv::StoreOutputDesign(layout.planes(), 2, 3, 4);
+  EXPECT_EQ(g_OutputDesign[1][1][2], 112);
+  orv::StoreOutputDesign(layout);  // not held whole: nothing
+  orv::StoreOutputReplicate(1, 3, 4, layout[0]);
+  orv::StoreOutputReplicate(2, 2, 3, layout[0]);
+  EXPECT_EQ(g_OutputDesign[1][0][0], 100);
+
+  orv::StoreOutputReplicate(1, 2, 3, layout[0]);
+  EXPECT_EQ(g_OutputDesign[1][1][2], 12);
+  orv::OwnedCube<int> back(2, 2, 3);
+  EXPECT_FALSE(orv::LoadOutputDesign(layout.planes(), 2, 3, 3));
+  EXPECT_EQ(layout[0][2][0], 20);
+  ASSERT_TRUE(orv::LoadOutputDesign(back.planes(), 2, 2, 3));
+  EXPECT_EQ(back[0][1][2], 12);
+  EXPECT_EQ(back[1][1][2], 12);
+  ReleaseOutputDesignTables();
+  EXPECT_FALSE(orv::OutputDesignHolds(1, 1, 1));
+  orv::StoreOutputDesign(layout.planes(), 2, 3, 4);  // nothing held: harmless
+}
+
 }  // namespace

@@ -18,16 +18,4 @@ bool SpatialStartUsable(CRunDialog& dialog, bool regular, bool outOfMemory) {
   return false;
 }
 
-void LoadOutputDesign(int*** layout, int replicates, int rows, int columns) {
-  for (int q = 0; q < replicates; ++q)
-    for (int i = 0; i < rows; ++i)
-      for (int j = 0; j < columns; ++j) layout[q][i][j] = g_OutputDesign[q][i][j];
-}
-
-void StoreOutputDesign(const OwnedCube<int>& layout) {
-  for (int q = 0; q < layout.planeCount(); ++q)
-    for (int i = 0; i < layout.rowCount(); ++i)
-      for (int j = 0; j < layout.colCount(); ++j) g_OutputDesign[q][i][j] = layout[q][i][j];
-}
-
 }  // namespace orv

@@ -8,6 +8,7 @@
 
 #include "frame/search/interchange_search.h"
 #include "frame/records/row_tables.h"
+#include "frame/state/output_design.h"
 #include "frame/search/search_tolerance.h"
 
 class CRunDialog;
@@ -49,11 +50,6 @@ class SpatialRecordStep {
 // and ends without a design, as the moves never change whether the
 // information matrix is singular.
 bool SpatialStartUsable(CRunDialog& dialog, bool regular, bool outOfMemory);
-
-// The design g_OutputDesign holds, copied into a layout of its shape
-// ([replicate][row][column]); and a layout copied into g_OutputDesign.
-void LoadOutputDesign(int*** layout, int replicates, int rows, int columns);
-void StoreOutputDesign(const OwnedCube<int>& layout);
 
 // The skeleton's moves of a spatial search that proposes, evaluates and
 // commits its own moves (bool Propose(bool systematic, double* value),

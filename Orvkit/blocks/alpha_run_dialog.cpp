@@ -69,11 +69,7 @@ struct CRESALPHABLOCKRunDialog::Run : orv::OwnedSearchRun<orv::AlphaSearch> {
 
 CRESALPHABLOCKRunDialog::CRESALPHABLOCKRunDialog(void* parent) : CRunDialog(parent) {}
 
-int CRESALPHABLOCKRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetAlphaTitle(m_DesignParameters.NumberTreatments);
-  return 1;
-}
+void CRESALPHABLOCKRunDialog::ShowTitle() { SetAlphaTitle(m_DesignParameters.NumberTreatments); }
 
 void CRESALPHABLOCKRunDialog::SetAlphaTitle(int v) {
   SetDesignTitle("Alpha", v, m_DesignParameters.BlockSize, m_DesignParameters.Replicates);

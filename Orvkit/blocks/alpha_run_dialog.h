@@ -25,7 +25,7 @@ class CRESALPHABLOCKRunDialog : public CRunDialog {
   explicit CRESALPHABLOCKRunDialog(void* parent = nullptr);
 
   // The search, then the title with the requested sizes.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
   // The search's current array developed into g_OutputDesign and copied into

@@ -34,11 +34,9 @@ AnnealingOptions AlphaSpatialAnnealingOptions(const DescentResult& descent, int6
 CRESALPHASPATIALBLOCKRunDialog::CRESALPHASPATIALBLOCKRunDialog(void* parent)
     : CRunDialog(parent) {}
 
-int CRESALPHASPATIALBLOCKRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
+void CRESALPHASPATIALBLOCKRunDialog::ShowTitle() {
   SetDesignTitle("Alpha", m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize,
                  m_DesignParameters.Replicates);
-  return 1;
 }
 
 void CRESALPHASPATIALBLOCKRunDialog::RunDesign() {

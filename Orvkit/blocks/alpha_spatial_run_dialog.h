@@ -18,7 +18,7 @@ class CRESALPHASPATIALBLOCKRunDialog : public CRunDialog {
   explicit CRESALPHASPATIALBLOCKRunDialog(void* parent = nullptr);
 
   // The search, then the title.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
  private:

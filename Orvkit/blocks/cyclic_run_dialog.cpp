@@ -36,11 +36,7 @@ struct COrvAnnRunDialog::Run {
 
 COrvAnnRunDialog::COrvAnnRunDialog(void* parent) : CRunDialog(parent) {}
 
-int COrvAnnRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetCyclicTitle(m_DesignParameters.Replicates);
-  return 1;
-}
+void COrvAnnRunDialog::ShowTitle() { SetCyclicTitle(m_DesignParameters.Replicates); }
 
 void COrvAnnRunDialog::SetCyclicTitle(int replications) {
   SetDesignTitle("Cyclic", m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize, replications);

@@ -17,7 +17,7 @@ class COrvAnnRunDialog : public CRunDialog {
   explicit COrvAnnRunDialog(void* parent = nullptr);
 
   // The search, then the title with the parameters as stage 1 left them.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
   // Row 1 of ConcurrenceCounts from the lag totals of the searched design.

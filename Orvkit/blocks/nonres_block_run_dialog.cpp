@@ -46,11 +46,7 @@ struct CNONRESBLOCKRunDialog::Run {
 
 CNONRESBLOCKRunDialog::CNONRESBLOCKRunDialog(void* parent) : CRunDialog(parent) {}
 
-int CNONRESBLOCKRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetBlockTitle(m_DesignParameters.Replicates);
-  return 1;
-}
+void CNONRESBLOCKRunDialog::ShowTitle() { SetBlockTitle(m_DesignParameters.Replicates); }
 
 void CNONRESBLOCKRunDialog::SetBlockTitle(int replications) {
   SetDesignTitle("Block", m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize, replications);

@@ -21,7 +21,7 @@ class CNONRESBLOCKRunDialog : public CRunDialog {
   explicit CNONRESBLOCKRunDialog(void* parent = nullptr);
 
   // The search, then the title with the parameters as stage 1 left them.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
   // Copies the design into replicate 0 of g_OutputDesign.

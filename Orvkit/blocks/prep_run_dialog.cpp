@@ -86,11 +86,7 @@ struct CPREPRunDialog::Run : orv::OwnedSearchRun<orv::PrepSearch> {
 
 CPREPRunDialog::CPREPRunDialog(void* parent) : CRunDialog(parent) {}
 
-int CPREPRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetPrepTitle();
-  return 1;
-}
+void CPREPRunDialog::ShowTitle() { SetPrepTitle(); }
 
 void CPREPRunDialog::SetPrepTitle() {
   SetDesignTitle("Partially replicated", m_DesignParameters.NumberTreatments,

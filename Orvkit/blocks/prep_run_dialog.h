@@ -23,7 +23,7 @@ class CPREPRunDialog : public CRunDialog {
   explicit CPREPRunDialog(void* parent = nullptr);
 
   // The search, then the title.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
   // The current design of the search, developed into g_OutputDesign

@@ -25,11 +25,7 @@ constexpr int kConnectQuestionSeconds = 20;
 
 CRESBLOCKdlg::CRESBLOCKdlg(void* parent) : CRunDialog(parent) {}
 
-int CRESBLOCKdlg::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetTitle();
-  return 1;
-}
+void CRESBLOCKdlg::ShowTitle() { SetTitle(); }
 
 void CRESBLOCKdlg::SetTitle() {
   SetDesignTitle("Block", m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize,

@@ -16,7 +16,7 @@ class CRESBLOCKdlg : public CRunDialog {
   explicit CRESBLOCKdlg(void* parent = nullptr);
 
   // The search, then the title.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
  private:

@@ -34,11 +34,7 @@ AnnealingOptions SpatialBlockAnnealingOptions(const DescentResult& descent, int6
 
 CRESSPATIALBLOCKRunDialog::CRESSPATIALBLOCKRunDialog(void* parent) : CRunDialog(parent) {}
 
-int CRESSPATIALBLOCKRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetTitle("Spatial Block");
-  return 1;
-}
+void CRESSPATIALBLOCKRunDialog::ShowTitle() { SetTitle("Spatial Block"); }
 
 void CRESSPATIALBLOCKRunDialog::SetTitle(const char* kind) {
   SetDesignTitle(kind, m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize,

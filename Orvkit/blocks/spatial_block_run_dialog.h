@@ -13,7 +13,7 @@ class CRESSPATIALBLOCKRunDialog : public CRunDialog {
   explicit CRESSPATIALBLOCKRunDialog(void* parent = nullptr);
 
   // The search, then the title.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
  private:

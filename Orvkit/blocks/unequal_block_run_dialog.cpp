@@ -16,11 +16,7 @@
 
 CRESUNEQUALBLOCKRunDialog::CRESUNEQUALBLOCKRunDialog(void* parent) : CRunDialog(parent) {}
 
-int CRESUNEQUALBLOCKRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetTitle("Unequal Block");
-  return 1;
-}
+void CRESUNEQUALBLOCKRunDialog::ShowTitle() { SetTitle("Unequal Block"); }
 
 void CRESUNEQUALBLOCKRunDialog::SetTitle(const char* kind) {
   SetDesignTitle(kind, m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize,

@@ -16,7 +16,7 @@ class CRESUNEQUALBLOCKRunDialog : public CRunDialog {
   explicit CRESUNEQUALBLOCKRunDialog(void* parent = nullptr);
 
   // The search, then the title.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
  private:

@@ -48,11 +48,7 @@ bool NonResolvableTablesFit(int v, int lines) {
 CFactorialRunDialog::CFactorialRunDialog(const FactorialWindowKind& kind, void* parent)
     : CRunDialog(parent), m_Kind(kind) {}
 
-int CFactorialRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetTitle(m_Kind.finalTitle, m_DesignParameters.Replicates);
-  return 1;
-}
+void CFactorialRunDialog::ShowTitle() { SetTitle(m_Kind.finalTitle, m_DesignParameters.Replicates); }
 
 void CFactorialRunDialog::SetTitle(const char* kind, int replicates) {
   const DesignParameters& p = m_DesignParameters;

@@ -50,11 +50,7 @@ struct CRESCONTROWCOLRunDialog::Run : orv::RowColumnRun<orv::ResolvableRowColumn
 
 CRESCONTROWCOLRunDialog::CRESCONTROWCOLRunDialog(void* parent) : CRunDialog(parent) {}
 
-int CRESCONTROWCOLRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetTitle();
-  return 1;
-}
+void CRESCONTROWCOLRunDialog::ShowTitle() { SetTitle(); }
 
 void CRESCONTROWCOLRunDialog::SetTitle() {
   const DesignParameters& d = m_DesignParameters;

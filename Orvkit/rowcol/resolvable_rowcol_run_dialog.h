@@ -36,7 +36,7 @@ class CRESCONTROWCOLRunDialog : public CRunDialog {
  public:
   explicit CRESCONTROWCOLRunDialog(void* parent = nullptr);
 
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
  private:

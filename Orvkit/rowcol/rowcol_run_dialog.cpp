@@ -23,11 +23,7 @@ struct CNONRESTR2ROWCOLRunDialog::Run : orv::RowColumnRun<orv::RowColumnSearch> 
 
 CNONRESTR2ROWCOLRunDialog::CNONRESTR2ROWCOLRunDialog(void* parent) : CRunDialog(parent) {}
 
-int CNONRESTR2ROWCOLRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetRowColumnTitle(m_DesignParameters.Replicates);
-  return 1;
-}
+void CNONRESTR2ROWCOLRunDialog::ShowTitle() { SetRowColumnTitle(m_DesignParameters.Replicates); }
 
 void CNONRESTR2ROWCOLRunDialog::SetRowColumnTitle(int replications) {
   const DesignParameters& d = m_DesignParameters;

@@ -17,7 +17,7 @@ class CNONRESTR2ROWCOLRunDialog : public CRunDialog {
   explicit CNONRESTR2ROWCOLRunDialog(void* parent = nullptr);
 
   // The search, then the title with the parameters as the search left them.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
   // Copies the layout into replicate 0 of g_OutputDesign.

@@ -32,11 +32,7 @@ SpatialRowColumnSizes SpatialRowColumnSizesOf(const DesignParameters& p) {
 
 CRESSPATIALROWCOLRunDialog::CRESSPATIALROWCOLRunDialog(void* parent) : CRunDialog(parent) {}
 
-int CRESSPATIALROWCOLRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetTitle();
-  return 1;
-}
+void CRESSPATIALROWCOLRunDialog::ShowTitle() { SetTitle(); }
 
 void CRESSPATIALROWCOLRunDialog::SetTitle() {
   const DesignParameters& p = m_DesignParameters;

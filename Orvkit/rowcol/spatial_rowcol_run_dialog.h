@@ -14,7 +14,7 @@ class CRESSPATIALROWCOLRunDialog : public CRunDialog {
   explicit CRESSPATIALROWCOLRunDialog(void* parent = nullptr);
 
   // The search, then the title.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
  private:

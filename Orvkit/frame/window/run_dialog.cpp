@@ -55,6 +55,12 @@ CRunDialog::CRunDialog(void* parent)
 }
 
 int CRunDialog::OnInitDialog() {
+  InitialiseAndSearch();
+  ShowTitle();
+  return 1;
+}
+
+void CRunDialog::InitialiseAndSearch() {
   // The template's fixed texts.
   SetDlgItemText(orv::IDC_BOUND_LABEL, "Upper bound of \naverage efficiency factor");
   SetDlgItemText(orv::IDC_VALUE_TITLE, "Average\nefficiency\nfactor");
@@ -80,7 +86,7 @@ int CRunDialog::OnInitDialog() {
   m_nProgressLines = 0;
 
   // A stage without its tables has nothing to search in.
-  if (m_nStage == 1 && !AllocateOutputDesign()) return 1;
+  if (m_nStage == 1 && !AllocateOutputDesign()) return;
 
   m_nStartTime = orv::NowSeconds();
   m_bDesignFound = 0;
@@ -94,7 +100,6 @@ int CRunDialog::OnInitDialog() {
   }
 
   orv::RunWindowSearch(*this);
-  return 1;
 }
 
 void CRunDialog::PumpMessages() { orv::PumpWindowEvents(*this); }

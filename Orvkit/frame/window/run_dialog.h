@@ -14,8 +14,11 @@ class CRunDialog : public CGhostDialog {
   explicit CRunDialog(void* parent = nullptr);
   ~CRunDialog() override = default;
 
+  // Initialises the window, runs the search, then sets the stage's title.
   int OnInitDialog() override;
   void OnCancel() override { CGhostDialog::OnCancel(); }
+  // The stage's window title, set when its initialisation ends; none here.
+  virtual void ShowTitle() {}
 
   // Handles every event waiting for the window (Stop, close, move); never blocks.
   virtual void PumpMessages();
@@ -71,5 +74,7 @@ class CRunDialog : public CGhostDialog {
   char m_szDisplay[5][5][200];
 
  private:
+  // OnInitDialog's window set-up and search.
+  void InitialiseAndSearch();
   void ShowDisplayLine(int line);
 };

@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "frame/search/search_values.h"
+
 class CRunDialog;
 
 namespace orv {
@@ -35,6 +37,30 @@ static_assert(kStageKindCount == static_cast<int>(StageKind::kNonResFactRowCol) 
 
 // The run-window class name of a stage kind.
 const char* StageClassName(StageKind kind);
+
+// The row of the search values each stage kind searches with, in StageKind
+// order (the two non-resolvable factorial stages share the factorial row).
+constexpr SearchKind kStageSearchKinds[kStageKindCount] = {
+    SearchKind::kCyclic,                         // kOrvAnn
+    SearchKind::kNonResolvableBlock,             // kNonResBlock
+    SearchKind::kResolvableBlock,                // kResBlock
+    SearchKind::kUnequalBlock,                   // kResUnequalBlock
+    SearchKind::kAlpha,                          // kResAlphaBlock
+    SearchKind::kPartiallyReplicated,            // kPrep
+    SearchKind::kTwoStageRowColumn,              // kNonResTr2RowCol
+    SearchKind::kResolvableRowColumn,            // kResContRowCol
+    SearchKind::kSpatialBlock,                   // kResSpatialBlock
+    SearchKind::kSpatialRowColumn,               // kResSpatialRowCol
+    SearchKind::kSpatialAlpha,                   // kResAlphaSpatialBlock
+    SearchKind::kResolvableFactorialBlock,       // kResFactBlock
+    SearchKind::kFactorialAlpha,                 // kResAlphaFactBlock
+    SearchKind::kFactorial,                      // kNonResFactBlock
+    SearchKind::kResolvableFactorialRowColumn,   // kResFactRowCol
+    SearchKind::kFactorial,                      // kNonResFactRowCol
+};
+constexpr SearchKind SearchKindOf(StageKind kind) {
+  return kStageSearchKinds[static_cast<int>(kind)];
+}
 
 // Makes a stage's window for a parent handle (null: no parent).
 using StageMaker = std::function<std::unique_ptr<CRunDialog>(void* parent)>;

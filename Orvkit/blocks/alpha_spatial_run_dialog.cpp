@@ -76,21 +76,17 @@ void CRESALPHASPATIALBLOCKRunDialog::GenerateDesign(orv::AlphaSpatialSearch& sea
   // singular: the stage ends without a design.
   if (!orv::SpatialStartUsable(*this, search.Evaluate(), false)) return;
 
-  orv::RunDialogSearchWindow window(*this);
-  orv::SpatialRecordStep acceptBest(
-      window, bound, &g_DesignResults.EfficiencyFactors[1],
+  orv::RunSpatialSearch(
+      *this, search, bound, &g_DesignResults.EfficiencyFactors[1],
       [&search](double value) { return search.EfficiencyOf(value); },
-      [&search] { search.Develop(g_OutputDesign); });
-  acceptBest(search.Value());
-  if (!m_bOptimumFound && m_bRunning) {
-    orv::AlphaSpatialMoves<orv::SpatialRecordStep&> moves(search, acceptBest);
-    const orv::DescentResult descended = orv::RunInterchangeDescent(
-        window, moves, orv::AlphaSpatialDescentOptions(N), search.Value());
-    if (m_bRunning && !m_bOptimumFound) {
-      orv::RunInterchangeAnnealing(window, moves, orv::AlphaSpatialAnnealingOptions(descended, N),
-                                   descended.value);
-    }
-  }
+      [&search] { search.Develop(g_OutputDesign); },
+      [&search](orv::SpatialRecordStep& acceptBest) {
+        return orv::AlphaSpatialMoves<orv::SpatialRecordStep&>(search, acceptBest);
+      },
+      orv::AlphaSpatialDescentOptions(N),
+      [N](const orv::DescentResult& descended) {
+        return orv::AlphaSpatialAnnealingOptions(descended, N);
+      });
   // The arrangement as the search left it (not necessarily the best one's).
   orv::WriteArrangementFile(orv::kArrangementFile,
                             orv::ArrangementText(search.k(), search.r(), search.Arrangement(),

@@ -81,22 +81,19 @@ void CRESSPATIALBLOCKRunDialog::GenerateDesign(orv::SpatialBlockSearch& search) 
   const bool regular = search.Start(&outOfMemory);
   if (!orv::SpatialStartUsable(*this, regular, outOfMemory)) return;
 
-  orv::RunDialogSearchWindow window(*this);
-  orv::SpatialRecordStep acceptBest(
-      window, bound, &g_DesignResults.EfficiencyFactors[1],
+  orv::RunSpatialSearch(
+      *this, search, bound, &g_DesignResults.EfficiencyFactors[1],
       [&sizes](double value) { return (sizes.v - 1) / value; },
-      [&search] { orv::StoreOutputDesign(search.LayoutTable()); });
-  acceptBest(search.Value());
-  if (m_bOptimumFound || !m_bRunning) return;
-
-  orv::SpatialBlockMoves<orv::SpatialRecordStep&> moves(search, acceptBest);
-  // The descent's walk starts at replicate 0, block 0, positions 0 and 2.
-  orv::BlockExchange start;
-  start.p2 = 2;
-  search.SetWalk(start);
-  const orv::DescentResult descended = orv::RunInterchangeDescent(
-      window, moves, orv::SpatialBlockDescentOptions(N), search.Value());
-  if (!m_bRunning || m_bOptimumFound) return;
-  orv::RunInterchangeAnnealing(window, moves, orv::SpatialBlockAnnealingOptions(descended, N),
-                               descended.value);
+      [&search] { orv::StoreOutputDesign(search.LayoutTable()); },
+      [&search](orv::SpatialRecordStep& acceptBest) {
+        // The descent's walk starts at replicate 0, block 0, positions 0 and 2.
+        orv::BlockExchange start;
+        start.p2 = 2;
+        search.SetWalk(start);
+        return orv::SpatialBlockMoves<orv::SpatialRecordStep&>(search, acceptBest);
+      },
+      orv::SpatialBlockDescentOptions(N),
+      [N](const orv::DescentResult& descended) {
+        return orv::SpatialBlockAnnealingOptions(descended, N);
+      });
 }

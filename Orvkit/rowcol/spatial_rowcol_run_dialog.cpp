@@ -82,21 +82,20 @@ void CRESSPATIALROWCOLRunDialog::GenerateDesign(orv::SpatialRowColumnSearch& sea
   const bool regular = search.Start(&outOfMemory);
   if (!orv::SpatialStartUsable(*this, regular, outOfMemory)) return;
 
-  orv::RunDialogSearchWindow window(*this);
-  orv::SpatialRecordStep acceptBest(
-      window, bound, &g_DesignResults.EfficiencyFactors[3],
+  orv::RunSpatialSearch(
+      *this, search, bound, &g_DesignResults.EfficiencyFactors[3],
       [&sizes](double value) { return (sizes.v - 1) / value; },
-      [&search] { orv::StoreOutputDesign(search.LayoutTable()); });
-  acceptBest(search.Value());
-  if (m_bOptimumFound || !m_bRunning) return;
-
-  orv::SpatialRowColumnMoves<orv::SpatialRecordStep&> moves(search, acceptBest);
-  search.SetWalk(orv::LineMove{0, 0, 0, 0});
-  const orv::DescentResult descended = orv::RunInterchangeDescent(
-      window, moves, orv::DescentOptionsFor(orv::SearchKind::kSpatialRowColumn, N), search.Value());
-  if (!m_bRunning || m_bOptimumFound) return;
-  orv::AnnealingOptions annealing =
-      orv::AnnealingOptionsFor(orv::SearchKind::kSpatialRowColumn, descended, N);
-  annealing.record = orv::RecordRule::kTieWithBest;
-  orv::RunInterchangeAnnealing(window, moves, annealing, descended.value);
+      [&search] { orv::StoreOutputDesign(search.LayoutTable()); },
+      [&search](orv::SpatialRecordStep& acceptBest) {
+        orv::SpatialRowColumnMoves<orv::SpatialRecordStep&> moves(search, acceptBest);
+        search.SetWalk(orv::LineMove{0, 0, 0, 0});
+        return moves;
+      },
+      orv::DescentOptionsFor(orv::SearchKind::kSpatialRowColumn, N),
+      [N](const orv::DescentResult& descended) {
+        orv::AnnealingOptions annealing =
+            orv::AnnealingOptionsFor(orv::SearchKind::kSpatialRowColumn, descended, N);
+        annealing.record = orv::RecordRule::kTieWithBest;
+        return annealing;
+      });
 }

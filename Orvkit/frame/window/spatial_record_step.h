@@ -10,8 +10,7 @@
 #include "frame/records/row_tables.h"
 #include "frame/state/output_design.h"
 #include "frame/search/search_tolerance.h"
-
-class CRunDialog;
+#include "frame/window/run_window_services.h"
 
 namespace orv {
 
@@ -77,5 +76,23 @@ class SpatialSearchMoves : public InterchangeMoves {
  private:
   Record recordBest_;
 };
+
+// The search of a spatial stage from a usable start: the start recorded,
+// then the descent and the annealing over the stage's moves (made from the
+// record-best step), each only while the window runs short of the optimum.
+template <typename Search, typename MakeMoves, typename AnnealingFor>
+void RunSpatialSearch(CRunDialog& dialog, Search& search, double bound, double* slot,
+                      std::function<double(double)> efficiencyOf, std::function<void()> store,
+                      MakeMoves makeMoves, const DescentOptions& descent,
+                      AnnealingFor annealingFor) {
+  RunDialogSearchWindow window(dialog);
+  SpatialRecordStep acceptBest(window, bound, slot, std::move(efficiencyOf), std::move(store));
+  acceptBest(search.Value());
+  if (dialog.m_bOptimumFound || !dialog.m_bRunning) return;
+  auto moves = makeMoves(acceptBest);
+  const DescentResult descended = RunInterchangeDescent(window, moves, descent, search.Value());
+  if (!dialog.m_bRunning || dialog.m_bOptimumFound) return;
+  RunInterchangeAnnealing(window, moves, annealingFor(descended), descended.value);
+}
 
 }  // namespace orv

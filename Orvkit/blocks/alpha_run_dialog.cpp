@@ -67,8 +67,6 @@ struct CRESALPHABLOCKRunDialog::Run : orv::OwnedSearchRun<orv::AlphaSearch> {
   using OwnedSearchRun::OwnedSearchRun;
 };
 
-CRESALPHABLOCKRunDialog::CRESALPHABLOCKRunDialog(void* parent) : CRunDialog(parent) {}
-
 void CRESALPHABLOCKRunDialog::ShowTitle() { SetAlphaTitle(m_DesignParameters.NumberTreatments); }
 
 void CRESALPHABLOCKRunDialog::SetAlphaTitle(int v) {

@@ -22,7 +22,7 @@ class AlphaSearch;
 
 class CRESALPHABLOCKRunDialog : public CRunDialog {
  public:
-  explicit CRESALPHABLOCKRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title with the requested sizes.
   void ShowTitle() override;

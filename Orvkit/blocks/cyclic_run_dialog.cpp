@@ -34,8 +34,6 @@ struct COrvAnnRunDialog::Run {
   double bestEfficiency = 0.0;  // as searched (the dual's when dual)
 };
 
-COrvAnnRunDialog::COrvAnnRunDialog(void* parent) : CRunDialog(parent) {}
-
 void COrvAnnRunDialog::ShowTitle() { SetCyclicTitle(m_DesignParameters.Replicates); }
 
 void COrvAnnRunDialog::SetCyclicTitle(int replications) {

@@ -14,7 +14,7 @@ class SearchWindow;
 
 class COrvAnnRunDialog : public CRunDialog {
  public:
-  explicit COrvAnnRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title with the parameters as stage 1 left them.
   void ShowTitle() override;

@@ -44,8 +44,6 @@ struct CNONRESBLOCKRunDialog::Run {
   double bestW = orv::kNoLevelRecord;
 };
 
-CNONRESBLOCKRunDialog::CNONRESBLOCKRunDialog(void* parent) : CRunDialog(parent) {}
-
 void CNONRESBLOCKRunDialog::ShowTitle() { SetBlockTitle(m_DesignParameters.Replicates); }
 
 void CNONRESBLOCKRunDialog::SetBlockTitle(int replications) {

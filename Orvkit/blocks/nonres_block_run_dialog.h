@@ -18,7 +18,7 @@ class NonResBlockSearch;
 
 class CNONRESBLOCKRunDialog : public CRunDialog {
  public:
-  explicit CNONRESBLOCKRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title with the parameters as stage 1 left them.
   void ShowTitle() override;

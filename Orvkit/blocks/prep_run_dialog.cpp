@@ -84,8 +84,6 @@ struct CPREPRunDialog::Run : orv::OwnedSearchRun<orv::PrepSearch> {
   bool annealing = false;
 };
 
-CPREPRunDialog::CPREPRunDialog(void* parent) : CRunDialog(parent) {}
-
 void CPREPRunDialog::ShowTitle() { SetPrepTitle(); }
 
 void CPREPRunDialog::SetPrepTitle() {

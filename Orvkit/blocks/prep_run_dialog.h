@@ -20,7 +20,7 @@ class PrepSearch;
 
 class CPREPRunDialog : public CRunDialog {
  public:
-  explicit CPREPRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title.
   void ShowTitle() override;

@@ -22,9 +22,6 @@ constexpr int kConnectQuestionSeconds = 20;
 
 }  // namespace
 
-
-CRESBLOCKdlg::CRESBLOCKdlg(void* parent) : CRunDialog(parent) {}
-
 void CRESBLOCKdlg::ShowTitle() { SetTitle(); }
 
 void CRESBLOCKdlg::SetTitle() {

@@ -13,7 +13,7 @@ class ResolvableSearch;
 
 class CRESBLOCKdlg : public CRunDialog {
  public:
-  explicit CRESBLOCKdlg(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title.
   void ShowTitle() override;

@@ -32,8 +32,6 @@ AnnealingOptions SpatialBlockAnnealingOptions(const DescentResult& descent, int6
 
 }  // namespace orv
 
-CRESSPATIALBLOCKRunDialog::CRESSPATIALBLOCKRunDialog(void* parent) : CRunDialog(parent) {}
-
 void CRESSPATIALBLOCKRunDialog::ShowTitle() { SetTitle("Spatial Block"); }
 
 void CRESSPATIALBLOCKRunDialog::SetTitle(const char* kind) {

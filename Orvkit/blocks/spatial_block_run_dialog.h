@@ -10,7 +10,7 @@
 
 class CRESSPATIALBLOCKRunDialog : public CRunDialog {
  public:
-  explicit CRESSPATIALBLOCKRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title.
   void ShowTitle() override;

@@ -13,9 +13,6 @@
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
 
-
-CRESUNEQUALBLOCKRunDialog::CRESUNEQUALBLOCKRunDialog(void* parent) : CRunDialog(parent) {}
-
 void CRESUNEQUALBLOCKRunDialog::ShowTitle() { SetTitle("Unequal Block"); }
 
 void CRESUNEQUALBLOCKRunDialog::SetTitle(const char* kind) {

@@ -13,7 +13,7 @@ class SearchWindow;
 
 class CRESUNEQUALBLOCKRunDialog : public CRunDialog {
  public:
-  explicit CRESUNEQUALBLOCKRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title.
   void ShowTitle() override;

@@ -48,8 +48,6 @@ struct CRESCONTROWCOLRunDialog::Run : orv::RowColumnRun<orv::ResolvableRowColumn
   int64_t N = 0;  // exchanges within replicates
 };
 
-CRESCONTROWCOLRunDialog::CRESCONTROWCOLRunDialog(void* parent) : CRunDialog(parent) {}
-
 void CRESCONTROWCOLRunDialog::ShowTitle() { SetTitle(); }
 
 void CRESCONTROWCOLRunDialog::SetTitle() {

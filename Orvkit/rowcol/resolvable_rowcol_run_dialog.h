@@ -34,7 +34,7 @@ bool ResolvableRowColumnGroupsOf(const DesignParameters& p, ResolvableRowColumnG
 
 class CRESCONTROWCOLRunDialog : public CRunDialog {
  public:
-  explicit CRESCONTROWCOLRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   void ShowTitle() override;
   void RunDesign() override;

@@ -30,8 +30,6 @@ SpatialRowColumnSizes SpatialRowColumnSizesOf(const DesignParameters& p) {
 
 }  // namespace orv
 
-CRESSPATIALROWCOLRunDialog::CRESSPATIALROWCOLRunDialog(void* parent) : CRunDialog(parent) {}
-
 void CRESSPATIALROWCOLRunDialog::ShowTitle() { SetTitle(); }
 
 void CRESSPATIALROWCOLRunDialog::SetTitle() {

@@ -11,7 +11,7 @@
 
 class CRESSPATIALROWCOLRunDialog : public CRunDialog {
  public:
-  explicit CRESSPATIALROWCOLRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title.
   void ShowTitle() override;

@@ -29,9 +29,9 @@
 #include "bench_support.h"
 #include "crossover/crossover_compute.h"
 #include "crossover/crossover_run_dialog.h"
-#include "frame/exports.h"
-#include "frame/message_gate.h"
-#include "frame/shared_globals.h"
+#include "frame/api/exports.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/shared_globals.h"
 #include "platform/events.h"
 #include "platform/progress_view.h"
 

@@ -24,9 +24,9 @@
 #include "blocks/nonres_block_run_dialog.h"
 #include "blocks/nonres_block_run_test_support.h"
 #include "blocks/nonres_block_search.h"
-#include "frame/message_gate.h"
-#include "frame/output_design.h"
-#include "frame/shared_globals.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/output_design.h"
+#include "frame/state/shared_globals.h"
 
 namespace {
 

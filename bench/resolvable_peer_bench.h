@@ -12,9 +12,9 @@
 
 #include "bench_support.h"
 #include "blocks/resolvable_run_test_support.h"
-#include "frame/message_gate.h"
-#include "frame/output_design.h"
-#include "frame/shared_globals.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/output_design.h"
+#include "frame/state/shared_globals.h"
 #include "platform/progress_view.h"
 
 namespace orv {

@@ -21,9 +21,9 @@
 
 #include "blocks/cyclic_run_dialog.h"
 #include "blocks/cyclic_run_test_support.h"
-#include "frame/message_gate.h"
-#include "frame/output_design.h"
-#include "frame/shared_globals.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/output_design.h"
+#include "frame/state/shared_globals.h"
 #include "rowcol/rowcol_run_dialog.h"
 #include "rowcol/rowcol_run_test_support.h"
 

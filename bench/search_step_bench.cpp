@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "blocks/cyclic_search.h"
-#include "frame/count_services.h"
+#include "frame/numeric/count_services.h"
 #include "platform/runtime_random.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "frame/row_tables.h"
+#include "frame/records/row_tables.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "blocks/alpha_test_support.h"
-#include "blocks/block_design_test_support.h"
-#include "frame/row_tables.h"
-#include "frame/upper_bounds.h"
+#include "frame/numeric/block_design_test_support.h"
+#include "frame/records/row_tables.h"
+#include "frame/numeric/upper_bounds.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -6,17 +6,18 @@
 
 #include "blocks/alpha_design.h"
 #include "blocks/alpha_search.h"
-#include "frame/count_services.h"
-#include "frame/interchange_search.h"
-#include "frame/output_design.h"
-#include "frame/row_tables.h"
-#include "frame/run_window_services.h"
-#include "frame/search_values.h"
-#include "frame/shared_globals.h"
-#include "frame/upper_bounds.h"
+#include "frame/numeric/count_services.h"
+#include "frame/search/interchange_search.h"
+#include "frame/state/output_design.h"
+#include "frame/records/row_tables.h"
+#include "frame/window/run_window_services.h"
+#include "frame/search/search_values.h"
+#include "frame/state/shared_globals.h"
+#include "frame/numeric/upper_bounds.h"
 #include "platform/message_box.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
+#include "frame/search/search_tolerance.h"
 
 namespace {
 
@@ -66,13 +67,7 @@ struct CRESALPHABLOCKRunDialog::Run : orv::OwnedSearchRun<orv::AlphaSearch> {
   using OwnedSearchRun::OwnedSearchRun;
 };
 
-CRESALPHABLOCKRunDialog::CRESALPHABLOCKRunDialog(void* parent) : CRunDialog(parent) {}
-
-int CRESALPHABLOCKRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetAlphaTitle(m_DesignParameters.NumberTreatments);
-  return 1;
-}
+void CRESALPHABLOCKRunDialog::ShowTitle() { SetAlphaTitle(m_DesignParameters.NumberTreatments); }
 
 void CRESALPHABLOCKRunDialog::SetAlphaTitle(int v) {
   SetDesignTitle("Alpha", v, m_DesignParameters.BlockSize, m_DesignParameters.Replicates);
@@ -83,7 +78,7 @@ void CRESALPHABLOCKRunDialog::RunDesign() {
   p.DesignType = 0;
   if (p.TwoStage) SetDlgItemText(orv::IDC_STOP, "Stage 2");
   // A pair of treatments meets at most once per replicate.
-  g_ConcurrenceTableSize = std::min(std::max(p.Replicates, 0) + 1, kMaxConcurrenceClasses);
+  g_ConcurrenceTableSize = ReplicateConcurrenceTableSize(p.Replicates);
 
   const int k = p.BlockSize;
   int v = p.NumberTreatments;
@@ -167,7 +162,7 @@ void CRESALPHABLOCKRunDialog::Search(Run& run) {
 
 void CRESALPHABLOCKRunDialog::AcceptBestDesign(Run& run, double T) {
   const double efficiency = run.search.EfficiencyOf(T);
-  if (!(efficiency > run.bestEfficiency + 1e-7)) return;
+  if (!(efficiency > run.bestEfficiency + orv::kSearchTolerance)) return;
   run.bestEfficiency = efficiency;
   orv::RecordBestDesign(run.window, efficiency, run.bound, [this, &run, efficiency] {
     g_DesignResults.EfficiencyFactors[0] = efficiency;

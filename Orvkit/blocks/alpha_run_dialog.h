@@ -14,7 +14,7 @@
 // array copied into g_AlphaGeneratingArray ([plot position][replicate]) in
 // one step, only while the window runs, so the array always generates the
 // stored design (the spatial alpha stage starts from it).
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 namespace orv {
 class AlphaSearch;
@@ -22,10 +22,10 @@ class AlphaSearch;
 
 class CRESALPHABLOCKRunDialog : public CRunDialog {
  public:
-  explicit CRESALPHABLOCKRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title with the requested sizes.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
   // The search's current array developed into g_OutputDesign and copied into

@@ -8,8 +8,8 @@
 #include "blocks/alpha_design.h"
 #include "blocks/alpha_test_support.h"
 #include "blocks/resolvable_run_test_support.h"
-#include "frame/row_tables.h"
-#include "frame/upper_bounds.h"
+#include "frame/records/row_tables.h"
+#include "frame/numeric/upper_bounds.h"
 #include "platform/run_window_ids.h"
 
 namespace {

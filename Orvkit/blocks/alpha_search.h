@@ -5,7 +5,7 @@
 // two rows of the array at one plot position, so one or two rows (and
 // columns) of every A_f: a Hermitian rank-two change whose effect on
 // trace(A_f^-1) follows from the stored inverse by the Woodbury identity
-// (frame/fourier_services.h, `HermitianRankTwoUpdate`). An accepted move is
+// (frame/numeric/fourier_services.h, `HermitianRankTwoUpdate`). An accepted move is
 // committed into the stored inverses at once, so T is never recomputed from
 // scratch after the start.
 //
@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "blocks/alpha_design.h"
-#include "frame/interchange_search.h"
+#include "frame/search/interchange_search.h"
 
 namespace orv {
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "blocks/alpha_test_support.h"
-#include "frame/interchange_moves_conformance.h"
-#include "frame/search_window_test_doubles.h"
+#include "frame/search/interchange_moves_conformance.h"
+#include "frame/search/search_window_test_doubles.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -1,11 +1,11 @@
 #include "blocks/alpha_spatial_run_dialog.h"
 
-#include "frame/output_design.h"
-#include "frame/request_file.h"
-#include "frame/run_window_services.h"
-#include "frame/search_values.h"
-#include "frame/shared_globals.h"
-#include "frame/spatial_record_step.h"
+#include "frame/state/output_design.h"
+#include "platform/atomic_file_writer.h"
+#include "frame/window/run_window_services.h"
+#include "frame/search/search_values.h"
+#include "frame/state/shared_globals.h"
+#include "frame/window/spatial_record_step.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
 
@@ -34,11 +34,9 @@ AnnealingOptions AlphaSpatialAnnealingOptions(const DescentResult& descent, int6
 CRESALPHASPATIALBLOCKRunDialog::CRESALPHASPATIALBLOCKRunDialog(void* parent)
     : CRunDialog(parent) {}
 
-int CRESALPHASPATIALBLOCKRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
+void CRESALPHASPATIALBLOCKRunDialog::ShowTitle() {
   SetDesignTitle("Alpha", m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize,
                  m_DesignParameters.Replicates);
-  return 1;
 }
 
 void CRESALPHASPATIALBLOCKRunDialog::RunDesign() {
@@ -78,21 +76,17 @@ void CRESALPHASPATIALBLOCKRunDialog::GenerateDesign(orv::AlphaSpatialSearch& sea
   // singular: the stage ends without a design.
   if (!orv::SpatialStartUsable(*this, search.Evaluate(), false)) return;
 
-  orv::RunDialogSearchWindow window(*this);
-  orv::SpatialRecordStep acceptBest(
-      window, bound, &g_DesignResults.EfficiencyFactors[1],
+  orv::RunSpatialSearch(
+      *this, search, bound, &g_DesignResults.EfficiencyFactors[1],
       [&search](double value) { return search.EfficiencyOf(value); },
-      [&search] { search.Develop(g_OutputDesign); });
-  acceptBest(search.Value());
-  if (!m_bOptimumFound && m_bRunning) {
-    orv::AlphaSpatialMoves<orv::SpatialRecordStep&> moves(search, acceptBest);
-    const orv::DescentResult descended = orv::RunInterchangeDescent(
-        window, moves, orv::AlphaSpatialDescentOptions(N), search.Value());
-    if (m_bRunning && !m_bOptimumFound) {
-      orv::RunInterchangeAnnealing(window, moves, orv::AlphaSpatialAnnealingOptions(descended, N),
-                                   descended.value);
-    }
-  }
+      [&search] { search.Develop(g_OutputDesign); },
+      [&search](orv::SpatialRecordStep& acceptBest) {
+        return orv::AlphaSpatialMoves<orv::SpatialRecordStep&>(search, acceptBest);
+      },
+      orv::AlphaSpatialDescentOptions(N),
+      [N](const orv::DescentResult& descended) {
+        return orv::AlphaSpatialAnnealingOptions(descended, N);
+      });
   // The arrangement as the search left it (not necessarily the best one's).
   orv::WriteArrangementFile(orv::kArrangementFile,
                             orv::ArrangementText(search.k(), search.r(), search.Arrangement(),

@@ -11,14 +11,14 @@
 #include <string>
 
 #include "blocks/alpha_spatial_search.h"
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 class CRESALPHASPATIALBLOCKRunDialog : public CRunDialog {
  public:
   explicit CRESALPHASPATIALBLOCKRunDialog(void* parent = nullptr);
 
   // The search, then the title.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
  private:

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "frame/spatial_services.h"
+#include "frame/numeric/spatial_services.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -7,7 +7,7 @@
 // The generating array A (k groups x r replicates, values 0..s-1) develops
 // block b of replicate i into: at position t the treatment
 // g s + ((A[g][i] + b) mod s), g = P[t][i]. The spatial information matrix
-// C = r I - Q of the developed design (Q as in frame/spatial_swap_services.h)
+// C = r I - Q of the developed design (Q as in frame/numeric/spatial_swap_services.h)
 // is made of k x k circulant blocks: with the lag sums
 //   X(g, g', d) = Σ over replicates i with A[g'][i] - A[g][i] = d (mod s)
 //                 of W[position of g in i][position of g' in i],
@@ -27,15 +27,15 @@
 // a Hermitian change of rank two. Normalised by h = sqrt(a^2 + 2 Σ δ_g^2)
 // (the same for every frequency) it is h (w1 w1* - w2 w2*) with
 // w1 = F/h + d/2, w2 = F/h - d/2, which the Woodbury step of
-// frame/fourier_services.h evaluates from the stored inverse of B_f.
+// frame/numeric/fourier_services.h evaluates from the stored inverse of B_f.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "frame/fourier_services.h"
-#include "frame/interchange_search.h"
-#include "frame/row_tables.h"
-#include "frame/spatial_record_step.h"
+#include "frame/numeric/fourier_services.h"
+#include "frame/search/interchange_search.h"
+#include "frame/records/row_tables.h"
+#include "frame/window/spatial_record_step.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "frame/spatial_test_support.h"
+#include "frame/numeric/spatial_test_support.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

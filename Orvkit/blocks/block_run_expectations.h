@@ -4,8 +4,8 @@
 // the results recomputed from the design, never above its bound.
 #include <gtest/gtest.h>
 
-#include "blocks/block_design_test_support.h"
-#include "frame/shared_globals.h"
+#include "frame/numeric/block_design_test_support.h"
+#include "frame/state/shared_globals.h"
 
 namespace orv {
 namespace designtest {

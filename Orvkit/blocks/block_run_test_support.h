@@ -5,15 +5,15 @@
 
 #include <memory>
 
-#include "blocks/block_design_test_support.h"
-#include "frame/design_results.h"
-#include "frame/message_gate.h"
-#include "frame/hidden_run_test.h"
-#include "frame/output_design.h"
+#include "frame/numeric/block_design_test_support.h"
+#include "frame/records/design_results.h"
+#include "frame/state/message_gate.h"
+#include "frame/window/hidden_run_test.h"
+#include "frame/state/output_design.h"
 #include "platform/test_hooks.h"
-#include "frame/run_dialog.h"
-#include "frame/run_test_support.h"
-#include "frame/shared_globals.h"
+#include "frame/window/run_dialog.h"
+#include "frame/window/run_test_support.h"
+#include "frame/state/shared_globals.h"
 
 namespace orv {
 namespace designtest {

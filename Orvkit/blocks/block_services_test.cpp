@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "frame/count_services.h"
-#include "frame/test_tables.h"
+#include "frame/numeric/count_services.h"
+#include "frame/records/test_tables.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

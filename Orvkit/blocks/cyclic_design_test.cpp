@@ -5,8 +5,8 @@
 #include <set>
 #include <tuple>
 
-#include "blocks/block_design_test_support.h"
-#include "frame/interchange_search.h"
+#include "frame/numeric/block_design_test_support.h"
+#include "frame/search/interchange_search.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

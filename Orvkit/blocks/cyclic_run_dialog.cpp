@@ -3,15 +3,16 @@
 #include <algorithm>
 #include <functional>
 
-#include "frame/interchange_search.h"
-#include "frame/output_design.h"
-#include "frame/run_window_services.h"
-#include "frame/search_values.h"
-#include "frame/shared_globals.h"
-#include "frame/upper_bounds.h"
+#include "frame/search/interchange_search.h"
+#include "frame/state/output_design.h"
+#include "frame/window/run_window_services.h"
+#include "frame/search/search_values.h"
+#include "frame/state/shared_globals.h"
+#include "frame/numeric/upper_bounds.h"
 #include "platform/fatal_exit.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
+#include "frame/search/search_tolerance.h"
 
 namespace {
 
@@ -33,13 +34,7 @@ struct COrvAnnRunDialog::Run {
   double bestEfficiency = 0.0;  // as searched (the dual's when dual)
 };
 
-COrvAnnRunDialog::COrvAnnRunDialog(void* parent) : CRunDialog(parent) {}
-
-int COrvAnnRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetCyclicTitle(m_DesignParameters.Replicates);
-  return 1;
-}
+void COrvAnnRunDialog::ShowTitle() { SetCyclicTitle(m_DesignParameters.Replicates); }
 
 void COrvAnnRunDialog::SetCyclicTitle(int replications) {
   SetDesignTitle("Cyclic", m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize, replications);
@@ -120,7 +115,7 @@ void COrvAnnRunDialog::StartAnnealing(Run& run) {
 }
 
 void COrvAnnRunDialog::AcceptBestDesign(Run& run, double efficiency) {
-  if (!(efficiency > run.bestEfficiency + 1e-7)) return;
+  if (!(efficiency > run.bestEfficiency + orv::kSearchTolerance)) return;
   orv::CyclicSearch& s = run.search;
   s.KeepBest();
   const double design =

@@ -6,7 +6,7 @@
 // of g_OutputDesign. A design with more plots per block than replicates is
 // searched through its dual (g_DualDesign) and converted back.
 #include "blocks/cyclic_search.h"
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 namespace orv {
 class SearchWindow;
@@ -14,10 +14,10 @@ class SearchWindow;
 
 class COrvAnnRunDialog : public CRunDialog {
  public:
-  explicit COrvAnnRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title with the parameters as stage 1 left them.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
   // Row 1 of ConcurrenceCounts from the lag totals of the searched design.

@@ -5,15 +5,15 @@
 #include <memory>
 #include <string>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "blocks/block_run_expectations.h"
 #include "blocks/block_run_test_support.h"
 #include "blocks/cyclic_run_test_support.h"
-#include "frame/compute_driver.h"
-#include "frame/message_gate.h"
-#include "frame/output_design.h"
-#include "frame/shared_globals.h"
-#include "frame/upper_bounds.h"
+#include "frame/driver/compute_driver.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/output_design.h"
+#include "frame/state/shared_globals.h"
+#include "frame/numeric/upper_bounds.h"
 #include "platform/run_window_ids.h"
 #include "platform/test_hooks.h"
 

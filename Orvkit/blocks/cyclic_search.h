@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "blocks/cyclic_design.h"
-#include "frame/interchange_search.h"
+#include "frame/search/interchange_search.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <tuple>
 
-#include "frame/interchange_moves_conformance.h"
+#include "frame/search/interchange_moves_conformance.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "blocks/block_services.h"
-#include "frame/count_services.h"
-#include "frame/matrix_services.h"
+#include "frame/numeric/count_services.h"
+#include "frame/numeric/matrix_services.h"
 
 namespace orv {
 namespace {

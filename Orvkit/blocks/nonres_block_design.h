@@ -21,8 +21,9 @@
 #include <vector>
 
 #include "blocks/block_services.h"
-#include "frame/row_tables.h"
-#include "frame/work_poll.h"
+#include "frame/records/row_tables.h"
+#include "frame/numeric/work_poll.h"
+#include "frame/records/row_tables.h"
 
 namespace orv {
 

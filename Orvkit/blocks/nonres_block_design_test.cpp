@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "blocks/block_services.h"
-#include "frame/count_services.h"
-#include "frame/matrix_services.h"
-#include "frame/test_tables.h"
+#include "frame/numeric/count_services.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/records/test_tables.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

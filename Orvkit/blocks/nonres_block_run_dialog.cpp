@@ -4,19 +4,18 @@
 
 #include "blocks/nonres_block_search.h"
 #include "blocks/stored_designs.h"
-#include "frame/interchange_search.h"
-#include "frame/output_design.h"
-#include "frame/run_window_services.h"
-#include "frame/search_values.h"
-#include "frame/shared_globals.h"
-#include "frame/upper_bounds.h"
+#include "frame/search/interchange_search.h"
+#include "frame/state/output_design.h"
+#include "frame/window/run_window_services.h"
+#include "frame/search/search_values.h"
+#include "frame/state/shared_globals.h"
+#include "frame/numeric/upper_bounds.h"
 #include "platform/message_box.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
+#include "frame/search/search_tolerance.h"
 
 namespace {
-
-constexpr double kTolerance = 1e-7;
 // Seconds of the connected-start loop between two "Continue? " questions.
 
 orv::NonResBlockSizes SizesOf(const DesignParameters& p) {
@@ -45,13 +44,7 @@ struct CNONRESBLOCKRunDialog::Run {
   double bestW = orv::kNoLevelRecord;
 };
 
-CNONRESBLOCKRunDialog::CNONRESBLOCKRunDialog(void* parent) : CRunDialog(parent) {}
-
-int CNONRESBLOCKRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetBlockTitle(m_DesignParameters.Replicates);
-  return 1;
-}
+void CNONRESBLOCKRunDialog::ShowTitle() { SetBlockTitle(m_DesignParameters.Replicates); }
 
 void CNONRESBLOCKRunDialog::SetBlockTitle(int replications) {
   SetDesignTitle("Block", m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize, replications);
@@ -59,8 +52,7 @@ void CNONRESBLOCKRunDialog::SetBlockTitle(int replications) {
 
 void CNONRESBLOCKRunDialog::RunDesign() {
   const DesignParameters& p = m_DesignParameters;
-  const int64_t r = p.Replications;
-  g_ConcurrenceTableSize = static_cast<int>(std::clamp<int64_t>(r * r + 1, 1, kMaxConcurrenceClasses));
+  g_ConcurrenceTableSize = ConcurrenceTableSizeFor(p.Replications);
   if (p.TwoStage) SetDlgItemText(orv::IDC_STOP, "Stage 2");
   SetBlockTitle(p.Replications);
   GenerateDesign();
@@ -143,7 +135,7 @@ void CNONRESBLOCKRunDialog::AcceptBestDesign(Run& run) {
   orv::NonResBlockSearch& s = run.search;
   const bool nested = s.Nested();
   const double efficiency = s.Efficiency(), W = s.W();
-  if (!(efficiency > run.bestEfficiency + kTolerance || (nested && W < run.bestW + kTolerance))) {
+  if (!(efficiency > run.bestEfficiency + orv::kSearchTolerance || (nested && W < run.bestW + orv::kSearchTolerance))) {
     return;
   }
   run.bestEfficiency = efficiency;
@@ -163,11 +155,7 @@ void CNONRESBLOCKRunDialog::AcceptBestDesign(Run& run) {
 }
 
 void CNONRESBLOCKRunDialog::StoreDesign(orv::NonResBlockSearch& search) {
-  if (g_OutputDesign == nullptr) return;
-  const OutputDesignLayout held = HeldOutputDesignShape();
-  if (held.replicates < 1) return;
   const orv::NonResBlockSizes& sizes = search.Sizes();
-  const int rows = std::min(held.rows, sizes.k), columns = std::min(held.columns, sizes.b);
   int** design = search.Design();
-  for (int j = 0; j < rows; ++j) std::copy_n(design[j], columns, g_OutputDesign[0][j]);
+  orv::StoreOutputDesign(&design, 1, sizes.k, sizes.b);
 }

@@ -10,7 +10,7 @@
 // plots of different blocks, each candidate evaluated exactly by a rank-one
 // or rank-two update of (C + J)^-1, and records into replicate 0 of
 // g_OutputDesign.
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 namespace orv {
 class NonResBlockSearch;
@@ -18,10 +18,10 @@ class NonResBlockSearch;
 
 class CNONRESBLOCKRunDialog : public CRunDialog {
  public:
-  explicit CNONRESBLOCKRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title with the parameters as stage 1 left them.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
   // Copies the design into replicate 0 of g_OutputDesign.

@@ -2,9 +2,11 @@
 
 #include "blocks/block_services.h"
 #include "blocks/resolvable_design.h"
-#include "frame/count_services.h"
-#include "frame/matrix_services.h"
-#include "frame/output_design.h"
+#include "frame/numeric/count_services.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/state/output_design.h"
+#include "frame/numeric/count_services.h"
+#include "frame/numeric/matrix_services.h"
 
 namespace orv {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "blocks/nonres_block_design.h"
-#include "frame/interchange_search.h"
-#include "frame/row_tables.h"
+#include "frame/search/interchange_search.h"
+#include "frame/records/row_tables.h"
 
 namespace orv {
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "blocks/block_services.h"
-#include "frame/count_services.h"
-#include "frame/interchange_moves_conformance.h"
-#include "frame/matrix_services.h"
-#include "frame/test_tables.h"
+#include "frame/numeric/count_services.h"
+#include "frame/search/interchange_moves_conformance.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/records/test_tables.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

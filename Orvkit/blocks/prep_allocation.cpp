@@ -1,6 +1,6 @@
 #include "blocks/prep_allocation.h"
 
-#include "frame/search_values.h"
+#include "frame/search/search_values.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -21,7 +21,7 @@
 
 #include "blocks/cyclic_design.h"
 #include "blocks/prep_design.h"
-#include "frame/interchange_search.h"
+#include "frame/search/interchange_search.h"
 
 namespace orv {
 

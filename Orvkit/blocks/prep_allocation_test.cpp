@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "blocks/prep_test_support.h"
-#include "frame/interchange_moves_conformance.h"
+#include "frame/search/interchange_moves_conformance.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "frame/matrix_services.h"
+#include "frame/numeric/matrix_services.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

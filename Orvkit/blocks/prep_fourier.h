@@ -27,8 +27,9 @@
 #include <vector>
 
 #include "blocks/cyclic_design.h"
-#include "frame/fourier_services.h"
-#include "frame/work_poll.h"
+#include "frame/numeric/fourier_services.h"
+#include "frame/numeric/work_poll.h"
+#include "frame/numeric/fourier_services.h"
 
 namespace orv {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "blocks/prep_design.h"
 #include "platform/runtime_random.h"
 

@@ -5,15 +5,16 @@
 #include "blocks/prep_allocation.h"
 #include "blocks/prep_design.h"
 #include "blocks/prep_search.h"
-#include "frame/interchange_search.h"
-#include "frame/output_design.h"
-#include "frame/run_window_services.h"
-#include "frame/search_values.h"
-#include "frame/shared_globals.h"
-#include "frame/upper_bounds.h"
+#include "frame/search/interchange_search.h"
+#include "frame/state/output_design.h"
+#include "frame/window/run_window_services.h"
+#include "frame/search/search_values.h"
+#include "frame/state/shared_globals.h"
+#include "frame/numeric/upper_bounds.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/runtime_random.h"
+#include "frame/search/search_tolerance.h"
 
 namespace {
 
@@ -83,13 +84,7 @@ struct CPREPRunDialog::Run : orv::OwnedSearchRun<orv::PrepSearch> {
   bool annealing = false;
 };
 
-CPREPRunDialog::CPREPRunDialog(void* parent) : CRunDialog(parent) {}
-
-int CPREPRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetPrepTitle();
-  return 1;
-}
+void CPREPRunDialog::ShowTitle() { SetPrepTitle(); }
 
 void CPREPRunDialog::SetPrepTitle() {
   SetDesignTitle("Partially replicated", m_DesignParameters.NumberTreatments,
@@ -105,7 +100,7 @@ void CPREPRunDialog::RunDesign() {
     return;
   }
   // A pair of treatments meets up to r times.
-  g_ConcurrenceTableSize = std::min(sizes.r + 1, kMaxConcurrenceClasses);
+  g_ConcurrenceTableSize = ReplicateConcurrenceTableSize(sizes.r);  // classes 0 .. r
   if (!WorkTablesFit(sizes)) {
     ReportOutOfMemory();
     return;
@@ -113,7 +108,7 @@ void CPREPRunDialog::RunDesign() {
 
   Run run(*this, sizes);
   const double efficiency = SeekStartDesign(run);
-  if (!(efficiency > 1e-7)) return;  // no usable start design: no design
+  if (!(efficiency > orv::kSearchTolerance)) return;  // no usable start design: no design
   // A Stop, the time limit or a close during the attempts: the start design
   // is recorded and the stage ends.
   const bool stopRequested = m_bRunning == 0 || m_bCloseRequested != 0;
@@ -128,11 +123,11 @@ double CPREPRunDialog::SeekStartDesign(Run& run) {
   StopQuestion allocationQuestion(*this, "No design can be found (h)");
   startQuestion.Start();
   double efficiency = 0.0;
-  while (!(efficiency > 1e-7) && !m_bCloseRequested) {
+  while (!(efficiency > orv::kSearchTolerance) && !m_bCloseRequested) {
     orv::AllocationWindow window(run.window, [this] { return m_bCloseRequested != 0; });
     if (orv::PrepStartDesign(window, s, &allocationQuestion, &run.search.Array()))
       efficiency = run.search.Start();
-    if (!(efficiency > 1e-7)) startQuestion.Ask();
+    if (!(efficiency > orv::kSearchTolerance)) startQuestion.Ask();
     if (m_bRunning) StopAtTimeLimit();
     PumpMessages();
   }
@@ -162,7 +157,7 @@ void CPREPRunDialog::SearchFromStart(Run& run, double efficiency, bool stopReque
   // better than the best by more than 1e-7.
   orv::PrepMoves moves(run.search, [this, &run](double sum) {
     const double e = run.search.EfficiencyOf(sum);
-    if (run.annealing && !(e > run.bestEfficiency + 1e-7)) return false;
+    if (run.annealing && !(e > run.bestEfficiency + orv::kSearchTolerance)) return false;
     AcceptBestDesign(run, e, sum);
     return true;
   });

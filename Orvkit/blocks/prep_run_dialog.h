@@ -12,7 +12,7 @@
 //
 // A Stop or the time limit during the start attempts lets them go on until a
 // start design is found; that design is recorded and the stage ends.
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 namespace orv {
 class PrepSearch;
@@ -20,10 +20,10 @@ class PrepSearch;
 
 class CPREPRunDialog : public CRunDialog {
  public:
-  explicit CPREPRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
   // The current design of the search, developed into g_OutputDesign

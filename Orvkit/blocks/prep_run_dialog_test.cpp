@@ -6,14 +6,14 @@
 #include <set>
 #include <string>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "blocks/prep_design.h"
 #include "blocks/prep_search.h"
 #include "blocks/prep_test_support.h"
-#include "frame/hidden_run_test.h"
-#include "frame/message_gate.h"
-#include "frame/output_design.h"
-#include "frame/shared_globals.h"
+#include "frame/window/hidden_run_test.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/output_design.h"
+#include "frame/state/shared_globals.h"
 #include "platform/run_window_ids.h"
 #include "platform/test_hooks.h"
 

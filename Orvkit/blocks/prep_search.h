@@ -9,7 +9,7 @@
 
 #include "blocks/prep_design.h"
 #include "blocks/prep_fourier.h"
-#include "frame/interchange_search.h"
+#include "frame/search/interchange_search.h"
 
 namespace orv {
 

@@ -4,9 +4,9 @@
 
 #include <tuple>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "blocks/prep_test_support.h"
-#include "frame/interchange_moves_conformance.h"
+#include "frame/search/interchange_moves_conformance.h"
 
 namespace orv {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "blocks/prep_allocation.h"
-#include "frame/search_window_test_doubles.h"
+#include "frame/search/search_window_test_doubles.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

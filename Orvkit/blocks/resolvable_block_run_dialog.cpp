@@ -5,14 +5,15 @@
 
 #include "blocks/resolvable_run.h"
 #include "blocks/resolvable_search.h"
-#include "frame/run_window_services.h"
-#include "frame/search_values.h"
-#include "frame/shared_globals.h"
-#include "frame/upper_bounds.h"
+#include "frame/window/run_window_services.h"
+#include "frame/search/search_values.h"
+#include "frame/state/shared_globals.h"
+#include "frame/numeric/upper_bounds.h"
 #include "platform/clock.h"
 #include "platform/message_box.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
+#include "frame/search/search_tolerance.h"
 
 namespace {
 
@@ -21,14 +22,7 @@ constexpr int kConnectQuestionSeconds = 20;
 
 }  // namespace
 
-
-CRESBLOCKdlg::CRESBLOCKdlg(void* parent) : CRunDialog(parent) {}
-
-int CRESBLOCKdlg::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetTitle();
-  return 1;
-}
+void CRESBLOCKdlg::ShowTitle() { SetTitle(); }
 
 void CRESBLOCKdlg::SetTitle() {
   SetDesignTitle("Block", m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize,
@@ -37,7 +31,7 @@ void CRESBLOCKdlg::SetTitle() {
 
 void CRESBLOCKdlg::RunDesign() {
   DesignParameters& p = m_DesignParameters;
-  g_ConcurrenceTableSize = std::min(p.Replicates + 1, kMaxConcurrenceClasses);
+  g_ConcurrenceTableSize = ReplicateConcurrenceTableSize(p.Replicates);
   if (p.TwoStage) SetDlgItemText(orv::IDC_STOP, "Stage 2");
   SetTitle();
 
@@ -82,7 +76,7 @@ void CRESBLOCKdlg::RunDesign() {
   m_nProgressLines = 0;
   ShowUpperBound(record.bound);
   if (groups.contiguous &&
-      (!(record.bound > 1e-7) || orv::LatinizedDesignsDisconnected(sizes.b, groups.c, groups.longSizes))) {
+      (!(record.bound > orv::kSearchTolerance) || orv::LatinizedDesignsDisconnected(sizes.b, groups.c, groups.longSizes))) {
     // Every latinized design of these sizes is disconnected.
     GatedMessageBox("No connected design has these latinized groups", "Error", MB_ICONHAND);
     StopSearch();

@@ -5,7 +5,7 @@
 // then keeps the inverse of the block information matrix (size b r) and
 // evaluates every interchange by a rank-two update. With TwoStage its design
 // starts the resolvable row-column stage.
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 namespace orv {
 class ResolvableSearch;
@@ -13,10 +13,10 @@ class ResolvableSearch;
 
 class CRESBLOCKdlg : public CRunDialog {
  public:
-  explicit CRESBLOCKdlg(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
  private:

@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "blocks/resolvable_run_test_support.h"
-#include "frame/message_gate.h"
-#include "frame/replicate_group_services.h"
-#include "frame/upper_bounds.h"
+#include "frame/state/message_gate.h"
+#include "frame/numeric/replicate_group_services.h"
+#include "frame/numeric/upper_bounds.h"
 #include "platform/run_window_ids.h"
 #include "platform/test_hooks.h"
 

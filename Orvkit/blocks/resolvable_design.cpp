@@ -4,8 +4,9 @@
 #include <cmath>
 #include <vector>
 
-#include "frame/count_services.h"
-#include "frame/matrix_services.h"
+#include "frame/numeric/count_services.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/numeric/count_services.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -8,14 +8,16 @@
 // Designs are [replicate][position][block] code tables. An interchange swaps
 // the treatments of two plots of one replicate in different blocks; its
 // effect on the inverse information matrix is a rank-two update
-// (frame/rank_two_update_services.h) whose change vectors are built here:
+// (frame/numeric/rank_two_update_services.h) whose change vectors are built here:
 // on the treatment side for unequal blocks (n = v) and on the block side for
 // equal blocks (n = b r, the smaller matrix when r < k).
 #include <cstdint>
 
-#include "frame/rank_two_update_services.h"
-#include "frame/row_tables.h"
-#include "frame/work_poll.h"
+#include "frame/numeric/rank_two_update_services.h"
+#include "frame/records/row_tables.h"
+#include "frame/numeric/work_poll.h"
+#include "frame/numeric/rank_two_update_services.h"
+#include "frame/records/row_tables.h"
 
 namespace orv {
 

@@ -5,10 +5,10 @@
 #include <set>
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
-#include "frame/count_services.h"
-#include "frame/interchange_search.h"
-#include "frame/matrix_services.h"
+#include "frame/numeric/block_design_test_support.h"
+#include "frame/numeric/count_services.h"
+#include "frame/search/interchange_search.h"
+#include "frame/numeric/matrix_services.h"
 #include "platform/runtime_random.h"
 
 namespace {

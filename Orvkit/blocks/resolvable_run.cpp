@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/output_design.h"
-#include "frame/search_values.h"
+#include "frame/state/output_design.h"
+#include "frame/search/search_values.h"
 #include "platform/message_box.h"
-#include "frame/shared_globals.h"
+#include "frame/state/shared_globals.h"
+#include "frame/search/search_tolerance.h"
 
 namespace orv {
 
@@ -29,8 +30,8 @@ void AcceptBestDesign(SearchWindow& window, ResolvableSearch& search, Resolvable
   const double E = search.Efficiency();
   const bool nested = search.groups().nested;
   const double N = search.Nesting();
-  const bool better = record.tiesRecorded ? E > record.bestE - 1e-7 : E > record.bestE + 1e-7;
-  if (!better && !(nested && N < record.bestN + 1e-7)) return;
+  const bool better = record.tiesRecorded ? E > record.bestE - kSearchTolerance : E > record.bestE + kSearchTolerance;
+  if (!better && !(nested && N < record.bestN + kSearchTolerance)) return;
   record.bestE = E;
   if (nested && record.bestN > N) record.bestN = N;
   g_DesignResults.EfficiencyFactors[0] = E;
@@ -127,13 +128,8 @@ bool RunLatinizePreSearch(SearchWindow& window, ResolvableSearch& search, double
 }
 
 void StoreResolvableDesign(ResolvableSearch& search) {
-  if (g_OutputDesign == nullptr) return;
-  const OutputDesignLayout held = HeldOutputDesignShape();
   const ResolvableSizes& s = search.sizes();
-  int*** design = search.Design();
-  for (int i = 0; i < std::min(s.r, held.replicates); ++i)
-    for (int p = 0; p < std::min(s.k, held.rows); ++p)
-      for (int j = 0; j < std::min(s.b, held.columns); ++j) g_OutputDesign[i][p][j] = design[i][p][j];
+  StoreOutputDesign(search.Design(), s.r, s.k, s.b);
 }
 
 }  // namespace orv

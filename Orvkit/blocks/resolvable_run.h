@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "blocks/resolvable_search.h"
-#include "frame/design_parameters.h"
-#include "frame/run_dialog.h"
-#include "frame/interchange_search.h"
-#include "frame/latinize_groups.h"
-#include "frame/search_values.h"
+#include "frame/records/design_parameters.h"
+#include "frame/window/run_dialog.h"
+#include "frame/search/interchange_search.h"
+#include "frame/search/latinize_groups.h"
+#include "frame/search/search_values.h"
 
 namespace orv {
 
@@ -94,7 +94,7 @@ class ResolvableMoves final : public InterchangeMoves {
   double next_ = 0.0;
 };
 
-// The pre-search (frame/latinize_groups.h) on the contiguity criterion and
+// The pre-search (frame/search/latinize_groups.h) on the contiguity criterion and
 // the nested groups, over all Npairs = r v (v - 1) / 2 pairs. Returns true
 // when the contiguity criterion reached its minimum, at once for a start
 // already there (false: the window stopped).

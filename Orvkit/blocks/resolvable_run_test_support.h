@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
-#include "frame/message_gate.h"
-#include "frame/hidden_run_test.h"
-#include "frame/output_design.h"
-#include "frame/run_dialog.h"
-#include "frame/run_test_support.h"
-#include "frame/shared_globals.h"
+#include "frame/numeric/block_design_test_support.h"
+#include "frame/state/message_gate.h"
+#include "frame/window/hidden_run_test.h"
+#include "frame/state/output_design.h"
+#include "frame/window/run_dialog.h"
+#include "frame/window/run_test_support.h"
+#include "frame/state/shared_globals.h"
 #include "platform/clock.h"
 #include "platform/events.h"
 #include "platform/run_window_ids.h"

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <utility>
 
-#include "frame/count_services.h"
-#include "frame/matrix_services.h"
-#include "frame/output_design.h"
+#include "frame/numeric/count_services.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/state/output_design.h"
+#include "frame/numeric/count_services.h"
+#include "frame/numeric/matrix_services.h"
 
 namespace orv {
 

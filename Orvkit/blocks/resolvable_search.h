@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "blocks/resolvable_design.h"
-#include "frame/replicate_group_services.h"
+#include "frame/numeric/replicate_group_services.h"
 
 namespace orv {
 

@@ -6,8 +6,8 @@
 #include <tuple>
 
 #include "blocks/resolvable_run.h"
-#include "frame/interchange_moves_conformance.h"
-#include "frame/search_window_test_doubles.h"
+#include "frame/search/interchange_moves_conformance.h"
+#include "frame/search/search_window_test_doubles.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -1,10 +1,10 @@
 #include "blocks/spatial_block_run_dialog.h"
 
-#include "frame/output_design.h"
-#include "frame/run_window_services.h"
-#include "frame/search_values.h"
-#include "frame/shared_globals.h"
-#include "frame/spatial_record_step.h"
+#include "frame/state/output_design.h"
+#include "frame/window/run_window_services.h"
+#include "frame/search/search_values.h"
+#include "frame/state/shared_globals.h"
+#include "frame/window/spatial_record_step.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
 
@@ -32,13 +32,7 @@ AnnealingOptions SpatialBlockAnnealingOptions(const DescentResult& descent, int6
 
 }  // namespace orv
 
-CRESSPATIALBLOCKRunDialog::CRESSPATIALBLOCKRunDialog(void* parent) : CRunDialog(parent) {}
-
-int CRESSPATIALBLOCKRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetTitle("Spatial Block");
-  return 1;
-}
+void CRESSPATIALBLOCKRunDialog::ShowTitle() { SetTitle("Spatial Block"); }
 
 void CRESSPATIALBLOCKRunDialog::SetTitle(const char* kind) {
   SetDesignTitle(kind, m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize,
@@ -85,22 +79,19 @@ void CRESSPATIALBLOCKRunDialog::GenerateDesign(orv::SpatialBlockSearch& search) 
   const bool regular = search.Start(&outOfMemory);
   if (!orv::SpatialStartUsable(*this, regular, outOfMemory)) return;
 
-  orv::RunDialogSearchWindow window(*this);
-  orv::SpatialRecordStep acceptBest(
-      window, bound, &g_DesignResults.EfficiencyFactors[1],
+  orv::RunSpatialSearch(
+      *this, search, bound, &g_DesignResults.EfficiencyFactors[1],
       [&sizes](double value) { return (sizes.v - 1) / value; },
-      [&search] { orv::StoreOutputDesign(search.LayoutTable()); });
-  acceptBest(search.Value());
-  if (m_bOptimumFound || !m_bRunning) return;
-
-  orv::SpatialBlockMoves<orv::SpatialRecordStep&> moves(search, acceptBest);
-  // The descent's walk starts at replicate 0, block 0, positions 0 and 2.
-  orv::BlockExchange start;
-  start.p2 = 2;
-  search.SetWalk(start);
-  const orv::DescentResult descended = orv::RunInterchangeDescent(
-      window, moves, orv::SpatialBlockDescentOptions(N), search.Value());
-  if (!m_bRunning || m_bOptimumFound) return;
-  orv::RunInterchangeAnnealing(window, moves, orv::SpatialBlockAnnealingOptions(descended, N),
-                               descended.value);
+      [&search] { orv::StoreOutputDesign(search.LayoutTable()); },
+      [&search](orv::SpatialRecordStep& acceptBest) {
+        // The descent's walk starts at replicate 0, block 0, positions 0 and 2.
+        orv::BlockExchange start;
+        start.p2 = 2;
+        search.SetWalk(start);
+        return orv::SpatialBlockMoves<orv::SpatialRecordStep&>(search, acceptBest);
+      },
+      orv::SpatialBlockDescentOptions(N),
+      [N](const orv::DescentResult& descended) {
+        return orv::SpatialBlockAnnealingOptions(descended, N);
+      });
 }

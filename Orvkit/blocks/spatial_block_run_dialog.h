@@ -6,14 +6,14 @@
 // changing what any block contains. Its efficiency factor goes to
 // EfficiencyFactors[1] and its bound to UpperBounds[1].
 #include "blocks/spatial_block_search.h"
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 class CRESSPATIALBLOCKRunDialog : public CRunDialog {
  public:
-  explicit CRESSPATIALBLOCKRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
  private:

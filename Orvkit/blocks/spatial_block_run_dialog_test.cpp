@@ -12,11 +12,11 @@
 
 #include "blocks/resolvable_block_run_dialog.h"
 #include "blocks/resolvable_run_test_support.h"
-#include "frame/message_gate.h"
-#include "frame/output_design.h"
-#include "frame/shared_globals.h"
-#include "frame/spatial_run_test_support.h"
-#include "frame/spatial_test_support.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/output_design.h"
+#include "frame/state/shared_globals.h"
+#include "blocks/spatial_run_test_support.h"
+#include "frame/numeric/spatial_test_support.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
 

@@ -3,16 +3,16 @@
 // layout (R replicates of k positions in b blocks), the inverse
 // A = (C + J)^-1 of its spatial information matrix with its trace, and the
 // exchange of two plots of one block, evaluated and committed by the exact
-// rank-two update of frame/spatial_swap_services.h. Exchanges never change
+// rank-two update of frame/numeric/spatial_swap_services.h. Exchanges never change
 // what a block contains, only where its treatments lie.
 #include <cstdint>
 #include <tuple>
 
-#include "frame/interchange_search.h"
-#include "frame/rank_two_update_services.h"
-#include "frame/row_tables.h"
-#include "frame/spatial_record_step.h"
-#include "frame/spatial_swap_services.h"
+#include "frame/search/interchange_search.h"
+#include "frame/numeric/rank_two_update_services.h"
+#include "frame/records/row_tables.h"
+#include "frame/window/spatial_record_step.h"
+#include "frame/numeric/spatial_swap_services.h"
 
 namespace orv {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "blocks/spatial_block_run_dialog.h"
-#include "frame/interchange_moves_conformance.h"
-#include "frame/search_window_test_doubles.h"
-#include "frame/spatial_test_support.h"
+#include "frame/search/interchange_moves_conformance.h"
+#include "frame/search/search_window_test_doubles.h"
+#include "frame/numeric/spatial_test_support.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

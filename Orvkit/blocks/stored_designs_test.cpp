@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
-#include "frame/force_general_search.h"
-#include "frame/test_tables.h"
-#include "frame/upper_bounds.h"
+#include "frame/numeric/block_design_test_support.h"
+#include "frame/records/force_general_search.h"
+#include "frame/records/test_tables.h"
+#include "frame/numeric/upper_bounds.h"
 
 namespace orv {
 namespace {

@@ -5,22 +5,15 @@
 
 #include "blocks/resolvable_run.h"
 #include "blocks/resolvable_search.h"
-#include "frame/run_window_services.h"
-#include "frame/search_values.h"
-#include "frame/shared_globals.h"
-#include "frame/upper_bounds.h"
+#include "frame/window/run_window_services.h"
+#include "frame/search/search_values.h"
+#include "frame/state/shared_globals.h"
+#include "frame/numeric/upper_bounds.h"
 #include "platform/message_box.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
 
-
-CRESUNEQUALBLOCKRunDialog::CRESUNEQUALBLOCKRunDialog(void* parent) : CRunDialog(parent) {}
-
-int CRESUNEQUALBLOCKRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetTitle("Unequal Block");
-  return 1;
-}
+void CRESUNEQUALBLOCKRunDialog::ShowTitle() { SetTitle("Unequal Block"); }
 
 void CRESUNEQUALBLOCKRunDialog::SetTitle(const char* kind) {
   SetDesignTitle(kind, m_DesignParameters.NumberTreatments, m_DesignParameters.BlockSize,
@@ -41,7 +34,7 @@ void CRESUNEQUALBLOCKRunDialog::RunDesign() {
   p.BlocksPerReplicate = sizes.b;
   g_PlotsPerReplicate = sizes.P;
   SetTitle("Unequal block");
-  g_ConcurrenceTableSize = std::min(p.Replicates + 1, kMaxConcurrenceClasses);
+  g_ConcurrenceTableSize = ReplicateConcurrenceTableSize(p.Replicates);
 
   orv::ResolvableGroups groups;
   if (!orv::ResolvableGroupsOrStop(*this, &groups)) return;

@@ -4,7 +4,7 @@
 // plots per replicate, the short blocks padded with fixed filler codes. The
 // search keeps the inverse of the treatment information matrix and
 // evaluates every interchange by a rank-two update.
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 namespace orv {
 class ResolvableSearch;
@@ -13,10 +13,10 @@ class SearchWindow;
 
 class CRESUNEQUALBLOCKRunDialog : public CRunDialog {
  public:
-  explicit CRESUNEQUALBLOCKRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
  private:

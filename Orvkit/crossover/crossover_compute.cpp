@@ -4,10 +4,9 @@
 #include <cstring>
 
 #include "crossover/crossover_over_dialog.h"
-#include "frame/message_gate.h"
-#include "frame/shared_globals.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/shared_globals.h"
 #include "platform/module_state.h"
-#include "platform/runtime_random.h"
 
 namespace orv {
 
@@ -34,8 +33,7 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
     CopyError(errorText, errorCapacity, g_MessageBuffer);
     return 0;
   }
-  Srand(static_cast<uint32_t>(parameters.RandomSeed));
-
+  // The search window seeds the generator with the request's seed.
   int found = 0;
   bool balanceUnmet = false;
   bool timeRanOut = false;

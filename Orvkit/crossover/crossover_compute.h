@@ -12,7 +12,7 @@
 #include <cstddef>
 
 #include "crossover/crossover_parameters.h"
-#include "frame/run_options.h"
+#include "frame/records/run_options.h"
 
 namespace orv {
 

@@ -14,9 +14,9 @@
 
 #include "crossover/crossover_exports.h"
 #include "crossover/crossover_test_support.h"
-#include "frame/message_gate.h"
-#include "frame/output_design.h"
-#include "frame/shared_globals.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/output_design.h"
+#include "frame/state/shared_globals.h"
 #include "platform/test_hooks.h"
 
 namespace orv {

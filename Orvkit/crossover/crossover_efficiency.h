@@ -20,7 +20,7 @@
 //   EffectGroupEfficiencies(model, t, p, H, ideal.values, eff, M);
 #include "crossover/crossover_model.h"
 #include "crossover/crossover_residual.h"
-#include "frame/work_poll.h"
+#include "frame/numeric/work_poll.h"
 
 namespace orv {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "crossover/crossover_tables.h"
-#include "frame/matrix_services.h"
+#include "frame/numeric/matrix_services.h"
 
 namespace orv {
 namespace {

@@ -14,7 +14,7 @@
 // route also takes an optional poll, asked every few rows of its O(n^3)
 // work: once it has stopped, the route ends at once and reports failure (1),
 // A then holding no inverse.
-#include "frame/work_poll.h"
+#include "frame/numeric/work_poll.h"
 
 namespace orv {
 

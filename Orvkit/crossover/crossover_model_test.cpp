@@ -12,7 +12,7 @@
 #include "crossover/crossover_search.h"
 #include "crossover/crossover_start_design.h"
 #include "crossover/crossover_test_support.h"
-#include "frame/work_poll.h"
+#include "frame/numeric/work_poll.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -9,11 +9,12 @@
 #include "crossover/crossover_model.h"
 #include "crossover/crossover_search.h"
 #include "crossover/crossover_start_design.h"
-#include "frame/interchange_search.h"
-#include "frame/run_window_services.h"
-#include "frame/shared_globals.h"
+#include "frame/search/interchange_search.h"
+#include "frame/window/run_window_services.h"
+#include "frame/state/shared_globals.h"
 #include "platform/clock.h"
 #include "platform/runtime_random.h"
+#include "frame/search/search_tolerance.h"
 
 namespace {
 
@@ -26,8 +27,6 @@ const char kDesignQuestion[] =
 
 // The crossover search has no bound of its own: nothing reaches this.
 constexpr double kNoBound = 99999.0;
-constexpr double kTolerance = 1e-7;
-
 }  // namespace
 
 // The skeleton's view of the window: the checks after every step are the
@@ -308,7 +307,7 @@ void CXOverDialog::CrossoverAnnealing(orv::CrossoverSearch& s, double T0, double
   annealingT0_ = T0;
   CrossoverSearchWindow window(*this);
   orv::CrossoverMoves moves(s, [this, &s] {
-    if (s.V > bestValue_ + kTolerance) AcceptBestDesign(s);
+    if (s.V > bestValue_ + orv::kSearchTolerance) AcceptBestDesign(s);
   });
   orv::AnnealingOptions options;
   options.T0 = T0;
@@ -353,15 +352,14 @@ void CXOverDialog::AcceptBestDesign(orv::CrossoverSearch& s) {
   else
     ShowModelTableRow(s.efficiencies);
   bool optimum = false;
-  if (kNoBound - s.V < kTolerance) {
+  if (kNoBound - s.V < orv::kSearchTolerance) {
     optimum = true;
     m_bOptimumFound = 1;
     SetDlgItemText(orv::IDC_CROSSOVER_STATUS, "Optimum");
   }
   if (m_bRunning) {
     m_bDesignFound = 1;
-    for (int j = 0; j < p.NumberOfPeriods; ++j)
-      std::copy_n(s.D[j], p.NumberOfSubjects, g_OutputDesign[0][j]);
+    orv::StoreOutputReplicate(0, p.NumberOfPeriods, p.NumberOfSubjects, s.D.rows());
   }
   if (optimum) m_bRunning = 0;
   bestValue_ = s.V;

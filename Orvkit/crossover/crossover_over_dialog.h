@@ -23,7 +23,7 @@
 #include <memory>
 
 #include "crossover/crossover_run_dialog.h"
-#include "frame/work_poll.h"
+#include "frame/numeric/work_poll.h"
 
 namespace orv {
 class CrossoverSearch;

@@ -7,7 +7,7 @@
 
 #include "crossover/crossover_evaluation.h"
 #include "crossover/crossover_model.h"
-#include "frame/shared_globals.h"
+#include "frame/state/shared_globals.h"
 
 CrossoverSettingsRecord::CrossoverSettingsRecord()
     : RecomputeAfterFailedUpdate(1),

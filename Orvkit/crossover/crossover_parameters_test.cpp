@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "crossover/crossover_test_support.h"
-#include "frame/shared_globals.h"
+#include "frame/state/shared_globals.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "crossover/crossover_parameters.h"
 #include "crossover/crossover_run_dialog.h"
-#include "frame/shared_globals.h"
+#include "frame/state/shared_globals.h"
 
 namespace {
 

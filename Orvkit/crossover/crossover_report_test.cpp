@@ -11,8 +11,8 @@
 #include "crossover/crossover_inverse.h"
 #include "crossover/crossover_parameters.h"
 #include "crossover/crossover_test_support.h"
-#include "frame/message_gate.h"
-#include "frame/shared_globals.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/shared_globals.h"
 #include "platform/test_hooks.h"
 
 namespace {

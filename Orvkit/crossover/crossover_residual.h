@@ -17,7 +17,7 @@
 // purpose: under CorrelationModel 1 every row of R sums to 0, A is singular,
 // and the partly reduced matrix still holds the generalised inverse in the
 // block that Q uses.
-#include "frame/work_poll.h"
+#include "frame/numeric/work_poll.h"
 
 namespace orv {
 

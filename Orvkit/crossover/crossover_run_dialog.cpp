@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "crossover/crossover_tables.h"
-#include "frame/output_design.h"
-#include "frame/run_window_services.h"
-#include "frame/window_events.h"
+#include "frame/state/output_design.h"
+#include "frame/window/run_window_services.h"
+#include "frame/window/window_events.h"
 #include "platform/clock.h"
 #include "platform/fatal_exit.h"
 #include "platform/progress_view.h"
 
 namespace {
 
-constexpr unsigned Rgb(unsigned r, unsigned g, unsigned b) { return r | (g << 8) | (b << 16); }
+using orv::Rgb;
 
 // The storage behind g_CrossoverVariances.
 orv::OwnedRows<double>& VarianceStorage() {

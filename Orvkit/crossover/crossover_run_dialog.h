@@ -10,9 +10,11 @@
 // so Stop (button 4245), a close request and an interrupt reach it; every way
 // out clears m_bRunning, and every search loop ends when it is 0.
 #include "crossover/crossover_parameters.h"
-#include "frame/ghost_dialog.h"
-#include "frame/run_options.h"
+#include "frame/window/ghost_dialog.h"
+#include "frame/records/run_options.h"
 #include "platform/run_window_ids.h"  // IDC_CROSSOVER_STATUS
+#include "frame/window/ghost_dialog.h"
+#include "frame/records/run_options.h"
 
 namespace orv {
 constexpr unsigned IDD_CROSSOVER_RUN_WINDOW = 239;

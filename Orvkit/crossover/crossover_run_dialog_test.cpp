@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "frame/message_gate.h"
-#include "frame/shared_globals.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/shared_globals.h"
 #include "platform/test_hooks.h"
 
 namespace {

@@ -24,7 +24,7 @@
 
 #include "crossover/crossover_efficiency.h"
 #include "crossover/crossover_move_evaluation.h"
-#include "frame/interchange_search.h"
+#include "frame/search/interchange_search.h"
 
 namespace orv {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "crossover/crossover_parameters.h"
-#include "frame/count_services.h"
+#include "frame/numeric/count_services.h"
 
 namespace orv {
 

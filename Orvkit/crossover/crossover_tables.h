@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <new>
 
-#include "frame/output_design.h"
-#include "frame/row_tables.h"
+#include "frame/state/output_design.h"
+#include "frame/records/row_tables.h"
 
 namespace orv {
 

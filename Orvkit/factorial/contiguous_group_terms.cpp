@@ -1,6 +1,6 @@
 #include "factorial/contiguous_group_terms.h"
 
-#include "frame/count_services.h"
+#include "frame/numeric/count_services.h"
 
 namespace orv {
 

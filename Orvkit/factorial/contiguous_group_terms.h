@@ -1,7 +1,7 @@
 #pragma once
 // One direction (columns, or rows) of the contiguous groups of a resolvable
 // factorial design, as its search keeps it: the joined layout and plot maps
-// (frame/replicate_group_services.h), the counts of each treatment in each
+// (frame/numeric/replicate_group_services.h), the counts of each treatment in each
 // group of each long group, the criterion (the sum of their squares) and its
 // lower bound.
 //
@@ -14,9 +14,9 @@
 // criterion by GroupExchangeDelta of the plots' groups (0 within one group);
 // Propose keeps that delta for the proposed move, Apply carries it out.
 #include "factorial/factorial_search.h"
-#include "frame/latinize_groups.h"
-#include "frame/replicate_group_services.h"
-#include "frame/row_tables.h"
+#include "frame/search/latinize_groups.h"
+#include "frame/numeric/replicate_group_services.h"
+#include "frame/records/row_tables.h"
 
 namespace orv {
 
@@ -60,7 +60,7 @@ struct ContiguousDirection {
 
 // The moves of a resolvable factorial class: C + J of the layout is
 // inverted before the search (made connected by random moves), and the
-// latinized pass (frame/latinize_groups.h) runs over the class's own moves,
+// latinized pass (frame/search/latinize_groups.h) runs over the class's own moves,
 // judged by its group terms: the proposed move's weighted criteria
 // (GroupTerms), at the bounds when the class offers records (OffersRecord).
 class GroupedFactorialMoves : public ConnectableFactorialMoves, public LatinizeSubject {

@@ -8,11 +8,11 @@
 
 #include "factorial/resolvable_factorial_block.h"
 #include "factorial/resolvable_factorial_rowcol.h"
-#include "frame/count_services.h"
-#include "frame/latinize_groups.h"
-#include "frame/row_column_groups.h"
-#include "frame/search_values.h"
-#include "frame/search_window_test_doubles.h"
+#include "frame/numeric/count_services.h"
+#include "frame/search/latinize_groups.h"
+#include "frame/numeric/row_column_groups.h"
+#include "frame/search/search_values.h"
+#include "frame/search/search_window_test_doubles.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

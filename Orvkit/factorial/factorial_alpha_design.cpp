@@ -5,8 +5,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "frame/count_services.h"
-#include "frame/matrix_services.h"
+#include "frame/numeric/count_services.h"
+#include "frame/numeric/matrix_services.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -38,8 +38,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/fourier_services.h"
-#include "frame/row_tables.h"
+#include "frame/numeric/fourier_services.h"
+#include "frame/records/row_tables.h"
 
 namespace orv {
 

@@ -8,8 +8,8 @@
 
 #include "factorial/factorial_alpha_test_support.h"
 #include "factorial/factorial_search.h"
-#include "frame/interchange_search.h"
-#include "frame/search_values.h"
+#include "frame/search/interchange_search.h"
+#include "frame/search/search_values.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

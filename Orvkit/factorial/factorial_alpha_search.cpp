@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "frame/output_design.h"
-#include "frame/shared_globals.h"
+#include "frame/state/output_design.h"
+#include "frame/state/shared_globals.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

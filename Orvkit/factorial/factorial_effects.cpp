@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "factorial/factorial_globals.h"
-#include "frame/factorial_services.h"
-#include "frame/output_design.h"
-#include "frame/shared_globals.h"
-#include "frame/upper_bounds.h"
+#include "factorial/factorial_services.h"
+#include "frame/state/output_design.h"
+#include "frame/state/shared_globals.h"
+#include "frame/numeric/upper_bounds.h"
 
 namespace orv {
 

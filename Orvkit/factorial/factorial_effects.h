@@ -27,9 +27,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/design_parameters.h"
-#include "frame/row_tables.h"
-#include "frame/work_poll.h"
+#include "frame/records/design_parameters.h"
+#include "frame/records/row_tables.h"
+#include "frame/numeric/work_poll.h"
+#include "frame/records/design_parameters.h"
+#include "frame/records/row_tables.h"
 
 namespace orv {
 

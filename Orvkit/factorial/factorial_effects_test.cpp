@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "factorial/factorial_search_test_support.h"
-#include "frame/shared_globals.h"
+#include "frame/state/shared_globals.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

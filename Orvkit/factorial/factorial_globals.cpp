@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "frame/shared_globals.h"
+#include "frame/state/shared_globals.h"
 
 namespace orv {
 namespace {

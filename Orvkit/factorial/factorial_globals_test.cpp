@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame/shared_globals.h"
+#include "frame/state/shared_globals.h"
 
 namespace orv {
 namespace {

@@ -9,14 +9,15 @@
 #include "factorial/factorial_search.h"
 #include "factorial/nonres_factorial_block.h"
 #include "factorial/nonres_factorial_rowcol.h"
-#include "frame/output_design.h"
-#include "frame/row_tables.h"
-#include "frame/run_window_services.h"
-#include "frame/shared_globals.h"
+#include "frame/state/output_design.h"
+#include "frame/records/row_tables.h"
+#include "frame/window/run_window_services.h"
+#include "frame/state/shared_globals.h"
 #include "platform/message_box.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
 #include "rowcol/rowcol_design.h"
+#include "frame/search/search_tolerance.h"
 
 namespace {
 
@@ -31,9 +32,8 @@ const FactorialWindowKind kResAlphaBlock = {"Factorial alpha", "Alpha", true, tr
 // Concurrence classes the design log counts: r^2 + 1 (non-resolvable) or
 // replicates + 1, at most the table.
 int ConcurrenceTableSize(const DesignParameters& p, bool resolvable) {
-  const int64_t r = resolvable ? p.Replicates : p.Replications;
-  const int64_t size = resolvable ? r + 1 : r * r + 1;
-  return size > 199 ? kMaxConcurrenceClasses : static_cast<int>(std::max<int64_t>(size, 0));
+  return resolvable ? ReplicateConcurrenceTableSize(p.Replicates)
+                    : ConcurrenceTableSizeFor(p.Replications);
 }
 
 // The tables of a non-resolvable search: the v x v inverse and its
@@ -48,11 +48,7 @@ bool NonResolvableTablesFit(int v, int lines) {
 CFactorialRunDialog::CFactorialRunDialog(const FactorialWindowKind& kind, void* parent)
     : CRunDialog(parent), m_Kind(kind) {}
 
-int CFactorialRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetTitle(m_Kind.finalTitle, m_DesignParameters.Replicates);
-  return 1;
-}
+void CFactorialRunDialog::ShowTitle() { SetTitle(m_Kind.finalTitle, m_DesignParameters.Replicates); }
 
 void CFactorialRunDialog::SetTitle(const char* kind, int replicates) {
   const DesignParameters& p = m_DesignParameters;
@@ -94,15 +90,10 @@ void CFactorialRunDialog::RunDesign() {
   // blocks become columns, their positions rows.
   const bool stageTwo = !m_Kind.block && p.TwoStage != 0;
   if (stageTwo) {
-    const OutputDesignLayout held = HeldOutputDesignShape();
-    if (g_OutputDesign == nullptr || held.replicates < reps || held.rows < k ||
-        held.columns < c) {
+    if (!orv::LoadOutputDesign(layout.planes(), reps, k, c)) {
       StopSearch();
       return;
     }
-    for (int rep = 0; rep < reps; ++rep)
-      for (int i = 0; i < k; ++i)
-        for (int j = 0; j < c; ++j) layout[rep][i][j] = g_OutputDesign[rep][i][j];
   }
   GenerateDesign(layout.planes(), stageTwo);
 }
@@ -259,7 +250,7 @@ void CRESALPHAFACTBLOCKRunDialog::GenerateDesign(int***, bool) {
     value = moves.StartStep(eff.data());
     window.TestTimeLimit();
     window.PumpMessages();
-  } while (value < 1e-7 && m_bRunning);
+  } while (value < orv::kSearchTolerance && m_bRunning);
   if (!m_bRunning) return;
 
   orv::FactorialRecorder recorder(*this, window, effects);

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 
 namespace orv {
 class FactorialEffects;
@@ -40,7 +40,7 @@ class CFactorialRunDialog : public CRunDialog {
   CFactorialRunDialog(const FactorialWindowKind& kind, void* parent);
 
   // The search, then the final title.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
   // The scores of the designs recorded by the last search, in order.

@@ -9,10 +9,10 @@
 
 #include "factorial/factorial_run_test_support.h"
 #include "factorial/factorial_search_test_support.h"
-#include "frame/hidden_run_test.h"
-#include "frame/message_gate.h"
-#include "frame/output_design.h"
-#include "frame/shared_globals.h"
+#include "frame/window/hidden_run_test.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/output_design.h"
+#include "frame/state/shared_globals.h"
 #include "platform/run_window_ids.h"
 #include "platform/test_hooks.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "factorial/factorial_run_dialogs.h"
-#include "frame/run_dialog.h"
-#include "frame/run_test_support.h"
-#include "frame/shared_globals.h"
+#include "frame/window/run_dialog.h"
+#include "frame/window/run_test_support.h"
+#include "frame/state/shared_globals.h"
 #include "platform/events.h"
 
 namespace orv {

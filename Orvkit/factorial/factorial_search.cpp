@@ -4,11 +4,11 @@
 #include <cmath>
 #include <limits>
 
-#include "frame/matrix_services.h"
-#include "frame/output_design.h"
-#include "frame/shared_globals.h"
-#include "frame/run_dialog.h"
-#include "frame/search_values.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/state/output_design.h"
+#include "frame/state/shared_globals.h"
+#include "frame/window/run_dialog.h"
+#include "frame/search/search_values.h"
 
 namespace orv {
 
@@ -100,15 +100,6 @@ bool FactorialMoves::RecordBest(double value) {
   if (!ops_.OffersRecord()) return false;
   recorder_.Record(value, current_.data(), [this] { ops_.StoreDesign(); });
   return true;
-}
-
-void StoreOutputReplicate(int rep, int rows, int cols, int** layout) {
-  const OutputDesignLayout held = HeldOutputDesignShape();
-  if (g_OutputDesign == nullptr || held.replicates <= rep || held.rows < rows ||
-      held.columns < cols)
-    return;
-  for (int i = 0; i < rows; ++i)
-    for (int j = 0; j < cols; ++j) g_OutputDesign[rep][i][j] = layout[i][j];
 }
 
 DescentOptions FactorialDescentOptions(const FactorialSearchOptions& options) {

@@ -1,6 +1,6 @@
 #pragma once
 // The search loop the factorial windows share: the interchange search's
-// descent and annealing (frame/interchange_search.h) over a factorial
+// descent and annealing (frame/search/interchange_search.h) over a factorial
 // class's moves, scored by the weighted efficiency of the factorial effects
 // (factorial/factorial_effects.h), and the record of every new best design.
 //
@@ -30,10 +30,11 @@
 #include <vector>
 
 #include "factorial/factorial_effects.h"
-#include "frame/interchange_search.h"
-#include "frame/rank_two_update_services.h"
-#include "frame/row_tables.h"
-#include "frame/search_values.h"
+#include "frame/search/interchange_search.h"
+#include "frame/numeric/rank_two_update_services.h"
+#include "frame/records/row_tables.h"
+#include "frame/state/output_design.h"
+#include "frame/search/search_values.h"
 
 class CRunDialog;
 
@@ -170,10 +171,6 @@ class FactorialMoves : public InterchangeMoves {
   std::vector<double> current_;
   double currentScore_ = 0.0;
 };
-
-// Replicate rep of g_OutputDesign := the rows x cols layout (nothing when
-// the shared design is not of that shape).
-void StoreOutputReplicate(int rep, int rows, int cols, int** layout);
 
 // What differs between the classes' descent and annealing.
 struct FactorialSearchOptions {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "factorial/factorial_search_test_support.h"
-#include "frame/message_gate.h"
-#include "frame/output_design.h"
-#include "frame/shared_globals.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/output_design.h"
+#include "frame/state/shared_globals.h"
 #include "platform/clock.h"
 #include "platform/run_window_ids.h"
 #include "platform/test_hooks.h"

@@ -10,17 +10,17 @@
 #include <memory>
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "factorial/factorial_effects.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "factorial/factorial_run_test_support.h"
 #include "factorial/factorial_search.h"
-#include "frame/count_services.h"
-#include "frame/matrix_services.h"
-#include "frame/row_tables.h"
-#include "frame/run_dialog.h"
-#include "frame/run_window_services.h"
-#include "frame/shared_globals.h"
+#include "frame/numeric/count_services.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/records/row_tables.h"
+#include "frame/window/run_dialog.h"
+#include "frame/window/run_window_services.h"
+#include "frame/state/shared_globals.h"
 
 namespace orv {
 

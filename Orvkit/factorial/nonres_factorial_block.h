@@ -9,7 +9,7 @@
 
 #include "blocks/nonres_block_design.h"
 #include "factorial/factorial_search.h"
-#include "frame/row_tables.h"
+#include "frame/records/row_tables.h"
 
 namespace orv {
 

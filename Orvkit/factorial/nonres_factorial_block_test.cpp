@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "factorial/factorial_search_test_support.h"
-#include "frame/interchange_moves_conformance.h"
-#include "frame/interchange_search.h"
-#include "frame/matrix_services.h"
+#include "frame/search/interchange_moves_conformance.h"
+#include "frame/search/interchange_search.h"
+#include "frame/numeric/matrix_services.h"
 #include "platform/runtime_random.h"
 #include "rowcol/rowcol_design.h"
 

@@ -5,7 +5,7 @@
 
 #include "blocks/block_services.h"
 #include "blocks/nonres_block_design.h"
-#include "frame/count_services.h"
+#include "frame/numeric/count_services.h"
 
 namespace orv {
 namespace {
@@ -102,9 +102,10 @@ void ApplyRowColumnInterchange(const PlotExchange& m, int** layout, double** Xr,
   ExchangeIncidences(m.t1, m.r1, m.t2, m.r2, Xr);
 }
 
-void RowColumnInterchangeVector(int v, int rows, int cols, int r1, int r2, int c1, int c2,
-                                int** layout, double a[2], double** U, double* gc, double* gr,
-                                int* t1, int* t2, double** Xr, double** Xc, int* count) {
+void RowColumnInterchangeVector(int v, int rows, int cols, const PlotExchange& m, int** layout,
+                                double a[2], double** U, double* gc, double* gr, int* t1, int* t2,
+                                double** Xr, double** Xc, int* count) {
+  const int r1 = m.r1, r2 = m.r2, c1 = m.c1, c2 = m.c2;
   *t1 = layout[r1][c1];
   *t2 = layout[r2][c2];
   std::fill_n(gc, v, 0.0);
@@ -159,9 +160,8 @@ bool FactorialRowColumnMoves::EvaluateInterchange(double** M, double** Mc) {
   if (!exchangeable_) return false;
   double a[2];
   int t1 = 0, t2 = 0, count = 0;
-  RowColumnInterchangeVector(v_, rows_, cols_, move_.r1, move_.r2, move_.c1, move_.c2, layout_,
-                             a, U_.rows(), gc_.data(), gr_.data(), &t1, &t2, Xr_.rows(), Xc_.rows(),
-                             &count);
+  RowColumnInterchangeVector(v_, rows_, cols_, move_, layout_, a, U_.rows(), gc_.data(),
+                             gr_.data(), &t1, &t2, Xr_.rows(), Xc_.rows(), &count);
   // The vectors vanish outside the treatments g touches (t1 and t2 always).
   support_.clear();
   for (int t = 0; t < v_; ++t)

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "factorial/factorial_search.h"
-#include "frame/row_tables.h"
+#include "frame/records/row_tables.h"
 #include "rowcol/rowcol_design.h"
 
 namespace orv {
@@ -60,13 +60,14 @@ void InterchangeRowColumnCells(bool stageTwo, int rows, int cols, int** layout, 
 // Carries the exchange out in the layout and both incidences.
 void ApplyRowColumnInterchange(const PlotExchange& m, int** layout, double** Xr, double** Xc);
 
-// The change vector of the exchange (counts before it): column part when
-// c1 != c2, row part when r1 != r2, into gc and gr (v entries each, cleared
-// first), g = gc + gr into column 0 of U (v rows of 2); then the update
-// vectors of g (InterchangeUpdateVectors, blocks/block_services.h). *t1, *t2 := the two cells' treatments.
-void RowColumnInterchangeVector(int v, int rows, int cols, int r1, int r2, int c1, int c2,
-                                int** layout, double a[2], double** U, double* gc, double* gr,
-                                int* t1, int* t2, double** Xr, double** Xc, int* count);
+// The change vector of the exchange m of cells (r1, c1) and (r2, c2) (counts
+// before it): column part when c1 != c2, row part when r1 != r2, into gc and
+// gr (v entries each, cleared first), g = gc + gr into column 0 of U (v rows
+// of 2); then the update vectors of g (InterchangeUpdateVectors,
+// blocks/block_services.h). *t1, *t2 := the two cells' treatments in layout.
+void RowColumnInterchangeVector(int v, int rows, int cols, const PlotExchange& m, int** layout,
+                                double a[2], double** U, double* gc, double* gr, int* t1, int* t2,
+                                double** Xr, double** Xc, int* count);
 
 // The class operations of the non-resolvable factorial row-column search.
 class FactorialRowColumnMoves : public ConnectableFactorialMoves {

@@ -8,11 +8,11 @@
 #include <tuple>
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "factorial/factorial_search_test_support.h"
-#include "frame/count_services.h"
-#include "frame/interchange_moves_conformance.h"
-#include "frame/interchange_search.h"
+#include "frame/numeric/count_services.h"
+#include "frame/search/interchange_moves_conformance.h"
+#include "frame/search/interchange_search.h"
 #include "platform/runtime_random.h"
 #include "rowcol/rowcol_design.h"
 
@@ -62,8 +62,8 @@ TEST(FactorialRowColumn, ChangeVectorsGiveTheChangeOfC) {
     const DenseMatrix before = AugmentedInformation(v, rows, cols, r, false, layout.rows());
     double a[2];
     int t1, t2, count;
-    RowColumnInterchangeVector(v, rows, cols, m.r1, m.r2, m.c1, m.c2, layout.rows(), a, U.rows(),
-                               gc.data(), gr.data(), &t1, &t2, Xr.rows(), Xc.rows(), &count);
+    RowColumnInterchangeVector(v, rows, cols, m, layout.rows(), a, U.rows(), gc.data(), gr.data(),
+                               &t1, &t2, Xr.rows(), Xc.rows(), &count);
     EXPECT_EQ(t1, m.t1);
     EXPECT_EQ(t2, m.t2);
     if (m.r1 == m.r2) {

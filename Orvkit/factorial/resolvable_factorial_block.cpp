@@ -3,9 +3,9 @@
 #include <cmath>
 #include <vector>
 
-#include "frame/count_services.h"
-#include "frame/matrix_services.h"
-#include "frame/row_tables.h"
+#include "frame/numeric/count_services.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/records/row_tables.h"
 
 namespace orv {
 

@@ -22,7 +22,7 @@
 #include "blocks/resolvable_design.h"
 #include "factorial/contiguous_group_terms.h"
 #include "factorial/factorial_search.h"
-#include "frame/rank_two_update_services.h"
+#include "frame/numeric/rank_two_update_services.h"
 
 namespace orv {
 

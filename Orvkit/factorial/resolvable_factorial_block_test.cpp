@@ -8,10 +8,10 @@
 
 #include "factorial/factorial_search_test_support.h"
 #include "factorial/factorial_search.h"
-#include "frame/count_services.h"
-#include "frame/matrix_services.h"
-#include "frame/row_tables.h"
-#include "frame/search_values.h"
+#include "frame/numeric/count_services.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/records/row_tables.h"
+#include "frame/search/search_values.h"
 #include "platform/runtime_random.h"
 #include "rowcol/rowcol_design.h"
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "factorial/nonres_factorial_rowcol.h"
-#include "frame/matrix_services.h"
-#include "frame/row_column_groups.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/numeric/row_column_groups.h"
 #include "platform/runtime_random.h"
 #include "rowcol/rowcol_design.h"
 

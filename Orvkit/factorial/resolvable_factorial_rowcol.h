@@ -28,7 +28,7 @@
 
 #include "factorial/contiguous_group_terms.h"
 #include "factorial/factorial_search.h"
-#include "frame/rank_two_update_services.h"
+#include "frame/numeric/rank_two_update_services.h"
 
 namespace orv {
 

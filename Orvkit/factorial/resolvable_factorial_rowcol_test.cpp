@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "factorial/factorial_search_test_support.h"
-#include "frame/count_services.h"
-#include "frame/matrix_services.h"
-#include "frame/replicate_group_services.h"
-#include "frame/row_tables.h"
+#include "frame/numeric/count_services.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/numeric/replicate_group_services.h"
+#include "frame/records/row_tables.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 #include "factorial/factorial_effects.h"
 #include "factorial/factorial_run_dialogs.h"
 #include "factorial/factorial_run_test_support.h"
 #include "factorial/factorial_search_test_support.h"
-#include "frame/hidden_run_test.h"
-#include "frame/message_gate.h"
-#include "frame/output_design.h"
-#include "frame/row_tables.h"
-#include "frame/shared_globals.h"
+#include "frame/window/hidden_run_test.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/output_design.h"
+#include "frame/records/row_tables.h"
+#include "frame/state/shared_globals.h"
 #include "platform/run_window_ids.h"
 #include "platform/test_hooks.h"
 

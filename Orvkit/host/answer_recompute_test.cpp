@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/contiguity_test_support.h"
+#include "frame/numeric/contiguity_test_support.h"
 #include "host/answer_test_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "frame/escaped_text.h"
+#include "frame/request/escaped_text.h"
 
 namespace orv {
 namespace {

@@ -30,7 +30,7 @@
 #include <stdio_ext.h>
 #include <time.h>
 
-#include "frame/exports.h"
+#include "frame/api/exports.h"
 #include "host/crossover_mode.h"
 
 #ifndef ORVANE_DEFAULT_LIBRARY

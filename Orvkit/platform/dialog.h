@@ -11,6 +11,9 @@
 
 namespace orv {
 
+// A text colour as the window system gives it to a control: 0x00BBGGRR.
+constexpr unsigned Rgb(unsigned r, unsigned g, unsigned b) { return r | (g << 8) | (b << 16); }
+
 class CDialog {
  public:
   CDialog(unsigned templateId, void* parent);

@@ -1,6 +1,6 @@
 #include "rowcol/inverse_trace.h"
 
-#include "frame/matrix_services.h"
+#include "frame/numeric/matrix_services.h"
 
 namespace orv {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The trace of the inverse of a symmetric positive definite matrix, which is
 // all the exact efficiency factors of the row-column searches need.
-#include "frame/work_poll.h"
+#include "frame/numeric/work_poll.h"
 
 namespace orv {
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/matrix_services.h"
-#include "frame/row_tables.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/records/row_tables.h"
 
 namespace orv {
 namespace {

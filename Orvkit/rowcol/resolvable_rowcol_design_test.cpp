@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame/design_results.h"
+#include "frame/records/design_results.h"
 #include "platform/runtime_random.h"
 
 namespace {

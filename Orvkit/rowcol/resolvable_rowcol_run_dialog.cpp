@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <new>
 
-#include "frame/design_results.h"
-#include "frame/output_design.h"
-#include "frame/run_window_services.h"
-#include "frame/search_values.h"
-#include "frame/shared_globals.h"
-#include "frame/spatial_record_step.h"
-#include "frame/upper_bounds.h"
+#include "frame/records/design_results.h"
+#include "frame/state/output_design.h"
+#include "frame/window/run_window_services.h"
+#include "frame/search/search_values.h"
+#include "frame/state/shared_globals.h"
+#include "frame/window/spatial_record_step.h"
+#include "frame/numeric/upper_bounds.h"
 #include "platform/message_box.h"
 #include "platform/runtime_random.h"
 #include "rowcol/rowcol_record.h"
@@ -48,13 +48,7 @@ struct CRESCONTROWCOLRunDialog::Run : orv::RowColumnRun<orv::ResolvableRowColumn
   int64_t N = 0;  // exchanges within replicates
 };
 
-CRESCONTROWCOLRunDialog::CRESCONTROWCOLRunDialog(void* parent) : CRunDialog(parent) {}
-
-int CRESCONTROWCOLRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetTitle();
-  return 1;
-}
+void CRESCONTROWCOLRunDialog::ShowTitle() { SetTitle(); }
 
 void CRESCONTROWCOLRunDialog::SetTitle() {
   const DesignParameters& d = m_DesignParameters;
@@ -239,11 +233,6 @@ void CRESCONTROWCOLRunDialog::AcceptBestDesign(Run& run) {
 }
 
 void CRESCONTROWCOLRunDialog::StoreDesign(orv::ResolvableRowColumnSearch& search) {
-  if (g_OutputDesign == nullptr) return;
   const orv::ResolvableRowColumnSizes& z = search.sizes();
-  const OutputDesignLayout held = HeldOutputDesignShape();
-  int*** design = search.Design();
-  for (int i = 0; i < std::min(z.r, held.replicates); ++i)
-    for (int a = 0; a < std::min(z.k, held.rows); ++a)
-      for (int d = 0; d < std::min(z.s, held.columns); ++d) g_OutputDesign[i][a][d] = design[i][a][d];
+  orv::StoreOutputDesign(search.Design(), z.r, z.k, z.s);
 }

@@ -19,7 +19,7 @@
 // row strata.
 #include <string>
 
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 #include "rowcol/resolvable_rowcol_search.h"
 
 namespace orv {
@@ -34,9 +34,9 @@ bool ResolvableRowColumnGroupsOf(const DesignParameters& p, ResolvableRowColumnG
 
 class CRESCONTROWCOLRunDialog : public CRunDialog {
  public:
-  explicit CRESCONTROWCOLRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
  private:

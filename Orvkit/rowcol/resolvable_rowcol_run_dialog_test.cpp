@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "frame/hidden_run_test.h"
-#include "frame/message_gate.h"
-#include "frame/output_design.h"
-#include "frame/row_column_groups.h"
-#include "frame/shared_globals.h"
+#include "frame/window/hidden_run_test.h"
+#include "frame/state/message_gate.h"
+#include "frame/state/output_design.h"
+#include "frame/numeric/row_column_groups.h"
+#include "frame/state/shared_globals.h"
 #include "platform/run_window_ids.h"
 #include "platform/test_hooks.h"
 #include "rowcol/resolvable_rowcol_run_test_support.h"

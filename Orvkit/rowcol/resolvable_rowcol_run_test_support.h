@@ -2,8 +2,8 @@
 // A hidden resolvable row-column run of v = k s treatments in r replicates
 // of k rows by s columns, as the driver prepares it (stage 2 after a block
 // or alpha design when stage is 2); for the tests and the benchmark.
-#include "frame/run_dialog.h"
-#include "frame/run_test_support.h"
+#include "frame/window/run_dialog.h"
+#include "frame/window/run_test_support.h"
 #include "rowcol/rowcol_run_test_support.h"
 
 namespace orv {

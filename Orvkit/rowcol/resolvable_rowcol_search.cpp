@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "frame/count_services.h"
+#include "frame/numeric/count_services.h"
 
 namespace orv {
 

@@ -10,7 +10,7 @@
 // C and R the column and row contiguity criteria, N the nested criterion
 // (the sum of the squared counts of the nested groups in every row and
 // every column of every replicate), each 0 when its requirement is off.
-// The pre-search (frame/latinize_groups.h) sees only the group terms.
+// The pre-search (frame/search/latinize_groups.h) sees only the group terms.
 //
 // A move is drawn (Draw: the pair, its treatments and group deltas),
 // evaluated (ObjectiveAfter: the stratum criteria in O(r)) and, when
@@ -19,10 +19,10 @@
 #include <functional>
 #include <vector>
 
-#include "frame/interchange_search.h"
-#include "frame/latinize_groups.h"
-#include "frame/row_column_groups.h"
-#include "frame/row_tables.h"
+#include "frame/search/interchange_search.h"
+#include "frame/search/latinize_groups.h"
+#include "frame/numeric/row_column_groups.h"
+#include "frame/records/row_tables.h"
 #include "rowcol/resolvable_rowcol_design.h"
 #include "rowcol/stratum_criteria.h"
 

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <string>
 
-#include "frame/count_services.h"
+#include "frame/numeric/count_services.h"
 #include "platform/runtime_random.h"
 
 namespace {

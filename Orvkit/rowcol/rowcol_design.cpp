@@ -1,8 +1,9 @@
 #include "rowcol/rowcol_design.h"
 
-
-#include "frame/matrix_services.h"
-#include "frame/row_tables.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/records/row_tables.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/records/row_tables.h"
 #include "platform/runtime_random.h"
 #include "rowcol/inverse_trace.h"
 

@@ -14,7 +14,7 @@
 // efficiency) and records by the exact efficiency factors.
 #include <cstdint>
 
-#include "frame/work_poll.h"
+#include "frame/numeric/work_poll.h"
 
 namespace orv {
 

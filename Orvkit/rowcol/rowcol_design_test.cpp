@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/count_services.h"
-#include "frame/row_tables.h"
-#include "frame/search_values.h"
+#include "frame/numeric/count_services.h"
+#include "frame/records/row_tables.h"
+#include "frame/search/search_values.h"
 #include "rowcol/rowcol_test_support.h"
 
 namespace orv {

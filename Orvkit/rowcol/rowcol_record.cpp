@@ -1,6 +1,7 @@
 #include "rowcol/rowcol_record.h"
 
-#include "frame/shared_globals.h"
+#include "frame/state/shared_globals.h"
+#include "frame/search/search_tolerance.h"
 
 namespace orv {
 
@@ -27,7 +28,7 @@ void ShowRowColumnBounds(CRunDialog& window, const RowColumnBounds& bounds) {
 }
 
 bool RowColumnRecord::Take(double E, double W, bool nested, double nestedValue, bool nestedTie) {
-  if (!(W > bestW + 1e-7 || E > bestE + 1e-7 || nestedTie)) return false;
+  if (!(W > bestW + kSearchTolerance || E > bestE + kSearchTolerance || nestedTie)) return false;
   bestW = W;
   bestE = E;
   if (nested && nestedValue < bestNested) bestNested = nestedValue;

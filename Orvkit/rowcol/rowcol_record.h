@@ -4,9 +4,10 @@
 // design the new record. E is the row-column efficiency factor, W the
 // efficiency weighted over the strata; nested groups add a criterion to
 // minimise, which has no bound.
-#include "frame/run_dialog.h"
-#include "frame/run_window_services.h"
-#include "frame/upper_bounds.h"
+#include "frame/window/run_dialog.h"
+#include "frame/window/run_window_services.h"
+#include "frame/numeric/upper_bounds.h"
+#include "frame/search/search_tolerance.h"
 
 namespace orv {
 
@@ -36,16 +37,16 @@ struct RowColumnRecord {
 
   // With nested groups: a criterion below the best plus 1e-7 ties with it.
   bool NestedTie(bool nested, double nestedValue) const {
-    return nested && nestedValue < bestNested + 1e-7;
+    return nested && nestedValue < bestNested + kSearchTolerance;
   }
   // E above the best minus 1e-7, or a nested tie: worth counting the other
   // strata for.
-  bool Candidate(double E, bool nestedTie) const { return E > bestE - 1e-7 || nestedTie; }
+  bool Candidate(double E, bool nestedTie) const { return E > bestE - kSearchTolerance || nestedTie; }
   // W or E above its best by more than 1e-7, or a nested tie: the design is
   // the new record, and its values are kept. False leaves the record as it is.
   bool Take(double E, double W, bool nested, double nestedValue, bool nestedTie);
   // At the bound of W; never with nested groups, whose criterion has none.
-  bool AtBound(double W, bool nested) const { return !nested && boundW - W < 1e-7; }
+  bool AtBound(double W, bool nested) const { return !nested && boundW - W < kSearchTolerance; }
 };
 
 // What a row-column window keeps over the search it runs: the window the

@@ -1,12 +1,12 @@
 #include "rowcol/rowcol_run_dialog.h"
 
-#include "frame/interchange_search.h"
-#include "frame/output_design.h"
-#include "frame/row_tables.h"
-#include "frame/run_window_services.h"
-#include "frame/search_values.h"
-#include "frame/shared_globals.h"
-#include "frame/upper_bounds.h"
+#include "frame/search/interchange_search.h"
+#include "frame/state/output_design.h"
+#include "frame/records/row_tables.h"
+#include "frame/window/run_window_services.h"
+#include "frame/search/search_values.h"
+#include "frame/state/shared_globals.h"
+#include "frame/numeric/upper_bounds.h"
 #include "platform/runtime_random.h"
 #include "rowcol/rowcol_record.h"
 
@@ -23,11 +23,7 @@ struct CNONRESTR2ROWCOLRunDialog::Run : orv::RowColumnRun<orv::RowColumnSearch> 
 
 CNONRESTR2ROWCOLRunDialog::CNONRESTR2ROWCOLRunDialog(void* parent) : CRunDialog(parent) {}
 
-int CNONRESTR2ROWCOLRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetRowColumnTitle(m_DesignParameters.Replicates);
-  return 1;
-}
+void CNONRESTR2ROWCOLRunDialog::ShowTitle() { SetRowColumnTitle(m_DesignParameters.Replicates); }
 
 void CNONRESTR2ROWCOLRunDialog::SetRowColumnTitle(int replications) {
   const DesignParameters& d = m_DesignParameters;
@@ -45,13 +41,11 @@ void CNONRESTR2ROWCOLRunDialog::RunDesign() {
   const bool copied = d.TwoStage != 0;
   if (copied) {
     // Stage 1's design: position i of block j becomes row i of column j.
-    const OutputDesignLayout held = HeldOutputDesignShape();
-    if (held.replicates < 1 || held.rows < p || held.columns < c) {
+    int** rows = layout.rows();
+    if (!orv::LoadOutputDesign(&rows, 1, p, c)) {
       StopSearch();
       return;
     }
-    for (int i = 0; i < p; ++i)
-      for (int j = 0; j < c; ++j) layout[i][j] = g_OutputDesign[0][i][j];
   }
   GenerateDesign(copied, layout.rows());
 }
@@ -136,11 +130,5 @@ void CNONRESTR2ROWCOLRunDialog::AcceptBestDesign(Run& run, double value) {
 
 void CNONRESTR2ROWCOLRunDialog::StoreDesign(const orv::RowColumnSearch& search) {
   const DesignParameters& d = m_DesignParameters;
-  const OutputDesignLayout held = HeldOutputDesignShape();
-  if (g_OutputDesign == nullptr || held.replicates < 1 || held.rows < d.BlockSize ||
-      held.columns < d.BlocksPerReplicate)
-    return;
-  int** layout = search.Layout();
-  for (int i = 0; i < d.BlockSize; ++i)
-    for (int j = 0; j < d.BlocksPerReplicate; ++j) g_OutputDesign[0][i][j] = layout[i][j];
+  orv::StoreOutputReplicate(0, d.BlockSize, d.BlocksPerReplicate, search.Layout());
 }

@@ -9,7 +9,7 @@
 // The search minimises the moments of the scaled row-column concurrences
 // (plus the nested groups' criterion) and records by the exact efficiency
 // factors of the row-column, column and row strata.
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 #include "rowcol/rowcol_search.h"
 
 class CNONRESTR2ROWCOLRunDialog : public CRunDialog {
@@ -17,7 +17,7 @@ class CNONRESTR2ROWCOLRunDialog : public CRunDialog {
   explicit CNONRESTR2ROWCOLRunDialog(void* parent = nullptr);
 
   // The search, then the title with the parameters as the search left them.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
   // Copies the layout into replicate 0 of g_OutputDesign.

@@ -2,8 +2,8 @@
 // A hidden non-resolvable row-column run of v treatments in p rows by c
 // columns, r replications, as the driver prepares it (stage 2 after a block
 // design when stage is 2); for the tests and the benchmark.
-#include "frame/run_dialog.h"
-#include "frame/run_test_support.h"
+#include "frame/window/run_dialog.h"
+#include "frame/window/run_test_support.h"
 
 namespace orv {
 namespace designtest {

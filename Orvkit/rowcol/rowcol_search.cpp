@@ -2,8 +2,9 @@
 
 #include <utility>
 
-#include "frame/count_services.h"
+#include "frame/numeric/count_services.h"
 #include "platform/runtime_random.h"
+#include "frame/search/search_tolerance.h"
 
 namespace orv {
 
@@ -109,7 +110,7 @@ bool RowColumnMoves::RecordBest(double value) {
     if (++accepted_ < kDescentRecordInterval) return true;
     accepted_ = 0;
     record_(value);
-  } else if (value < recorded_ + 1e-7) {
+  } else if (value < recorded_ + kSearchTolerance) {
     record_(value);
   }
   return true;

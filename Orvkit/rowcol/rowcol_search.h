@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "frame/interchange_search.h"
-#include "frame/row_tables.h"
+#include "frame/search/interchange_search.h"
+#include "frame/records/row_tables.h"
 #include "rowcol/rowcol_design.h"
 
 namespace orv {

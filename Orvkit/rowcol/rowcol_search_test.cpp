@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "frame/count_services.h"
-#include "frame/interchange_moves_conformance.h"
-#include "frame/row_tables.h"
+#include "frame/numeric/count_services.h"
+#include "frame/search/interchange_moves_conformance.h"
+#include "frame/records/row_tables.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

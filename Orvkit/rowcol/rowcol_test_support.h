@@ -4,7 +4,7 @@
 // independent of the searches' own arithmetic.
 #include <vector>
 
-#include "blocks/block_design_test_support.h"
+#include "frame/numeric/block_design_test_support.h"
 
 namespace orv {
 namespace designtest {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "frame/output_design.h"
-#include "frame/run_window_services.h"
-#include "frame/search_values.h"
-#include "frame/shared_globals.h"
-#include "frame/spatial_record_step.h"
+#include "frame/state/output_design.h"
+#include "frame/window/run_window_services.h"
+#include "frame/search/search_values.h"
+#include "frame/state/shared_globals.h"
+#include "frame/window/spatial_record_step.h"
 #include "platform/run_window_ids.h"
 #include "platform/runtime_random.h"
 
@@ -30,13 +30,7 @@ SpatialRowColumnSizes SpatialRowColumnSizesOf(const DesignParameters& p) {
 
 }  // namespace orv
 
-CRESSPATIALROWCOLRunDialog::CRESSPATIALROWCOLRunDialog(void* parent) : CRunDialog(parent) {}
-
-int CRESSPATIALROWCOLRunDialog::OnInitDialog() {
-  CRunDialog::OnInitDialog();
-  SetTitle();
-  return 1;
-}
+void CRESSPATIALROWCOLRunDialog::ShowTitle() { SetTitle(); }
 
 void CRESSPATIALROWCOLRunDialog::SetTitle() {
   const DesignParameters& p = m_DesignParameters;
@@ -86,21 +80,20 @@ void CRESSPATIALROWCOLRunDialog::GenerateDesign(orv::SpatialRowColumnSearch& sea
   const bool regular = search.Start(&outOfMemory);
   if (!orv::SpatialStartUsable(*this, regular, outOfMemory)) return;
 
-  orv::RunDialogSearchWindow window(*this);
-  orv::SpatialRecordStep acceptBest(
-      window, bound, &g_DesignResults.EfficiencyFactors[3],
+  orv::RunSpatialSearch(
+      *this, search, bound, &g_DesignResults.EfficiencyFactors[3],
       [&sizes](double value) { return (sizes.v - 1) / value; },
-      [&search] { orv::StoreOutputDesign(search.LayoutTable()); });
-  acceptBest(search.Value());
-  if (m_bOptimumFound || !m_bRunning) return;
-
-  orv::SpatialRowColumnMoves<orv::SpatialRecordStep&> moves(search, acceptBest);
-  search.SetWalk(orv::LineMove{0, 0, 0, 0});
-  const orv::DescentResult descended = orv::RunInterchangeDescent(
-      window, moves, orv::DescentOptionsFor(orv::SearchKind::kSpatialRowColumn, N), search.Value());
-  if (!m_bRunning || m_bOptimumFound) return;
-  orv::AnnealingOptions annealing =
-      orv::AnnealingOptionsFor(orv::SearchKind::kSpatialRowColumn, descended, N);
-  annealing.record = orv::RecordRule::kTieWithBest;
-  orv::RunInterchangeAnnealing(window, moves, annealing, descended.value);
+      [&search] { orv::StoreOutputDesign(search.LayoutTable()); },
+      [&search](orv::SpatialRecordStep& acceptBest) {
+        orv::SpatialRowColumnMoves<orv::SpatialRecordStep&> moves(search, acceptBest);
+        search.SetWalk(orv::LineMove{0, 0, 0, 0});
+        return moves;
+      },
+      orv::DescentOptionsFor(orv::SearchKind::kSpatialRowColumn, N),
+      [N](const orv::DescentResult& descended) {
+        orv::AnnealingOptions annealing =
+            orv::AnnealingOptionsFor(orv::SearchKind::kSpatialRowColumn, descended, N);
+        annealing.record = orv::RecordRule::kTieWithBest;
+        return annealing;
+      });
 }

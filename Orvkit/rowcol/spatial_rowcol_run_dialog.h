@@ -6,15 +6,15 @@
 // keeps its treatments and the row-column stage's efficiencies and stratum
 // criteria stay as they were. Its efficiency factor goes to
 // EfficiencyFactors[3] and its bound to UpperBounds[3].
-#include "frame/run_dialog.h"
+#include "frame/window/run_dialog.h"
 #include "rowcol/spatial_rowcol_search.h"
 
 class CRESSPATIALROWCOLRunDialog : public CRunDialog {
  public:
-  explicit CRESSPATIALROWCOLRunDialog(void* parent = nullptr);
+  using CRunDialog::CRunDialog;
 
   // The search, then the title.
-  int OnInitDialog() override;
+  void ShowTitle() override;
   void RunDesign() override;
 
  private:

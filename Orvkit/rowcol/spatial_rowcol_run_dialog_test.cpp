@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/shared_globals.h"
-#include "frame/spatial_run_test_support.h"
-#include "frame/spatial_test_support.h"
+#include "frame/state/shared_globals.h"
+#include "blocks/spatial_run_test_support.h"
+#include "frame/numeric/spatial_test_support.h"
 #include "platform/runtime_random.h"
 #include "rowcol/resolvable_rowcol_run_dialog.h"
 #include "rowcol/resolvable_rowcol_run_test_support.h"

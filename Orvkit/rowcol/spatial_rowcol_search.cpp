@@ -4,7 +4,7 @@
 #include <numeric>
 #include <utility>
 
-#include "frame/row_column_groups.h"
+#include "frame/numeric/row_column_groups.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

@@ -2,7 +2,7 @@
 // The search state of the spatial stage of resolvable row-column designs:
 // the layout (R replicates of k rows and s columns), the inverse
 // A = (C + J)^-1 of its spatial information matrix under the separable model
-// MR (x) MC (frame/spatial_swap_services.h) with a backup copy, and the
+// MR (x) MC (frame/numeric/spatial_swap_services.h) with a backup copy, and the
 // exchange of two whole rows or two whole columns. With contiguous groups in
 // the move's direction a move exchanges the same lines in every replicate
 // of a long row group (rows) or long column group (columns), or two whole
@@ -14,11 +14,11 @@
 #include <tuple>
 #include <vector>
 
-#include "frame/interchange_search.h"
-#include "frame/rank_two_update_services.h"
-#include "frame/row_tables.h"
-#include "frame/spatial_record_step.h"
-#include "frame/spatial_swap_services.h"
+#include "frame/search/interchange_search.h"
+#include "frame/numeric/rank_two_update_services.h"
+#include "frame/records/row_tables.h"
+#include "frame/window/spatial_record_step.h"
+#include "frame/numeric/spatial_swap_services.h"
 
 namespace orv {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/interchange_moves_conformance.h"
-#include "frame/spatial_test_support.h"
+#include "frame/search/interchange_moves_conformance.h"
+#include "frame/numeric/spatial_test_support.h"
 #include "platform/runtime_random.h"
 
 namespace orv {

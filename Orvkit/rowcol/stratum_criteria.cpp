@@ -6,9 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "frame/matrix_services.h"
-#include "frame/output_design.h"
+#include "frame/numeric/matrix_services.h"
+#include "frame/state/output_design.h"
 #include "rowcol/inverse_trace.h"
+#include "frame/numeric/matrix_services.h"
 
 namespace orv {
 

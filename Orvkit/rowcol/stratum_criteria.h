@@ -45,8 +45,8 @@
 //   per proposed exchange: StratumCriteriaChange(...)      O(r)
 //   per accepted exchange: UpdateStratumTables(...)        O(r)
 //   per recorded design:   StratumEfficiency(t, ...)      one sweep per stratum
-#include "frame/row_tables.h"
-#include "frame/work_poll.h"
+#include "frame/records/row_tables.h"
+#include "frame/numeric/work_poll.h"
 
 namespace orv {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/row_tables.h"
+#include "frame/records/row_tables.h"
 #include "rowcol/rowcol_test_support.h"
 
 namespace orv {

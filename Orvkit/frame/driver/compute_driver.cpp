@@ -1,0 +1,279 @@
+#include "frame/driver/compute_driver.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <memory>
+#include <new>
+
+#include "frame/output/design_writer.h"
+#include "frame/records/force_general_search.h"
+#include "frame/state/message_gate.h"
+#include "frame/request/parameter_validation.h"
+#include "frame/window/run_dialog.h"
+#include "frame/state/shared_globals.h"
+#include "platform/debug_sink.h"
+#include "platform/events.h"
+#include "platform/runtime_random.h"
+
+namespace orv {
+namespace {
+
+using K = StageKind;
+using L = StageTimeLimit;
+
+// Appends the spatial stage behind the stages chosen so far.
+void AddSpatial(std::vector<StageStep>& steps, const StageKey& key, StageKind kind) {
+  if (key.spatial) steps.push_back({kind, static_cast<int>(steps.size()) + 1, L::kSpatial});
+}
+
+std::vector<StageStep> OneStage(const StageKey& key) {
+  const int d = key.designType, r = key.resolvable, s = key.solutionMethod;
+  std::vector<StageStep> steps;
+  if (r == 2) return {{K::kPrep, 1, L::kStage1}};
+  if (d == 0 && r == 1 && s == 2) {
+    if (key.unequal) return steps;
+    steps.push_back({K::kResAlphaBlock, 1, L::kStage1});
+    AddSpatial(steps, key, K::kResAlphaSpatialBlock);
+  } else if (d == 0 && r == 1 && s == 3) {
+    if (key.unequal) return {{K::kResUnequalBlock, 1, L::kStage1}};
+    steps.push_back({K::kResBlock, 1, L::kStage1});
+    AddSpatial(steps, key, K::kResSpatialBlock);
+  } else if (d == 0 && r == 0 && s == 3) {
+    steps.push_back({K::kNonResBlock, 1, L::kStage1});
+  } else if (d == 0 && r == 0 && s == 1) {
+    steps.push_back({K::kOrvAnn, 1, L::kStage1});
+  } else if (d == 1 && r == 1 && s == 3) {
+    steps.push_back({K::kResContRowCol, 1, L::kStage1});
+    AddSpatial(steps, key, K::kResSpatialRowCol);
+  } else if (d == 1 && r == 0 && s == 3) {
+    steps.push_back({K::kNonResTr2RowCol, 1, L::kStage1});
+  }
+  return steps;
+}
+
+std::vector<StageStep> OneFactorialStage(const StageKey& key) {
+  if (key.unequal) return {};
+  const int d = key.designType, r = key.resolvable, s = key.solutionMethod;
+  struct Row {
+    int d, r, s;
+    StageKind kind;
+  };
+  static const Row rows[] = {
+      {0, 1, 3, K::kResFactBlock},    {0, 1, 2, K::kResAlphaFactBlock},
+      {0, 0, 3, K::kNonResFactBlock}, {1, 1, 3, K::kResFactRowCol},
+      {1, 0, 3, K::kNonResFactRowCol},
+  };
+  for (const Row& row : rows) {
+    if (row.d == d && row.r == r && row.s == s) return {{row.kind, 1, L::kStage1}};
+  }
+  return {};
+}
+
+std::vector<StageStep> TwoStages(const StageKey& key) {
+  if (key.designType != 1) return {};
+  struct Row {
+    int factorial, r, s;
+    StageKind first, second, spatial;
+    bool hasSpatial;
+  };
+  static const Row rows[] = {
+      {0, 1, 3, K::kResBlock, K::kResContRowCol, K::kResSpatialRowCol, true},
+      {0, 1, 2, K::kResAlphaBlock, K::kResContRowCol, K::kResSpatialRowCol, true},
+      {0, 0, 3, K::kNonResBlock, K::kNonResTr2RowCol, K::kNonResTr2RowCol, false},
+      {0, 0, 1, K::kOrvAnn, K::kNonResTr2RowCol, K::kNonResTr2RowCol, false},
+      {1, 1, 3, K::kResFactBlock, K::kResFactRowCol, K::kResFactRowCol, false},
+      {1, 1, 2, K::kResAlphaFactBlock, K::kResFactRowCol, K::kResFactRowCol, false},
+      {1, 0, 3, K::kNonResFactBlock, K::kNonResFactRowCol, K::kNonResFactRowCol, false},
+  };
+  const int factorial = key.factorial ? 1 : 0;
+  for (const Row& row : rows) {
+    if (row.factorial != factorial || row.r != key.resolvable || row.s != key.solutionMethod) {
+      continue;
+    }
+    std::vector<StageStep> steps{{row.first, 1, L::kStage1}, {row.second, 2, L::kStage2}};
+    if (row.hasSpatial) AddSpatial(steps, key, row.spatial);
+    return steps;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<StageStep> SelectStages(const StageKey& key) {
+  if (key.twoStage) return TwoStages(key);
+  // A partially replicated design never runs with TwoStage or Factorial set.
+  if (key.factorial) return OneFactorialStage(key);
+  return OneStage(key);
+}
+
+void DeriveLongRowGroups(int numberOfLongColumnGroups, const int* longColumnGroupSizes,
+                         int replicates, int& numberOfLongRowGroups,
+                         int (&longRowGroupSizes)[kLongRowTableSize]) {
+  if (numberOfLongColumnGroups > 1) {
+    std::fill(std::begin(longRowGroupSizes), std::end(longRowGroupSizes), 0);
+    int largest = 0;
+    const int groups = std::min(numberOfLongColumnGroups, kLongRowTableSize);
+    for (int g = 0; g < groups; ++g) {
+      const int c = std::min(longColumnGroupSizes[g], kLongRowTableSize);
+      for (int i = 0; i < c; ++i) ++longRowGroupSizes[i];
+      largest = std::max(largest, c);
+    }
+    numberOfLongRowGroups = largest;
+  } else {
+    const int r = std::clamp(replicates, 0, kLongRowTableSize);
+    numberOfLongRowGroups = r;
+    for (int i = 0; i < r; ++i) longRowGroupSizes[i] = 1;
+  }
+}
+
+}  // namespace orv
+
+namespace orv {
+namespace {
+
+const DesignOutputWriter* g_CurrentWriter = nullptr;
+
+double StageLimit(const RunOptions& options, StageTimeLimit limit) {
+  switch (limit) {
+    case StageTimeLimit::kStage1: return options.fTimeStage1;
+    case StageTimeLimit::kStage2: return options.fTimeStage2;
+    case StageTimeLimit::kSpatial: return options.fTimeSpatial;
+  }
+  return 0.0;
+}
+
+void SetMessageBuffer(const char* text) {
+  std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", text);
+}
+
+// A window without parent releases the shared output design (whatever its shape).
+void ReleaseOutputDesign(const DesignParameters& parameters) {
+  CRunDialog releaser(nullptr);
+  releaser.m_DesignParameters = parameters;
+  releaser.FreeOutputDesign();
+}
+
+int NoDesignGenerated() {
+  SetMessageBuffer(kNoDesignGenerated);
+  MessageBoxOrStderr(nullptr, "Check design parameters", "No design generated", MB_OK);
+  return 0;
+}
+
+int NoDesignInTime() {
+  SetMessageBuffer(kNoDesignInTime);
+  MessageBoxOrStderr(nullptr, "The time limit ran out before a first design was recorded",
+                     "No design generated", MB_OK);
+  return 0;
+}
+
+// A refusal of the request's sizes, from the parameter check or a stage:
+// "Fatal error" on standard error (or a box) and the reason as the call's text.
+void ReportRefusal(const std::string& refusal) {
+  const std::string boxText = "Invalid design parameters: " + refusal;
+  MessageBoxOrStderr(nullptr, boxText.c_str(), "Fatal error", MB_OK);
+}
+
+StageKey KeyOf(const DesignParameters& parameters) {
+  StageKey key;
+  key.designType = parameters.DesignType;
+  key.resolvable = parameters.Resolvable;
+  key.solutionMethod = parameters.SolutionMethod;
+  key.twoStage = parameters.TwoStage;
+  key.factorial = parameters.Factorial;
+  key.spatial = parameters.Spatial;
+  key.unequal = g_UnequalBlocks != 0;
+  return key;
+}
+
+// Runs the stages in turn and writes the found design: 1, 0 (no design, a
+// stage refused its sizes, or the writer failed; the reason in
+// g_MessageBuffer), kComputeOutOfMemory or kComputeInterrupted.
+int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParameters& parameters,
+                      PlotLabelTable labels) {
+  // Earlier windows live until the stages after them have run.
+  std::vector<std::unique_ptr<CRunDialog>> windows;
+  int found = 0;
+  for (const StageStep& step : SelectStages(KeyOf(parameters))) {
+    std::unique_ptr<CRunDialog> window = CurrentStageFactory().Make(step.kind, parent);
+    if (!window) {
+      const std::string line = std::string("Stage not available: ") + StageClassName(step.kind) + "\n";
+      DebugOutput(line.c_str());
+      return NoDesignGenerated();
+    }
+    window->m_fTimeLimit = StageLimit(options, step.limit);
+    window->m_RunOptions = options;
+    window->m_DesignParameters = parameters;
+    window->m_nStage = step.stage;
+    window->DoModal();
+    if (window->m_bOutOfMemory) return kComputeOutOfMemory;
+    found = window->m_bDesignFound;
+    if (!found && !window->m_Refusal.empty()) {
+      ReportRefusal(window->m_Refusal);
+      SetMessageBuffer(window->m_Refusal.c_str());
+      return 0;
+    }
+    const bool timeRanOut = window->m_bTimeRanOut != 0;
+    windows.push_back(std::move(window));
+    if (!found) return timeRanOut ? NoDesignInTime() : NoDesignGenerated();
+  }
+  if (!found) return NoDesignGenerated();
+  std::string failure;
+  if (!CurrentDesignOutputWriter().Write(parameters, labels, failure)) {
+    if (TakeInterrupt()) return kComputeInterrupted;
+    // The design could not be written out: the call fails with that reason.
+    SetMessageBuffer(failure.c_str());
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+const DesignOutputWriter& CurrentDesignOutputWriter() {
+  static const ListingOutputWriter library;
+  return g_CurrentWriter ? *g_CurrentWriter : library;
+}
+
+void SetDesignOutputWriter(const DesignOutputWriter* writer) { g_CurrentWriter = writer; }
+
+int ComputeDesign(void* parent, RunOptions options, DesignParameters parameters,
+                  PlotLabelTable labels, DesignResults* results, std::string& errorText) {
+  DebugOutput("+++++++++ Begin Orvane computation ++++++++++\n");
+  // Nothing of an earlier call may reach this one's results.
+  ClearDesignResults(g_DesignResults);
+  SetMessageBuffer(kValidDesign);
+
+  if (!CheckDesignParameters(parameters)) {
+    const std::string refusal = g_MessageBuffer;
+    ReportRefusal(refusal);
+    errorText = refusal;
+    return 0;
+  }
+
+  DeriveLongRowGroups(parameters.NumberOfLongColumnGroups, parameters.LongColumnGroupSizes,
+                      parameters.Replicates, g_NumberOfLongRowGroups, g_LongRowGroupSizes);
+
+  if (parameters.Resolvable == 0 &&
+      ForceGeneralSearch(parameters.NumberTreatments, parameters.BlockSize,
+                         parameters.Replications) == 1) {
+    parameters.SolutionMethod = 3;
+  }
+
+  Srand(static_cast<uint32_t>(parameters.Seed_annealing));
+
+  int outcome = 0;
+  try {
+    outcome = RunStagesAndWrite(parent, options, parameters, labels);
+  } catch (const std::bad_alloc&) {
+    outcome = kComputeOutOfMemory;
+  }
+  if (outcome == kComputeOutOfMemory) SetMessageBuffer(kNotEnoughMemory);
+  if (outcome == kComputeInterrupted) SetMessageBuffer(kWritingInterrupted);
+  if (outcome == 1 && results) *results = g_DesignResults;
+  ReleaseOutputDesign(parameters);
+  errorText = g_MessageBuffer;
+  return outcome;
+}
+
+}  // namespace orv

@@ -1,0 +1,45 @@
+#pragma once
+// The design log: properties, parameters, seed, efficiency factors with
+// their bounds (and weights) and the concurrence tables of the design that a
+// run found. It reads the writer's copy of the parameters and of the design,
+// the shared results and the globals the search stages leave behind.
+#include <functional>
+#include <string>
+
+#include "frame/records/design_parameters.h"
+#include "frame/records/design_results.h"
+#include "frame/records/design_table.h"
+
+namespace orv {
+
+// The date line's text ("Thu Dec 17 04:04:45 2026\n"); an empty function
+// restores the local time of the C library's asctime.
+using LogDateSource = std::function<std::string()>;
+void SetLogDateSource(LogDateSource source);
+
+// Appends the whole log to out. For a cut design rewrites entry 0 of
+// EfficiencyFactors and UpperBounds in results for the v real treatments,
+// and for a resolvable block design with blocks of two sizes entry 0 of
+// EfficiencyFactors with the design's own;
+// recounts ConcurrenceCounts (except for factorial designs, whose log ends
+// with their effects).
+void AppendDesignLog(std::string& out, const DesignParameters& p, int v, const DesignTable& design,
+                     DesignResults& results);
+
+// Average efficiency factor of the v real treatments of a block design
+// (blocks of any sizes: treatments v and above, as those of a design cut
+// from a padded one, and empty plots left out), each replicated
+// `replicates` times: the harmonic mean of the canonical efficiency factors,
+// (v - 1) / (trace(A^-1) - 1) with A = I - N K^-1 N' / R + J / v; 0 when a
+// pivot of A falls below 1e-7 (a disconnected or all but disconnected design).
+double RealTreatmentEfficiency(int v, int replicates, const DesignTable& design);
+
+// Concurrence classes: counts[1][c] pairs of real treatments that meet c
+// times in a block (column), counts[0][c] in a row (row-column designs only);
+// classes at or above tableSize are skipped. Both rows are cleared first.
+// Stops early, with the counts made so far, when a host's interrupt is
+// pending.
+void RecountConcurrences(bool rowColumn, int v, const DesignTable& design, int tableSize,
+                         int counts[2][kMaxConcurrenceClasses]);
+
+}  // namespace orv

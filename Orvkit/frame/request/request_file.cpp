@@ -1,0 +1,448 @@
+#include "frame/request/request_file.h"
+
+#include "frame/request/escaped_text.h"
+#include "frame/output/listing_text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <type_traits>
+
+namespace orv {
+namespace {
+
+enum class ScanResult { kOk, kMissing, kNotANumber, kOutOfRange };
+
+// Reads numbers from a text the way successive scanf calls read a stream:
+// whitespace is skipped and a missing number at the end of the text leaves
+// its field alone. Unlike scanf, a number must be the whole word: "7.0" or
+// "1e3" where a whole number belongs, or any other word, is kNotANumber, and
+// the scanner keeps that word and its line for the message.
+class NumberScanner {
+ public:
+  // firstLine: the line of the text's first character in its file.
+  explicit NumberScanner(const std::string& text, int firstLine = 1)
+      : m_Text(text), m_FirstLine(firstLine) {}
+
+  ScanResult ReadInt(int& value) {
+    return Read(
+        value, [](const char* start, char** end) { return std::strtol(start, end, 10); },
+        [](long v) { return errno != ERANGE && v >= INT_MIN && v <= INT_MAX; });
+  }
+
+  ScanResult ReadDouble(double& value) {
+    // Overflow and the words inf/nan do not fit a time or a size.
+    return Read(
+        value, [](const char* start, char** end) { return std::strtod(start, end); },
+        [](double v) { return std::isfinite(v) && !(errno == ERANGE && std::fabs(v) > 1.0); });
+  }
+
+  // "Terminating: line %d: \"%s\" is not a whole number (field)." for the
+  // last word that was no number; kind is "a whole number" or "a number".
+  std::string NotANumberText(const char* kind, const std::string& field) const {
+    return FormatText("Terminating: line %d: \"%s\" is not %s (%s).", m_BadLine,
+                      m_BadWord.c_str(), kind, field.c_str());
+  }
+
+ private:
+  static bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+  void SkipSpace() {
+    while (m_Pos < m_Text.size() && IsSpace(m_Text[m_Pos])) ++m_Pos;
+  }
+
+  // The word at start as the message shows it: at most 40 characters, with
+  // '?' for control characters.
+  void KeepBadWord(size_t start, size_t end) {
+    constexpr size_t kShown = 40;
+    m_BadWord.clear();
+    for (size_t i = start; i < end && m_BadWord.size() < kShown; ++i) {
+      const unsigned char c = static_cast<unsigned char>(m_Text[i]);
+      m_BadWord.push_back(std::iscntrl(c) ? '?' : static_cast<char>(c));
+    }
+    if (end - start > kShown) m_BadWord += "...";
+    m_BadLine = m_FirstLine + static_cast<int>(std::count(m_Text.begin(), m_Text.begin() + start, '\n'));
+  }
+
+  // One number as parse(start, &end) reads it; it must take the whole word.
+  // A number that does not fit (fits(v) false, errno as parse left it) is
+  // passed over and reported.
+  template <typename T, typename Parse, typename Fits>
+  ScanResult Read(T& value, Parse parse, Fits fits) {
+    SkipSpace();
+    if (m_Pos >= m_Text.size()) return ScanResult::kMissing;
+    size_t wordEnd = m_Pos;
+    while (wordEnd < m_Text.size() && !IsSpace(m_Text[wordEnd])) ++wordEnd;
+    // The word alone, so that a NUL inside it cannot end the number early.
+    const std::string word = m_Text.substr(m_Pos, wordEnd - m_Pos);
+    char* end = nullptr;
+    errno = 0;
+    const auto v = parse(word.c_str(), &end);
+    if (end != word.c_str() + word.size()) {
+      KeepBadWord(m_Pos, wordEnd);
+      return ScanResult::kNotANumber;
+    }
+    m_Pos = wordEnd;
+    if (!fits(v)) return ScanResult::kOutOfRange;
+    value = static_cast<T>(v);
+    return ScanResult::kOk;
+  }
+
+  const std::string& m_Text;
+  int m_FirstLine;
+  size_t m_Pos = 0;
+  std::string m_BadWord;
+  int m_BadLine = 0;
+};
+
+constexpr char kWholeNumber[] = "a whole number";
+constexpr char kAnyNumber[] = "a number";
+
+// Reads one field of the request. 0 when it was read (*read set) or is
+// missing (it then keeps its value); otherwise the status, with its text.
+// field names the value in the message.
+template <typename T>
+int ReadField(NumberScanner& scan, T& value, const std::string& field, std::string& failureText,
+              bool* read = nullptr) {
+  constexpr bool whole = std::is_integral<T>::value;
+  ScanResult result;
+  if constexpr (whole) {
+    result = scan.ReadInt(value);
+  } else {
+    result = scan.ReadDouble(value);
+  }
+  if (read) *read = result == ScanResult::kOk;
+  switch (result) {
+    case ScanResult::kOk:
+    case ScanResult::kMissing:
+      return 0;
+    case ScanResult::kNotANumber:
+      failureText = scan.NotANumberText(whole ? kWholeNumber : kAnyNumber, field);
+      return kStatusNotANumber;
+    case ScanResult::kOutOfRange:
+      break;
+  }
+  failureText = FormatText("Terminating: number out of range for %s.", field.c_str());
+  return kStatusNumberOutOfRange;
+}
+
+struct ListSpec {
+  const char* countName;
+  const char* name;
+  int status;
+  int maxCount;
+};
+
+constexpr ListSpec kReplicateGroupList{"iReplicateGroups", "ReplicateGroupSizes",
+                                       kStatusReplicateGroupList, kMaxReplicateGroups};
+constexpr ListSpec kFactorLevelList{"iTreatmentFactors", "FactorLevels", kStatusFactorLevelList,
+                                    kMaxTreatmentFactors};
+constexpr ListSpec kNestedGroupList{"iTreatmentGroups", "NestedGroupSizes",
+                                    kStatusNestedGroupList, kMaxTreatmentGroups};
+
+// True when all count values were read as whole numbers; false when the
+// text has ended or a value is no whole number (or does not fit an int).
+bool ReadIntList(NumberScanner& scan, int count, int* values) {
+  for (int i = 0; i < count; ++i) {
+    if (scan.ReadInt(values[i]) != ScanResult::kOk) return false;
+  }
+  return true;
+}
+
+// Reads a count and, when it is above 1, that many values. 0 or a status.
+int ReadCountedList(NumberScanner& scan, const ListSpec& list, int& count,
+                    std::vector<int>& values, std::string& failureText) {
+  if (int status = ReadField(scan, count, list.countName, failureText)) return status;
+  if (count <= 1) return 0;
+  const std::string unreadable =
+      FormatText("Terminating: Unable to read %d %s from input file.", count, list.name);
+  // Refused before anything is made for it: validation allows no more.
+  if (count > list.maxCount) {
+    failureText = unreadable;
+    return list.status;
+  }
+  values.assign(static_cast<size_t>(count), 0);
+  if (!ReadIntList(scan, count, values.data())) {
+    values.clear();
+    failureText = unreadable;
+    return list.status;
+  }
+  return 0;
+}
+
+// Starts with the keyword; returns the rest of the line behind it.
+bool StartsWith(const std::string& line, const char* keyword, std::string& rest) {
+  size_t n = std::strlen(keyword);
+  if (line.compare(0, n, keyword) != 0) return false;
+  rest = line.substr(n);
+  return true;
+}
+
+constexpr const char* kKeywords[] = {"design-logpath", "p-rep", "weights", "seed-annealing",
+                                     "activateservicemode", "activateinteractivemode", "spatial"};
+
+// Whether the text starts like a number: a digit, or a sign or point before one.
+bool StartsLikeNumber(const std::string& text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (text.empty()) return false;
+  if (digit(text[0])) return true;
+  if (text[0] != '+' && text[0] != '-' && text[0] != '.') return false;
+  return text.size() > 1 && (digit(text[1]) || text[1] == '.');
+}
+
+// A line that starts with a word and holds no keyword at its start: the
+// warning that names the word (its bytes escaped), or empty for a number
+// line, a blank line or a keyword line.
+std::string UnknownKeywordWarning(const std::string& line, int lineNumber) {
+  const size_t start = line.find_first_not_of(" \t");
+  if (start == std::string::npos) return std::string();
+  const std::string word = line.substr(start, line.find_first_of(" \t", start) - start);
+  if (StartsLikeNumber(word)) return std::string();
+  for (const char* keyword : kKeywords) {
+    if (line.compare(0, std::strlen(keyword), keyword) == 0) return std::string();
+  }
+  for (const char* keyword : kKeywords) {
+    if (word.compare(0, std::strlen(keyword), keyword) == 0) {
+      return FormatText("line %d: keyword '%s' ignored: a keyword must start its line", lineNumber,
+                        EscapedText(word).c_str());
+    }
+  }
+  return FormatText("line %d: unknown keyword '%s' ignored", lineNumber, EscapedText(word).c_str());
+}
+
+}  // namespace
+
+int ParseFixedPart(const std::string& text, StavRelRequest& r) {
+  NumberScanner scan(text);
+  struct IntField {
+    const char* name;
+    int* value;
+  };
+  const IntField head[] = {
+      {"bBlockDesign", &r.bBlockDesign},         {"iResolvable", &r.iResolvable},
+      {"iTreatments", &r.iTreatments},           {"iBlocks", &r.iBlocks},
+      {"iPlots", &r.iPlots},                     {"iRows", &r.iRows},
+      {"iColumns", &r.iColumns},                 {"iReplicates", &r.iReplicates},
+      {"bTwoStage", &r.bTwoStage},               {"bAlpha", &r.bAlpha},
+      {"bCyclic", &r.bCyclic},                   {"iLatinizedBlocks", &r.iLatinizedBlocks},
+      {"iLatinizedRows", &r.iLatinizedRows},     {"iLatinizedColumns", &r.iLatinizedColumns},
+  };
+  for (const IntField& field : head) {
+    if (int s = ReadField(scan, *field.value, field.name, r.failureText)) return s;
+  }
+  if (int s = ReadCountedList(scan, kReplicateGroupList, r.iReplicateGroups,
+                              r.ReplicateGroupSizes, r.failureText)) {
+    return s;
+  }
+  if (int s = ReadCountedList(scan, kFactorLevelList, r.iTreatmentFactors, r.FactorLevels,
+                              r.failureText)) {
+    return s;
+  }
+  if (int s = ReadCountedList(scan, kNestedGroupList, r.iTreatmentGroups,
+                              r.TreatmentGroupSizes, r.failureText)) {
+    return s;
+  }
+  if (int s = ReadField(scan, r.iSeedRandomization, "iSeedRandomization", r.failureText)) return s;
+  if (int s = ReadField(scan, r.bShowProgress, "bShowProgress", r.failureText)) return s;
+  if (int s = ReadField(scan, r.fTimeStage1, "fTimeStage1", r.failureText)) return s;
+  return ReadField(scan, r.fTimeStage2, "fTimeStage2", r.failureText);
+}
+
+int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
+  r.iSeedAnnealing = r.iSeedRandomization;
+  std::istringstream in(text);
+  std::string line;
+  std::string rest;
+  int lineNumber = 0;
+  struct IntKeyword {
+    const char* word;
+    std::function<void(int)> apply;
+  };
+  const IntKeyword intKeywords[] = {
+      {"seed-annealing", [&r](int n) { r.iSeedAnnealing = n; }},
+      {"activateservicemode",
+       [&r](int n) {
+         r.hasServiceMode = true;
+         r.serviceMode = (n == 1);
+       }},
+      {"activateinteractivemode",
+       [&r](int n) {
+         r.hasInteractiveMode = true;
+         r.interactiveMode = n;
+       }},
+  };
+  while (std::getline(in, line)) {
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string warning = UnknownKeywordWarning(line, lineNumber);
+    if (!warning.empty()) {
+      r.warnings.push_back(warning);
+      continue;
+    }
+
+    if (StartsWith(line, "design-logpath", rest)) {
+      std::istringstream words(rest);
+      std::string word;
+      if (words >> word) {
+        // A cut path would name another file: refuse instead.
+        if (word.size() >= kMaxLogPathLength) {
+          r.failureText = "Terminating: design-logpath is too long.";
+          return kStatusLogPathTooLong;
+        }
+        r.hasLogPath = true;
+        r.designLogPath = word;
+        continue;
+      }
+    }
+    // A short p-rep or weights line sets the values it holds; the others
+    // keep theirs.
+    if (StartsWith(line, "p-rep", rest)) {
+      NumberScanner scan(rest, lineNumber);
+      int locations = r.iNumberOfLocations, units = r.iUnitsPerLocation;
+      int replicated = r.iBlocksizeReplicatedTreatments;
+      double perBlock = r.fUnitsPerBlock;
+      int s = ReadField(scan, locations, "p-rep iNumberOfLocations", r.failureText);
+      if (s == 0) s = ReadField(scan, units, "p-rep iUnitsPerLocation", r.failureText);
+      if (s == 0) s = ReadField(scan, perBlock, "p-rep fUnitsPerBlock", r.failureText);
+      if (s == 0) {
+        s = ReadField(scan, replicated, "p-rep iBlocksizeReplicatedTreatments", r.failureText);
+      }
+      if (s != 0) return s;
+      r.iNumberOfLocations = locations;
+      r.iUnitsPerLocation = units;
+      r.fUnitsPerBlock = perBlock;
+      r.iBlocksizeReplicatedTreatments = replicated;
+      continue;
+    }
+    if (!r.weightsGiven && StartsWith(line, "weights", rest)) {
+      NumberScanner scan(rest, lineNumber);
+      double w[5];
+      int read = 0;
+      for (int i = 0; i < 5; ++i) {
+        w[i] = r.weights[i];
+        bool one = false;
+        if (int s = ReadField(scan, w[i], FormatText("weight %d", i + 1), r.failureText, &one)) {
+          return s;
+        }
+        read += one ? 1 : 0;
+      }
+      for (int i = 0; i < 5; ++i) r.weights[i] = w[i];
+      r.weightsGiven = (read == 5);
+      continue;
+    }
+    // The one-number keywords; no two of the keywords start alike, so their
+    // order among the forms does not matter.
+    bool matched = false;
+    for (const IntKeyword& keyword : intKeywords) {
+      if (!StartsWith(line, keyword.word, rest)) continue;
+      NumberScanner scan(rest, lineNumber);
+      int n = 0;
+      bool given = false;
+      if (int s = ReadField(scan, n, keyword.word, r.failureText, &given)) return s;
+      if (given) keyword.apply(n);
+      matched = true;
+      break;
+    }
+    if (!matched && StartsWith(line, "spatial", rest)) {
+      NumberScanner scan(rest, lineNumber);
+      int type = 0;
+      double decay = 0.0, minutes = 0.0;
+      int s = ReadField(scan, type, "spatial iSpatialType", r.failureText);
+      if (s == 0) s = ReadField(scan, decay, "spatial fSpatialDecayFactor", r.failureText);
+      if (s == 0) s = ReadField(scan, minutes, "spatial fTimeSpatial", r.failureText);
+      if (s != 0) return s;
+      r.bSpatial = 1;
+      r.iSpatialType = type;
+      r.fSpatialDecayFactor = decay;
+      r.fTimeSpatial = minutes;
+    }
+  }
+  return 0;
+}
+
+std::string WriteIntList(const int* values, int count, const char* placeholder,
+                          int placeholderValue, const AnswerTrace* trace) {
+  std::string out;
+  auto put = [&out, trace](const std::string& piece) {
+    out += piece;
+    if (trace && trace->text) trace->text(piece);
+  };
+  for (int i = 0; values && i < count; ++i) {
+    if (placeholder && values[i] == placeholderValue) {
+      put(placeholder);
+    } else {
+      put(FormatText("%6d ", values[i]));
+    }
+    if ((i + 1) % 6 == 0) put("\n");
+  }
+  put("\n");
+  return out;
+}
+
+std::string FormatFailureAnswer(int status) { return FormatText("%d 0 0 0\n", status); }
+
+std::string FormatSuccessAnswer(const StavRelRequest& request, const AnswerColumns& c,
+                                int reportMode, const AnswerTrace* trace) {
+  auto title = [trace](const char* name) {
+    if (trace && trace->title) trace->title(name);
+  };
+  std::string out = FormatText("0\t%d\t%d\t%d\n", request.bBlockDesign, request.iResolvable,
+                           request.iTreatmentFactors);
+  out += "\n";
+
+  title("Treatment Factors");
+  if (reportMode == 1) {
+    out += WriteIntList(c.treatment, c.numberOfTreatmentValues, "     * ", 0, trace);
+  } else {
+    for (int i = 0; c.treatment && i < c.numberOfTreatmentValues; ++i) {
+      out += c.treatment[i] == 0 ? std::string("     *\n") : FormatText("%9d\n", c.treatment[i]);
+      if ((i + 1) % 6 == 0) out += "\n";
+    }
+  }
+
+  if (request.iResolvable == 1 || request.iResolvable == 2) {
+    title("Replicate Factors");
+    out += "\n";
+    out += WriteIntList(c.replicate, c.numberOfPlots, nullptr, 0, trace);
+  }
+  // Each list is titled by what it holds.
+  if (request.bBlockDesign == 1) {
+    title("Block Factors");
+    out += WriteIntList(c.block, c.numberOfPlots, nullptr, 0, trace);
+    title("Plot Factors");
+    out += WriteIntList(c.plot, c.numberOfPlots, nullptr, 0, trace);
+  } else {
+    title("Row Factors");
+    out += WriteIntList(c.row, c.numberOfPlots, nullptr, 0, trace);
+    title("Column Factors");
+    out += WriteIntList(c.column, c.numberOfPlots, nullptr, 0, trace);
+  }
+  return out;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  // A folder opens as a stream on Linux but reads as empty: it is no request.
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return false;
+  text = buffer.str();
+  return true;
+}
+
+}  // namespace orv

@@ -1,0 +1,66 @@
+#pragma once
+// Library-wide state shared between the frame and the search stages. The
+// library runs one request at a time on its caller's thread; nothing here is
+// guarded.
+#include "frame/records/design_results.h"
+#include "frame/records/qel_enums.h"
+
+// ---- Shared work areas of a request
+// The best design of the running stage, [replicate][row][column] (for a
+// partially replicated design [location][row][block]); allocated in stage 1.
+extern int*** g_OutputDesign;
+// BlockSize rows of Replicates entries; the alpha generating array.
+extern int** g_AlphaGeneratingArray;
+// Results of the searches, copied into the design object after a run.
+extern DesignResults g_DesignResults;
+
+// The run's message text (a refusal of the parameter check, "Valid design", ...).
+constexpr int kMessageBufferSize = 1024;
+extern char g_MessageBuffer[kMessageBufferSize];
+
+// 1 when a resolvable design has blocks of two sizes, or a partially
+// replicated design a fractional block size.
+extern int g_UnequalBlocks;
+// Plots per replicate as searched: v, or (v / k + 1) * k with filler codes.
+extern int g_PlotsPerReplicate;
+// The design was searched with padded treatments and cut / on the cyclic dual.
+extern int g_DesignCut;
+extern int g_DualDesign;
+// Concurrence classes kept in ConcurrenceCounts (at most 200).
+extern int g_ConcurrenceTableSize;
+// Long row groups of replicates, derived from the long column groups.
+constexpr int kMaxLongRowGroups = 100;
+extern int g_NumberOfLongRowGroups;
+extern int g_LongRowGroupSizes[kMaxLongRowGroups];
+
+// ---- Factorial effects of the last factorial search
+constexpr int kEffectLabelSize = 20;
+extern int g_NumberOfEffects;
+extern char g_EffectLabels[kMaxFactorialEffects][kEffectLabelSize];
+
+// ---- Search constants (fixed at load) and their holder
+extern double g_NestedWeight;              // 10.0
+extern double g_ContiguousColumnsWeight;   // 0.5
+extern double g_ContiguousRowsWeight;      // 0.5
+extern int g_IncludeInteractions;          // 1
+
+struct SearchParameters {
+  // Sets the search constants and clears g_UnequalBlocks, g_DualDesign, g_DesignCut.
+  SearchParameters();
+};
+extern SearchParameters g_SearchParameters;
+
+// ---- Log switches and report mode
+extern bool g_LogToConsole;     // log lines echoed to standard output
+extern bool g_LogToDebugger;    // every log line echoed to the debugger output
+extern bool g_LogReservedFlag;
+extern int g_ReportMode;        // EReportMode
+
+// ---- Message gate: on at load; set to (bInteractiveMode == 1) before each run.
+extern bool g_PopupsEnabled;
+
+// ---- Settings kept between design calls (the configuration exports)
+extern ELogOption g_StoredLogOption;
+extern EReportMode g_StoredReportMode;
+extern void* g_ParentWindow;
+extern bool g_PopupsRequested;

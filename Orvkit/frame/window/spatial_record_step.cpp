@@ -1,0 +1,21 @@
+#include "frame/window/spatial_record_step.h"
+
+#include "frame/window/run_dialog.h"
+#include "frame/state/shared_globals.h"
+#include "platform/message_box.h"
+
+namespace orv {
+
+bool SpatialStartUsable(CRunDialog& dialog, bool regular, bool outOfMemory) {
+  if (regular) return true;
+  if (outOfMemory) {
+    dialog.ReportOutOfMemory();
+    return false;
+  }
+  dialog.GatedMessageBox("The spatial information matrix of this design is singular", "Error",
+                         MB_ICONHAND);
+  dialog.StopSearch();
+  return false;
+}
+
+}  // namespace orv

@@ -1,0 +1,80 @@
+#include "platform/atomic_file_writer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/pending_file.h"
+
+namespace orv {
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+bool AtomicFileWriter::Open(const std::string& path) {
+  Discard();
+  m_Path = path;
+  size_t slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base.empty()) return false;
+  // A folder in the answer's place could never be replaced: refuse it now,
+  // before any design is searched for.
+  struct stat existing;
+  if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;
+  m_Pattern = folder + "." + base + ".XXXXXX";
+  // A probe file shows now that the answer can be created; the real one is
+  // created only by Commit, so a run that never ends leaves none behind.
+  if (!CreateTemporary()) return false;
+  Discard();
+  return true;
+}
+
+bool AtomicFileWriter::CreateTemporary() {
+  m_Fd = CreatePendingFile(m_Pattern, m_TempPath);
+  if (m_Fd < 0) return false;
+  // The answer gets the permissions a freshly created file would get.
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(m_Fd, 0666 & ~mask);
+  return true;
+}
+
+bool AtomicFileWriter::Commit(const std::string& text) {
+  if (m_Pattern.empty() || (m_Fd < 0 && !CreateTemporary())) return false;
+  const char* p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = write(m_Fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Discard();
+      return false;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+  bool ok = fsync(m_Fd) == 0;
+  ok = (close(m_Fd) == 0) && ok;
+  m_Fd = -1;
+  const std::string temp = m_TempPath;
+  m_TempPath.clear();
+  if (!ok) {
+    DiscardPendingFile(temp);
+    return false;
+  }
+  return CommitPendingFile(temp, m_Path);
+}
+
+void AtomicFileWriter::Discard() {
+  if (m_Fd >= 0) {
+    close(m_Fd);
+    m_Fd = -1;
+  }
+  if (!m_TempPath.empty()) {
+    DiscardPendingFile(m_TempPath);
+    m_TempPath.clear();
+  }
+}
+
+}  // namespace orv

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <sstream>
 #include <streambuf>
@@ -87,6 +88,9 @@ TEST(Driver, CommandLineErrorsShowTheOptions) {
 class NoFreeDescriptors {
  public:
   NoFreeDescriptors() {
+    // A file stream used once first: the sanitizer's first type check of a
+    // stream needs descriptors of its own, and later checks are cached.
+    std::ifstream("/dev/null").is_open();
     getrlimit(RLIMIT_NOFILE, &saved_);
     const int lowest = open("/dev/null", O_RDONLY);
     close(lowest);

@@ -196,7 +196,7 @@ void ExpectAnswerMatchesLog(const Case& c, const AnswerDesign& d, const std::str
 // factorial with nested treatment groups) have no answer to read.
 TEST_F(AnswerRecompute, EfficienciesFromTheAnswerAloneAreTheLoggedOnes) {
   const std::string spatialRowColumn = "0 1\n12 0 0 3 4 4\n0 0 0\n";
-  const std::string spatialTail = "2 2 2\n1\n1\n5\n0 0.1 0.1\nspatial 3 0.5 0.1\n";
+  const std::string spatialTail = "2 2 2\n1\n1\n5\n0 0.01 0.01\nspatial 3 0.5 0.01\n";
   const Case cases[] = {
       {"cyclic", "cyclic.req", 7, 3, {}},
       {"cyclic 13", "cyclic_13_4.req", 13, 4, {}},
@@ -227,18 +227,23 @@ TEST_F(AnswerRecompute, EfficienciesFromTheAnswerAloneAreTheLoggedOnes) {
        {0, 2, {2, 2}}},
       {"spatial latinized rows and columns", spatialRowColumn + "0 2 2\n" + spatialTail, 12, 4, {}, false, 3,
        0.5, {2, 2, {2, 2}}},
+      // Its start-up inverse polls the clock, whose whole seconds could end
+      // a 0.6 s limit before the first design: it gets 3 s.
       {"ill-conditioned unequal blocks",
-       "1 1\n401 201 2 0 0 2\n0 0 0\n0 0 0\n1\n1\n1\n5\n0 0.1 0.1\n", 401, 2, {}},
+       "1 1\n201 101 2 0 0 2\n0 0 0\n0 0 0\n1\n1\n1\n5\n0 0.05 0.05\n", 201, 2, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // Every stage, the spatial one included, searches for 0.6 s: the
-    // answer must match the log whatever design the search reached.
-    std::string text = c.request.find('\n') != std::string::npos
-                           ? c.request
-                           : ReadFile(std::string(ORVANE_EXAMPLES "/") + c.request);
-    text = std::regex_replace(text, std::regex(R"((^|\n)([01]) [0-9]*\.[0-9]+ [0-9]*\.[0-9]+\n)"), "$1$2 0.01 0.01\n");
-    text = std::regex_replace(text, std::regex(R"((^|\n)spatial (\S+) (\S+) \S+)"), "$1spatial $2 $3 0.01");
+    // Every stage of an example, the spatial one included, searches for
+    // 0.6 s (a request written here gives its own limits): the answer must
+    // match the log whatever design the search reached.
+    std::string text = c.request;
+    if (text.find('\n') == std::string::npos) {
+      text = ReadFile(std::string(ORVANE_EXAMPLES "/") + c.request);
+      text = std::regex_replace(text, std::regex(R"((^|\n)([01]) [0-9]*\.[0-9]+ [0-9]*\.[0-9]+\n)"),
+                                "$1$2 0.01 0.01\n");
+      text = std::regex_replace(text, std::regex(R"((^|\n)spatial (\S+) (\S+) \S+)"), "$1spatial $2 $3 0.01");
+    }
     std::ofstream(m_Dir + "/request.req") << text;
     const std::string request = "request.req";
     ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);

@@ -70,6 +70,7 @@ class TimingView : public RunView {
   void Show(bool) override {}
   void SetTitle(const char*) override {}
   void SetItemText(int, const char*) override {}
+  void ValueLine(const std::vector<std::string>&) override {}
   void ProgressLine(const char* value, const char*, const char*) override {
     const Clock::time_point now = Clock::now();
     efficiency = std::atof(value);

@@ -47,6 +47,7 @@ class BestTimeView : public orv::RunView {
       if (id == row[3]) last = Clock::now();
   }
   void ProgressLine(const char*, const char*, const char*) override {}
+  void ValueLine(const std::vector<std::string>&) override {}
   Clock::time_point last;
 };
 

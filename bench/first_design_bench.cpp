@@ -62,6 +62,7 @@ class FirstDesignView : public orv::RunView, public orv::QueuedEvents {
       if (id == row[3] && text && *text) First();
   }
   void ProgressLine(const char*, const char*, const char*) override { First(); }
+  void ValueLine(const std::vector<std::string>&) override {}
   void BeginPump() override {
     if (found && ++pumpsAfter_ == 2) orv::RequestInterrupt();
   }

@@ -1,15 +1,13 @@
 #pragma once
 // The exchange of two plots, the move of every interchange search. A plot is
-// (line, place) within replicate rep: (row, column) in a row-column layout,
-// (position, block) in a block layout. The families read the fields so:
-// - row-column designs: (line1, place1) and (line2, place2) are the two
-//   plots' (row, column); rep stays 0 in a single layout and names the
-//   replicate in a resolvable one;
-// - block designs: (position, block) of each plot, rep naming the replicate
-//   of a resolvable design; a spatial exchange within one block keeps
-//   place2 = place1;
-// - t1, t2 carry the two plots' treatments and g1, g2 their groups (nested
-//   designs) where a search needs them; otherwise they stay 0.
+// (line, place) within replicate rep. The families read the fields so:
+// - row-column designs: (row, column); rep names the replicate of a
+//   resolvable design and stays 0 in a single array;
+// - block designs: (position, block), rep as above; the spatial exchange
+//   within one block keeps place2 = place1;
+// - crossover designs: (period, subject), rep 0.
+// t1 and t2 carry the two plots' treatments and g1, g2 their groups (nested
+// designs) where a search needs them; otherwise they stay 0.
 #include <tuple>
 
 namespace orv {

@@ -7,6 +7,7 @@
 #include "frame/numeric/matrix_services.h"
 #include "frame/numeric/row_column_groups.h"
 #include "platform/runtime_random.h"
+#include "rowcol/resolvable_rowcol_design.h"
 #include "rowcol/rowcol_design.h"
 
 namespace orv {
@@ -14,55 +15,6 @@ namespace orv {
 void BuildResolvableRowColumnInformationMatrix(int v, int rows, int cols, int r, double** C,
                                                int*** layout) {
   BuildRowColumnInformationMatrix(v, rows, cols, r, C, layout, r);
-}
-
-void StepReplicateCellWalk(bool stageTwo, int rows, int cols, int r, PlotExchange* move) {
-  PlotExchange& m = *move;
-  if (stageTwo) {
-    if (m.line2 < rows - 1) {
-      ++m.line2;
-    } else if (m.line1 < rows - 2) {
-      ++m.line1;
-      m.line2 = m.line1 + 1;
-    } else if (m.place1 < cols - 1) {
-      ++m.place1;
-      m.line1 = 0;
-      m.line2 = 1;
-    } else if (m.rep < r - 1) {
-      ++m.rep;
-      m.place1 = 0;
-      m.line1 = 0;
-      m.line2 = 1;
-    } else {
-      m = PlotExchange{0, 0, 0, 1, 0};
-    }
-    m.place2 = m.place1;
-    return;
-  }
-  do {
-    if (m.line2 < rows - 1) {
-      ++m.line2;
-    } else if (m.line1 < rows - 1) {
-      ++m.line1;
-      m.line2 = m.line1;
-    } else if (m.place2 < cols - 1) {
-      ++m.place2;
-      m.line1 = 0;
-      m.line2 = 0;
-    } else if (m.place1 < cols - 1) {
-      ++m.place1;
-      m.place2 = m.place1;
-      m.line1 = 0;
-      m.line2 = 1;
-    } else if (m.rep < r - 1) {
-      ++m.rep;
-      m.place1 = m.place2 = 0;
-      m.line1 = 0;
-      m.line2 = 1;
-    } else {
-      m = PlotExchange{0, 0, 0, 1, 0};
-    }
-  } while (m.line1 == m.line2 && m.place1 == m.place2);
 }
 
 void DrawReplicateCellMove(bool stageTwo, int rows, int cols, int r, int*** layout,
@@ -151,7 +103,7 @@ ResolvableFactorialRowColumnMoves::ResolvableFactorialRowColumnMoves(int v, int 
       r_(r),
       layout_(layout),
       stageTwo_(stageTwo),
-      move_(ReplicateCellWalkStart()) {
+      move_(RowColumnWalkStart()) {
   // The columns of a second stage are those of the first: fixed.
   columns_.fixed = stageTwo;
 }
@@ -174,7 +126,7 @@ bool ResolvableFactorialRowColumnMoves::RandomInterchange() {
 
 void ResolvableFactorialRowColumnMoves::InterchangeTreatments(bool systematic) {
   if (systematic) {
-    StepReplicateCellWalk(stageTwo_, rows_n_, cols_n_, r_, &move_);
+    StepRowColumnWalk(stageTwo_, rows_n_, cols_n_, r_, &move_);
   } else {
     DrawReplicateCellMove(stageTwo_, rows_n_, cols_n_, r_, layout_, &move_);
   }

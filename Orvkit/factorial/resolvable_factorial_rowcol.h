@@ -30,6 +30,7 @@
 #include "factorial/factorial_search.h"
 #include "frame/numeric/rank_two_update_services.h"
 #include "frame/records/plot_exchange.h"
+#include "rowcol/resolvable_rowcol_design.h"
 
 namespace orv {
 
@@ -39,16 +40,9 @@ void BuildResolvableRowColumnInformationMatrix(int v, int rows, int cols, int r,
                                                int*** layout);
 
 // A move exchanges two cells (line, place) = (row, column) of replicate rep.
-// The descent's walk starts with every counter 0 but line2 = 2.
-inline PlotExchange ReplicateCellWalkStart() { return PlotExchange{0, 0, 0, 2, 0}; }
-
-// The next move of the systematic walk. Without stageTwo, repeated while
-// the two cells are one: line2 fastest (from line1), then line1, then place2
-// (from place1, rows from 0), then place1 (place2 := place1, rows 0 and 1),
-// then the replicate; for place2 > place1 only line2 >= line1. With stageTwo
-// (one step): line2 fastest (from line1 + 1), then line1, then place1, then
-// the replicate, place2 := place1.
-void StepReplicateCellWalk(bool stageTwo, int rows, int cols, int r, PlotExchange* m);
+// The systematic walk, within one column when stageTwo, is that of the
+// resolvable row-column search (StepRowColumnWalk from RowColumnWalkStart,
+// rowcol/resolvable_rowcol_design.h).
 // A random move: rep, line1, place1, then line2 and (without stageTwo)
 // place2 again until the cells differ; the draws in this order.
 void DrawReplicateCellMove(bool stageTwo, int rows, int cols, int r, int*** layout,
@@ -95,7 +89,7 @@ class ResolvableFactorialRowColumnMoves : public GroupedFactorialMoves {
   bool EvaluateInterchange(double** M, double** Mc) override;
   void ApplyInterchange() override;
   void ResetCounters() override { move_ = PlotExchange{}; }
-  void StartDescentWalk() override { move_ = ReplicateCellWalkStart(); }
+  void StartDescentWalk() override { move_ = RowColumnWalkStart(); }
   // Every replicate of g_OutputDesign := the layout.
   void StoreDesign() override;
   double GroupTerms() override { return columns_.ProposedTerm() + rows_.ProposedTerm(); }

@@ -13,8 +13,8 @@ namespace {
 // An update denominator this small means the new C + J is (nearly) singular.
 constexpr double kDisconnecting = 0.01;
 
-bool Qualifies(int** design, const BlockInterchange& m) {
-  return m.block1 != m.block2 && design[m.pos1][m.block1] != design[m.pos2][m.block2];
+bool Qualifies(int** design, const PlotExchange& m) {
+  return m.place1 != m.place2 && design[m.line1][m.place1] != design[m.line2][m.place2];
 }
 
 // B[i][j] := sum over the plots of block i of R[treatment][j] (B = N' R).
@@ -138,7 +138,7 @@ void UpdateBlockProducts(int v, int k, int b, int** design, int count,
   }
   // R += X (C U).
   AddOuterProducts(v, b, false, count, xs, cus, R->rows());
-  const int t1 = w.t1, t2 = w.t2, b1 = w.block1, b2 = w.block2;
+  const int t1 = w.t1, t2 = w.t2, b1 = w.place1, b2 = w.place2;
   const double* row1 = updated[t1];
   const double* row2 = updated[t2];
   for (int t = 0; t < v; ++t) {
@@ -197,53 +197,53 @@ void RowDifference(int v, const OwnedRows<double>& A, int t1, int t2, std::vecto
 
 }  // namespace
 
-void AdvanceBlockWalk(int k, int b, BlockInterchange* m) {
-  if (m->pos2 < k - 1) {
-    m->pos2 += 1;
-  } else if (m->pos1 < k - 1) {
-    m->pos1 += 1;
-    m->pos2 = m->pos1;
-  } else if (m->block2 < b - 1) {
-    m->block2 += 1;
-    m->pos1 = m->pos2 = 0;
-  } else if (m->block1 < b - 1) {
-    m->block1 += 1;
-    m->block2 = m->block1;
-    m->pos1 = m->pos2 = 0;
+void AdvanceBlockWalk(int k, int b, PlotExchange* m) {
+  if (m->line2 < k - 1) {
+    m->line2 += 1;
+  } else if (m->line1 < k - 1) {
+    m->line1 += 1;
+    m->line2 = m->line1;
+  } else if (m->place2 < b - 1) {
+    m->place2 += 1;
+    m->line1 = m->line2 = 0;
+  } else if (m->place1 < b - 1) {
+    m->place1 += 1;
+    m->place2 = m->place1;
+    m->line1 = m->line2 = 0;
   } else {
-    m->pos1 = m->block1 = m->block2 = 0;
-    m->pos2 = 1;
+    m->line1 = m->place1 = m->place2 = 0;
+    m->line2 = 1;
   }
 }
 
 void InterchangeTreatments(int k, int b, int** design, int** groupLayout, bool systematic,
-                           BlockInterchange* move) {
-  BlockInterchange& m = *move;
+                           PlotExchange* move) {
+  PlotExchange& m = *move;
   if (systematic) {
     do {
       AdvanceBlockWalk(k, b, &m);
     } while (!Qualifies(design, m));
   } else {
-    m.pos1 = RandomIndex(k);
-    m.block1 = RandomIndex(b);
+    m.line1 = RandomIndex(k);
+    m.place1 = RandomIndex(b);
     do {
-      m.pos2 = RandomIndex(k);
-      m.block2 = RandomIndex(b);
+      m.line2 = RandomIndex(k);
+      m.place2 = RandomIndex(b);
     } while (!Qualifies(design, m));
   }
-  m.t1 = design[m.pos1][m.block1];
-  m.t2 = design[m.pos2][m.block2];
-  m.g1 = groupLayout ? groupLayout[m.pos1][m.block1] : 0;
-  m.g2 = groupLayout ? groupLayout[m.pos2][m.block2] : 0;
+  m.t1 = design[m.line1][m.place1];
+  m.t2 = design[m.line2][m.place2];
+  m.g1 = groupLayout ? groupLayout[m.line1][m.place1] : 0;
+  m.g2 = groupLayout ? groupLayout[m.line2][m.place2] : 0;
 }
 
-void ApplyInterchange(const BlockInterchange& m, int** design, int** groupLayout, double** N) {
-  design[m.pos2][m.block2] = m.t1;
-  design[m.pos1][m.block1] = m.t2;
-  ExchangeIncidences(m.t1, m.block1, m.t2, m.block2, N);
+void ApplyInterchange(const PlotExchange& m, int** design, int** groupLayout, double** N) {
+  design[m.line2][m.place2] = m.t1;
+  design[m.line1][m.place1] = m.t2;
+  ExchangeIncidences(m.t1, m.place1, m.t2, m.place2, N);
   if (groupLayout) {
-    groupLayout[m.pos2][m.block2] = m.g1;
-    groupLayout[m.pos1][m.block1] = m.g2;
+    groupLayout[m.line2][m.place2] = m.g1;
+    groupLayout[m.line1][m.place1] = m.g2;
   }
 }
 
@@ -269,19 +269,18 @@ uint64_t BlockInverse::Entries(int v, int b) {
   return 2 * V * V + 2 * V * B + 3 * B * B;
 }
 
-bool EvaluateInterchange(int v, int k, int r, const BlockInterchange& move, int** design,
-                         double** N, const BlockInverse& inverse, InterchangeWork* work,
-                         double* value) {
+bool EvaluateInterchange(int v, int k, int r, const PlotExchange& move, int** design, double** N,
+                         const BlockInverse& inverse, InterchangeWork* work, double* value) {
   InterchangeWork& w = *work;
   w.rank = 0;
   w.nullChange = false;
-  w.pos1 = move.pos1;
-  w.pos2 = move.pos2;
-  w.block1 = move.block1;
-  w.block2 = move.block2;
-  const int b1 = move.block1, b2 = move.block2;
-  const int t1 = w.t1 = design[move.pos1][b1];
-  const int t2 = w.t2 = design[move.pos2][b2];
+  w.line1 = move.line1;
+  w.line2 = move.line2;
+  w.place1 = move.place1;
+  w.place2 = move.place2;
+  const int b1 = move.place1, b2 = move.place2;
+  const int t1 = w.t1 = design[move.line1][b1];
+  const int t2 = w.t2 = design[move.line2][b2];
   if (b1 == b2) return false;
 
   // w = n_b2 - n_b1 at t1 and t2, and w'w, all whole numbers; d'd = 2.
@@ -332,9 +331,9 @@ void UpdateInverse(int v, int k, int b, int** design, double** N, InterchangeWor
   const int n = 2;
   // Y = M U and P = Q U, with the old M and Q.
   RowDifference(v, inverse->M, w.t1, w.t2, &w.Y[0]);
-  ColumnDifference(v, inverse->MN, w.block1, w.block2, &w.Y[1]);
+  ColumnDifference(v, inverse->MN, w.place1, w.place2, &w.Y[1]);
   RowDifference(v, inverse->Q, w.t1, w.t2, &w.P[0]);
-  ColumnDifference(v, inverse->QN, w.block1, w.block2, &w.P[1]);
+  ColumnDifference(v, inverse->QN, w.place1, w.place2, &w.P[1]);
   // Q' = Q + P W Y' + Y W P' + Y (W G W) Y'.
   double WGW[2][2] = {{0.0, 0.0}, {0.0, 0.0}};
   for (int a = 0; a < n; ++a)
@@ -363,15 +362,15 @@ void UpdateInverse(int v, int k, int b, int** design, double** N, InterchangeWor
   OwnedRows<double>& NN = inverse->NN;
   for (int j = 0; j < b; ++j) {
     const double nd = n1[j] - n2[j];
-    NN[w.block2][j] += nd;
-    NN[w.block1][j] -= nd;
-    NN[j][w.block2] += nd;
-    NN[j][w.block1] -= nd;
+    NN[w.place2][j] += nd;
+    NN[w.place1][j] -= nd;
+    NN[j][w.place2] += nd;
+    NN[j][w.place1] -= nd;
   }
-  NN[w.block2][w.block2] += 2.0;
-  NN[w.block1][w.block1] += 2.0;
-  NN[w.block1][w.block2] -= 2.0;
-  NN[w.block2][w.block1] -= 2.0;
+  NN[w.place2][w.place2] += 2.0;
+  NN[w.place1][w.place1] += 2.0;
+  NN[w.place1][w.place2] -= 2.0;
+  NN[w.place2][w.place1] -= 2.0;
   inverse->trace = 0.0;
   for (int i = 0; i < v; ++i) inverse->trace += inverse->M[i][i];
 }

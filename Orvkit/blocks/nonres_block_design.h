@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "blocks/block_services.h"
-#include "frame/records/row_tables.h"
 #include "frame/numeric/work_poll.h"
+#include "frame/records/plot_exchange.h"
 #include "frame/records/row_tables.h"
 
 namespace orv {
@@ -34,44 +34,39 @@ inline int64_t BlockPlotPairs(int k, int b) {
   return plots * (plots - 1) / 2;
 }
 
-// Two plots (position, block), their treatments and, for nested designs,
-// the treatments' groups.
-struct BlockInterchange {
-  int pos1 = 0, block1 = 0, pos2 = 0, block2 = 0;
-  int t1 = 0, t2 = 0, g1 = 0, g2 = 0;
-};
-
-// The start of the descent's systematic walk.
-inline BlockInterchange DescentWalkStart() {
-  BlockInterchange move;
-  move.pos2 = 2;
+// A move exchanges two plots (line, place) = (position, block), with their
+// treatments and, for nested designs, the treatments' groups. The start of
+// the descent's systematic walk:
+inline PlotExchange DescentWalkStart() {
+  PlotExchange move;
+  move.line2 = 2;
   return move;
 }
 
 // One step of the systematic walk over pairs of plots (positions of k,
-// blocks of b): pos2 up to k - 1, then pos1 (pos2 := pos1), then block2,
-// then block1 (block2 := block1), positions from 0; after the last pair
-// back to the start (pos2 = 1, the rest 0). The walk visits, for every pair
-// of blocks block1 <= block2, the position pairs pos1 <= pos2.
-void AdvanceBlockWalk(int k, int b, BlockInterchange* move);
+// blocks of b): line2 up to k - 1, then line1 (line2 := line1), then place2,
+// then place1 (place2 := place1), positions from 0; after the last pair
+// back to the start (line2 = 1, the rest 0). The walk visits, for every pair
+// of blocks place1 <= place2, the position pairs line1 <= line2.
+void AdvanceBlockWalk(int k, int b, PlotExchange* move);
 
 // The next move: two plots in different blocks holding different treatments
 // (the design needs two blocks and two treatments).
-// Random: pos1 := Rand() % k, block1 := random block, then pos2, block2
+// Random: line1 := Rand() % k, place1 := random block, then line2, place2
 // drawn again until the plots qualify (blocks through RandomIndex, so every
 // block can be drawn when b > 32767).
-// Systematic: advance (pos2 up to k - 1, then pos1 with pos2 := pos1, then
-// block2, then block1 with block2 := block1, then back to the start) until
+// Systematic: advance (line2 up to k - 1, then line1 with line2 := line1, then
+// place2, then place1 with place2 := place1, then back to the start) until
 // the plots qualify; for each pair of blocks the walk visits the position
-// pairs with pos2 >= pos1.
+// pairs with line2 >= line1.
 // t1, t2 are read from the design; g1, g2 from groupLayout (0 when null).
 void InterchangeTreatments(int k, int b, int** design, int** groupLayout, bool systematic,
-                           BlockInterchange* move);
+                           PlotExchange* move);
 
 // Carries out the move: the treatments change plots, N follows
-// (n_t1,block1 - 1, n_t2,block2 - 1, n_t1,block2 + 1, n_t2,block1 + 1) and
+// (n_t1,place1 - 1, n_t2,place2 - 1, n_t1,place2 + 1, n_t2,place1 + 1) and
 // so do the group layout's entries (when not null).
-void ApplyInterchange(const BlockInterchange& move, int** design, int** groupLayout, double** N);
+void ApplyInterchange(const PlotExchange& move, int** design, int** groupLayout, double** N);
 
 // The inverse of the current C + J with what the evaluation needs of it:
 // with U = [e_t1 - e_t2, n_b2 - n_b1], U' A U follows from the entries of A,
@@ -108,7 +103,7 @@ struct InterchangeWork {
   double W[2][2] = {{0.0, 0.0}, {0.0, 0.0}};  // S^-1
   double G[2][2] = {{0.0, 0.0}, {0.0, 0.0}};  // U' Q U
   std::vector<double> Y[2], P[2];             // M U, Q U (filled by the update)
-  int pos1 = 0, pos2 = 0, block1 = 0, block2 = 0;  // the move evaluated
+  int line1 = 0, line2 = 0, place1 = 0, place2 = 0;  // the move evaluated
 };
 
 // Evaluates the move on the current design: true, with *value the T of the
@@ -121,9 +116,8 @@ struct InterchangeWork {
 // (k^2 l0 l1 = (w_t1 - w_t2)^2 - 2 w'w, an integer) and det S = -k^2 l x
 // that scalar for rank one (k l = 4 + 2 (w_t1 - w_t2)), so the bound is
 // carried over exactly. The design, N and the inverse are not changed.
-bool EvaluateInterchange(int v, int k, int r, const BlockInterchange& move, int** design,
-                         double** N, const BlockInverse& inverse, InterchangeWork* work,
-                         double* value);
+bool EvaluateInterchange(int v, int k, int r, const PlotExchange& move, int** design, double** N,
+                         const BlockInverse& inverse, InterchangeWork* work, double* value);
 
 // Applies the evaluated, accepted move to the inverse, before the design
 // and N follow it: M_ij += sum_ab W_ab Y_a[i] Y_b[j] and Q likewise, for

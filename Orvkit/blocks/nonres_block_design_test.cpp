@@ -38,7 +38,7 @@ IntTable ConnectedLayout(const Sizes& s, uint32_t seed, DoubleTable* M) {
   DoubleTable N(s.v, s.b);
   BuildIncidenceMatrix(s.v, s.k, s.b, layout.rows(), N.rows());
   while (!RebuiltInverse(s, layout, M)) {
-    BlockInterchange m;
+    PlotExchange m;
     InterchangeTreatments(s.k, s.b, layout.rows(), nullptr, false, &m);
     ApplyInterchange(m, layout.rows(), nullptr, N.rows());
   }
@@ -48,13 +48,13 @@ IntTable ConnectedLayout(const Sizes& s, uint32_t seed, DoubleTable* M) {
 // The update denominator of the change written as -a0 u0 u0' - a1 u1 u1'
 // (InterchangeVector): det(L^-1 - U' M U) over the vectors used, or its
 // scalar for one vector; 0 for no vector. M is the current inverse.
-double ScaledDenominator(const Sizes& s, IntTable& layout, const BlockInterchange& m, double** M,
+double ScaledDenominator(const Sizes& s, IntTable& layout, const PlotExchange& m, double** M,
                          int* used) {
   DoubleTable N(s.v, s.b), U(s.v, 2);
   BuildIncidenceMatrix(s.v, s.k, s.b, layout.rows(), N.rows());
   double a[2];
   int t1 = 0, t2 = 0;
-  InterchangeVector(s.v, s.k, m.pos1, m.pos2, m.block1, m.block2, layout.rows(), a, U.rows(), &t1,
+  InterchangeVector(s.v, s.k, m.line1, m.line2, m.place1, m.place2, layout.rows(), a, U.rows(), &t1,
                     &t2, N.rows(), used);
   std::vector<int> columns;
   for (int e = 0; e < 2; ++e)
@@ -90,7 +90,7 @@ TEST(NonResBlockDesign, UpdatesEqualARebuiltInverseAndRefusalsDisconnect) {
     BuildIncidenceMatrix(s.v, s.k, s.b, layout.rows(), N.rows());
     InterchangeWork work;
     for (int step = 0; step < 150; ++step) {
-      BlockInterchange m;
+      PlotExchange m;
       InterchangeTreatments(s.k, s.b, layout.rows(), nullptr, false, &m);
       double value = 0.0;
       const bool allowed =
@@ -172,21 +172,21 @@ TEST(NonResBlockDesign, MovesPairDifferentBlocksAndTreatments) {
   IntTable groups = {{0, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 0, 1}};
   Srand(5);
   for (bool systematic : {false, true}) {
-    BlockInterchange m = DescentWalkStart();
+    PlotExchange m = DescentWalkStart();
     for (int i = 0; i < 500; ++i) {
       InterchangeTreatments(3, 4, layout.rows(), groups.rows(), systematic, &m);
-      ASSERT_NE(m.block1, m.block2);
+      ASSERT_NE(m.place1, m.place2);
       ASSERT_NE(m.t1, m.t2);
-      ASSERT_EQ(m.t1, layout[m.pos1][m.block1]);
-      ASSERT_EQ(m.t2, layout[m.pos2][m.block2]);
-      ASSERT_EQ(m.g1, groups[m.pos1][m.block1]);
-      ASSERT_EQ(m.g2, groups[m.pos2][m.block2]);
+      ASSERT_EQ(m.t1, layout[m.line1][m.place1]);
+      ASSERT_EQ(m.t2, layout[m.line2][m.place2]);
+      ASSERT_EQ(m.g1, groups[m.line1][m.place1]);
+      ASSERT_EQ(m.g2, groups[m.line2][m.place2]);
     }
   }
 }
 
 // One cycle of the systematic walk visits each qualifying pair of plots with
-// block1 < block2 and pos2 >= pos1 exactly once, and no other.
+// place1 < place2 and line2 >= line1 exactly once, and no other.
 TEST(NonResBlockDesign, SystematicWalkVisitsUpperPositionPairs) {
   const int k = 3, b = 4;
   IntTable layout = {{0, 3, 6, 9}, {1, 4, 7, 10}, {2, 5, 8, 11}};
@@ -195,11 +195,11 @@ TEST(NonResBlockDesign, SystematicWalkVisitsUpperPositionPairs) {
     for (int b2 = b1 + 1; b2 < b; ++b2)
       for (int p1 = 0; p1 < k; ++p1)
         for (int p2 = p1; p2 < k; ++p2) expected.insert({p1, b1, p2, b2});
-  BlockInterchange m;
+  PlotExchange m;
   std::set<std::tuple<int, int, int, int>> visited;
   for (size_t i = 0; i < expected.size(); ++i) {
     InterchangeTreatments(k, b, layout.rows(), nullptr, true, &m);
-    visited.insert({m.pos1, m.block1, m.pos2, m.block2});
+    visited.insert({m.line1, m.place1, m.line2, m.place2});
   }
   EXPECT_EQ(visited, expected);
 }
@@ -219,10 +219,10 @@ TEST(NonResBlockDesign, RandomMovesReachEveryBlock) {
   }
   Srand(77);
   int highest = 0;
-  BlockInterchange m;
+  PlotExchange m;
   for (int i = 0; i < 200; ++i) {
     InterchangeTreatments(k, b, layout.rows(), nullptr, false, &m);
-    highest = std::max({highest, m.block1, m.block2});
+    highest = std::max({highest, m.place1, m.place2});
   }
   EXPECT_GT(highest, 32767);
 }

@@ -36,7 +36,7 @@ void NonResBlockSearch::RebuildInformationMatrix() {
 }
 
 void NonResBlockSearch::RandomInterchange() {
-  BlockInterchange move;
+  PlotExchange move;
   InterchangeTreatments(sizes_.k, sizes_.b, design_.rows(), nullptr, false, &move);
   ApplyInterchange(move, design_.rows(), nullptr, N_.rows());
 }
@@ -76,7 +76,7 @@ bool NonResBlockSearch::Propose(bool systematic, double* objective) {
   *objective = proposedT_;
   if (Nested()) {
     proposedDeltaW_ =
-        ExchangeHalfDelta(move_.block1, move_.block2, move_.g1, move_.g2, groupCounts_.rows());
+        ExchangeHalfDelta(move_.place1, move_.place2, move_.g1, move_.g2, groupCounts_.rows());
     *objective += sizes_.nestedWeight * (W_ + proposedDeltaW_);
   }
   return true;
@@ -89,7 +89,7 @@ void NonResBlockSearch::Accept(double objective) {
   objective_ = objective;
   ApplyInterchange(move_, design_.rows(), GroupLayout(), N_.rows());
   if (Nested()) {
-    ExchangeCounts(move_.block1, move_.block2, move_.g1, move_.g2, groupCounts_.rows());
+    ExchangeCounts(move_.place1, move_.place2, move_.g1, move_.g2, groupCounts_.rows());
   }
   if (++commitsSinceRefresh_ >= kRefreshCommits * int64_t{sizes_.v}) {
     // A refresh cut short by the poll leaves the products stale, but the

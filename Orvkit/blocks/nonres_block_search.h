@@ -71,10 +71,10 @@ class NonResBlockSearch {
   static constexpr int kRefreshCommits = 4;
   // Walk starts: the descent's, and the coldest level's (all counters 0).
   void StartDescentWalk() { move_ = DescentWalkStart(); }
-  void ResetWalk() { move_ = BlockInterchange(); }
+  void ResetWalk() { move_ = PlotExchange(); }
 
   // The move last proposed.
-  const BlockInterchange& LastMove() const { return move_; }
+  const PlotExchange& LastMove() const { return move_; }
   const OwnedRows<int>& DesignTable() const { return design_; }
 
   double T() const { return T_; }
@@ -90,7 +90,7 @@ class NonResBlockSearch {
   OwnedRows<double> N_;
   BlockInverse inverse_;
   InterchangeWork work_;
-  BlockInterchange move_;
+  PlotExchange move_;
   double T_ = 0.0, W_ = 0.0, objective_ = 0.0;
   double proposedT_ = 0.0, proposedDeltaW_ = 0.0;
   int64_t commitsSinceRefresh_ = 0;

@@ -80,7 +80,7 @@ class NonResBlockSubject {
   }
   InterchangeMoves& Moves() { return moves_; }
   // The walk's moves: plots of different blocks and treatments with
-  // block1 < block2 and pos2 >= pos1, less those the evaluation refuses
+  // place1 < place2 and line2 >= line1, less those the evaluation refuses
   // (an exchange of two blocks' whole contents changes nothing).
   int64_t MoveCount() const {
     NonResBlockSearch copy = search_;
@@ -89,12 +89,12 @@ class NonResBlockSubject {
     BuildIncidenceMatrix(z.v, z.k, z.b, copy.Design(), N.rows());
     InterchangeWork work;
     int64_t n = 0;
-    BlockInterchange m;
-    for (m.block1 = 0; m.block1 < z.b; ++m.block1)
-      for (m.block2 = m.block1 + 1; m.block2 < z.b; ++m.block2)
-        for (m.pos1 = 0; m.pos1 < z.k; ++m.pos1)
-          for (m.pos2 = m.pos1; m.pos2 < z.k; ++m.pos2) {
-            if (copy.Design()[m.pos1][m.block1] == copy.Design()[m.pos2][m.block2]) continue;
+    PlotExchange m;
+    for (m.place1 = 0; m.place1 < z.b; ++m.place1)
+      for (m.place2 = m.place1 + 1; m.place2 < z.b; ++m.place2)
+        for (m.line1 = 0; m.line1 < z.k; ++m.line1)
+          for (m.line2 = m.line1; m.line2 < z.k; ++m.line2) {
+            if (copy.Design()[m.line1][m.place1] == copy.Design()[m.line2][m.place2]) continue;
             double value = 0.0;
             n += EvaluateInterchange(z.v, z.k, z.r, m, copy.Design(), N.rows(),
                                      copy.InverseState(), &work, &value) ? 1 : 0;
@@ -102,8 +102,8 @@ class NonResBlockSubject {
     return n;
   }
   std::tuple<int, int, int, int> LastMove() const {
-    const BlockInterchange& m = search_.LastMove();
-    return {m.pos1, m.block1, m.pos2, m.block2};
+    const PlotExchange& m = search_.LastMove();
+    return {m.line1, m.place1, m.line2, m.place2};
   }
   OwnedRows<int> Layout() const { return search_.DesignTable(); }
   double KeptCriterion() const { return search_.Objective(); }

@@ -184,71 +184,71 @@ bool DesignConnected(int v, int k, int b, int r, int*** design) {
   return components == 1;
 }
 
-void StepEqualBlockWalk(int k, int b, int r, ResolvableMove* m) {
+void StepEqualBlockWalk(int k, int b, int r, PlotExchange* m) {
   do {
-    if (m->p2 < k - 1) {
-      ++m->p2;
-    } else if (m->p1 < k - 1) {
-      ++m->p1;
-      m->p2 = m->p1;
-    } else if (m->b2 < b - 1) {
-      ++m->b2;
-      m->p1 = m->p2 = 0;
-    } else if (m->b1 < b - 1) {
-      ++m->b1;
-      m->b2 = m->b1;
-      m->p1 = m->p2 = 0;
+    if (m->line2 < k - 1) {
+      ++m->line2;
+    } else if (m->line1 < k - 1) {
+      ++m->line1;
+      m->line2 = m->line1;
+    } else if (m->place2 < b - 1) {
+      ++m->place2;
+      m->line1 = m->line2 = 0;
+    } else if (m->place1 < b - 1) {
+      ++m->place1;
+      m->place2 = m->place1;
+      m->line1 = m->line2 = 0;
     } else if (m->rep < r - 1) {
       ++m->rep;
-      m->b1 = m->b2 = m->p1 = m->p2 = 0;
+      m->place1 = m->place2 = m->line1 = m->line2 = 0;
     } else {
-      *m = ResolvableMove{};
+      *m = PlotExchange{};
     }
-  } while (m->b1 == m->b2);
+  } while (m->place1 == m->place2);
 }
 
-void DrawEqualBlockMove(int k, int b, int r, ResolvableMove* m) {
+void DrawEqualBlockMove(int k, int b, int r, PlotExchange* m) {
   m->rep = Rand() % r;
-  m->p1 = Rand() % k;
-  m->b1 = Rand() % b;
-  m->p2 = Rand() % k;
+  m->line1 = Rand() % k;
+  m->place1 = Rand() % b;
+  m->line2 = Rand() % k;
   do {
-    m->b2 = Rand() % b;
-  } while (m->b2 == m->b1);
+    m->place2 = Rand() % b;
+  } while (m->place2 == m->place1);
 }
 
-void StepUnequalBlockWalk(int b, int r, int** blockSizes, ResolvableMove* m) {
+void StepUnequalBlockWalk(int b, int r, int** blockSizes, PlotExchange* m) {
   do {
     const int* sizes = blockSizes[m->rep];
-    if (m->p2 < sizes[m->b2] - 1) {
-      ++m->p2;
-    } else if (m->p1 < sizes[m->b1] - 1) {
-      ++m->p1;
-      m->p2 = 0;
-    } else if (m->b2 < b - 1) {
-      ++m->b2;
-      m->p1 = m->p2 = 0;
-    } else if (m->b1 < b - 2) {
-      ++m->b1;
-      m->b2 = m->b1 + 1;
-      m->p1 = m->p2 = 0;
+    if (m->line2 < sizes[m->place2] - 1) {
+      ++m->line2;
+    } else if (m->line1 < sizes[m->place1] - 1) {
+      ++m->line1;
+      m->line2 = 0;
+    } else if (m->place2 < b - 1) {
+      ++m->place2;
+      m->line1 = m->line2 = 0;
+    } else if (m->place1 < b - 2) {
+      ++m->place1;
+      m->place2 = m->place1 + 1;
+      m->line1 = m->line2 = 0;
     } else {
       m->rep = (m->rep + 1) % r;
-      m->b1 = 0;
-      m->b2 = 1;
-      m->p1 = m->p2 = 0;
+      m->place1 = 0;
+      m->place2 = 1;
+      m->line1 = m->line2 = 0;
     }
-  } while (m->b1 == m->b2);
+  } while (m->place1 == m->place2);
 }
 
-void DrawUnequalBlockMove(int b, int r, int** blockSizes, ResolvableMove* m) {
+void DrawUnequalBlockMove(int b, int r, int** blockSizes, PlotExchange* m) {
   m->rep = Rand() % r;
-  m->b1 = Rand() % b;
-  m->p1 = Rand() % blockSizes[m->rep][m->b1];
+  m->place1 = Rand() % b;
+  m->line1 = Rand() % blockSizes[m->rep][m->place1];
   do {
-    m->b2 = Rand() % b;
-    m->p2 = Rand() % blockSizes[m->rep][m->b2];
-  } while (m->b2 == m->b1);
+    m->place2 = Rand() % b;
+    m->line2 = Rand() % blockSizes[m->rep][m->place2];
+  } while (m->place2 == m->place1);
 }
 
 bool BlockSideChange(int r, int rep, int t1, int t2, int** table, ChangeVector* w1,
@@ -345,15 +345,15 @@ void BlockSideCoupledForms(double** A, double** B, int r, int rep, int t1, int t
   FB[1][1] = b22;
 }
 
-bool TreatmentSideChange(int*** design, int** blockSizes, const ResolvableMove& m,
-                         ChangeVector* w1, ChangeVector* w2, double* d1, double* d2) {
-  const int s1 = blockSizes[m.rep][m.b1], s2 = blockSizes[m.rep][m.b2];
+bool TreatmentSideChange(int*** design, int** blockSizes, const PlotExchange& m, ChangeVector* w1,
+                         ChangeVector* w2, double* d1, double* d2) {
+  const int s1 = blockSizes[m.rep][m.place1], s2 = blockSizes[m.rep][m.place2];
   const double a = 1.0 / s1 - 1.0 / s2;
   const double h = std::sqrt(2.0 * (s1 - 1) / (static_cast<double>(s1) * s1) + a * a +
                              2.0 * (s2 - 1) / (static_cast<double>(s2) * s2));
   if (h <= 1e-7) return false;
   const double g = 0.5 + a / (2.0 * h);
-  const int t1 = design[m.rep][m.p1][m.b1], t2 = design[m.rep][m.p2][m.b2];
+  const int t1 = design[m.rep][m.line1][m.place1], t2 = design[m.rep][m.line2][m.place2];
   w1->clear();
   w2->clear();
   w1->push_back({t1, g});
@@ -361,14 +361,14 @@ bool TreatmentSideChange(int*** design, int** blockSizes, const ResolvableMove& 
   w2->push_back({t2, g});
   w2->push_back({t1, -(1.0 - g)});
   for (int p = 0; p < s1; ++p) {
-    if (p == m.p1) continue;
-    const ChangeTerm term{design[m.rep][p][m.b1], 1.0 / (s1 * h)};
+    if (p == m.line1) continue;
+    const ChangeTerm term{design[m.rep][p][m.place1], 1.0 / (s1 * h)};
     w1->push_back(term);
     w2->push_back(term);
   }
   for (int p = 0; p < s2; ++p) {
-    if (p == m.p2) continue;
-    const ChangeTerm term{design[m.rep][p][m.b2], -1.0 / (s2 * h)};
+    if (p == m.line2) continue;
+    const ChangeTerm term{design[m.rep][p][m.place2], -1.0 / (s2 * h)};
     w1->push_back(term);
     w2->push_back(term);
   }

@@ -14,9 +14,8 @@
 #include <cstdint>
 
 #include "frame/numeric/rank_two_update_services.h"
-#include "frame/records/row_tables.h"
 #include "frame/numeric/work_poll.h"
-#include "frame/numeric/rank_two_update_services.h"
+#include "frame/records/plot_exchange.h"
 #include "frame/records/row_tables.h"
 
 namespace orv {
@@ -79,32 +78,29 @@ int BlockSideInverseThroughTreatments(int v, int k, int b, int r, int*** design,
 // information matrix has rank v - 1. Codes at or above v are fillers.
 bool DesignConnected(int v, int k, int b, int r, int*** design);
 
-// One interchange: two plots of replicate rep, (p1, b1) and (p2, b2).
-struct ResolvableMove {
-  int rep = 0, p1 = 0, b1 = 0, p2 = 0, b2 = 0;
-};
-
+// One interchange: two plots (line, place) = (position, block) of replicate
+// rep, (line1, place1) and (line2, place2).
 // The counters where every systematic walk starts: replicate 0, blocks 0
 // and 0, positions 0 and 2; the first pair walked to is plot 0 of block 0
 // with plot 0 of block 1 of replicate 0.
-inline ResolvableMove WalkStart() { return ResolvableMove{0, 0, 0, 2, 0}; }
+inline PlotExchange WalkStart() { return PlotExchange{0, 0, 0, 2, 0}; }
 
 // Equal blocks: the next pair of the walk. For each replicate and block
-// pair b1 < b2 the position pairs p1 <= p2 are visited, p2 fastest; after the
-// last replicate the walk starts again.
-void StepEqualBlockWalk(int k, int b, int r, ResolvableMove* m);
-// Equal blocks, random, in this order of draws: rep, p1, b1, p2, then b2
-// until b2 != b1.
-void DrawEqualBlockMove(int k, int b, int r, ResolvableMove* m);
+// pair place1 < place2 the position pairs line1 <= line2 are visited, line2
+// fastest; after the last replicate the walk starts again.
+void StepEqualBlockWalk(int k, int b, int r, PlotExchange* m);
+// Equal blocks, random, in this order of draws: rep, line1, place1, line2,
+// then place2 until place2 != place1.
+void DrawEqualBlockMove(int k, int b, int r, PlotExchange* m);
 
 // Unequal blocks: the next pair of the walk over the real plots, every
-// position pair of each block pair b1 < b2 (p2 fastest), then the next
-// replicate.
-void StepUnequalBlockWalk(int b, int r, int** blockSizes, ResolvableMove* m);
-// Unequal blocks, random: rep, b1, p1 among the real plots of b1, then b2
-// and p2 together until b2 != b1 (within one replicate the treatments then
-// differ and t1 is not in block b2).
-void DrawUnequalBlockMove(int b, int r, int** blockSizes, ResolvableMove* m);
+// position pair of each block pair place1 < place2 (line2 fastest), then the
+// next replicate.
+void StepUnequalBlockWalk(int b, int r, int** blockSizes, PlotExchange* m);
+// Unequal blocks, random: rep, place1, line1 among the real plots of
+// place1, then place2 and line2 together until place2 != place1 (within one
+// replicate the treatments then differ and t1 is not in block place2).
+void DrawUnequalBlockMove(int b, int r, int** blockSizes, PlotExchange* m);
 
 // Block side change of the interchange of t1 (in block B1 = table[t1][rep])
 // and t2 (in B2). With h = 2 sqrt(r - 1) and
@@ -144,7 +140,7 @@ void BlockSideCoupledForms(double** A, double** B, int r, int rep, int t1, int t
 // w1 and w2 are orthonormal and Σ n n' / s changes by h (w2 w2' - w1 w1'),
 // so C changes by d1 = h on w1 and d2 = -h on w2. False when h <= 1e-7
 // (both blocks have one real plot: the interchange changes nothing).
-bool TreatmentSideChange(int*** design, int** blockSizes, const ResolvableMove& m,
-                         ChangeVector* w1, ChangeVector* w2, double* d1, double* d2);
+bool TreatmentSideChange(int*** design, int** blockSizes, const PlotExchange& m, ChangeVector* w1,
+                         ChangeVector* w2, double* d1, double* d2);
 
 }  // namespace orv

@@ -13,10 +13,10 @@
 
 namespace {
 
-using orv::ResolvableMove;
-using orv::ResolvableSizes;
 using orv::OwnedCube;
 using orv::OwnedRows;
+using orv::PlotExchange;
+using orv::ResolvableSizes;
 using orv::designtest::Table;
 
 std::string Name(int v, int k, int r) {
@@ -39,9 +39,9 @@ Start RandomStart(int v, int k, int r) {
   if (s.unequal) {
     orv::UnequalBlockSizes(v, s.b, r, st.sizes.rows(), st.design.planes());
     for (int i = 0; i < v; ++i) {
-      ResolvableMove m;
+      PlotExchange m;
       orv::DrawUnequalBlockMove(s.b, r, st.sizes.rows(), &m);
-      std::swap(st.design[m.rep][m.p1][m.b1], st.design[m.rep][m.p2][m.b2]);
+      std::swap(st.design[m.rep][m.line1][m.place1], st.design[m.rep][m.line2][m.place2]);
     }
   } else {
     orv::RandomInitialLayout(v, k, s.b, r, st.design.planes());
@@ -127,7 +127,7 @@ TEST(ResolvableDesign, TrialCounts) {
 // the order (0,0) (0,1) (0,2) (1,1) (1,2) (2,2), from plot 0 of block 0 with
 // plot 0 of block 1 of replicate 0 on, and every block pair b1 < b2.
 TEST(ResolvableDesign, EqualBlockWalk) {
-  ResolvableMove m = orv::WalkStart();
+  PlotExchange m = orv::WalkStart();
   std::vector<std::pair<int, int>> positions;
   std::set<std::tuple<int, int, int>> blockPairs;
   const int k = 3, b = 3, r = 2, perCycle = r * 3 * 6;
@@ -135,18 +135,19 @@ TEST(ResolvableDesign, EqualBlockWalk) {
     orv::StepEqualBlockWalk(k, b, r, &m);
     if (step < 6) {
       EXPECT_EQ(m.rep, 0);
-      EXPECT_EQ(m.b1, 0);
-      EXPECT_EQ(m.b2, 1);
-      positions.push_back({m.p1, m.p2});
+      EXPECT_EQ(m.place1, 0);
+      EXPECT_EQ(m.place2, 1);
+      positions.push_back({m.line1, m.line2});
     }
-    ASSERT_LT(m.b1, m.b2);
-    blockPairs.insert({m.rep, m.b1, m.b2});
+    ASSERT_LT(m.place1, m.place2);
+    blockPairs.insert({m.rep, m.place1, m.place2});
   }
   const std::vector<std::pair<int, int>> expected = {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}};
   EXPECT_EQ(positions, expected);
   EXPECT_EQ(blockPairs.size(), 6u);
   orv::StepEqualBlockWalk(k, b, r, &m);  // and round again
-  EXPECT_EQ(std::make_tuple(m.rep, m.b1, m.b2, m.p1, m.p2), std::make_tuple(0, 0, 1, 0, 0));
+  EXPECT_EQ(std::make_tuple(m.rep, m.place1, m.place2, m.line1, m.line2),
+            std::make_tuple(0, 0, 1, 0, 0));
 }
 
 // Unequal blocks: every pair of real plots of different blocks is walked
@@ -154,7 +155,7 @@ TEST(ResolvableDesign, EqualBlockWalk) {
 TEST(ResolvableDesign, UnequalBlockWalkCoversTheRealPlots) {
   orv::Srand(8);
   Start st = RandomStart(10, 4, 2);
-  ResolvableMove m = orv::WalkStart();
+  PlotExchange m = orv::WalkStart();
   std::set<std::tuple<int, int, int, int, int>> seen;
   int pairs = 0;
   for (int i = 0; i < 2; ++i)
@@ -162,9 +163,9 @@ TEST(ResolvableDesign, UnequalBlockWalkCoversTheRealPlots) {
       for (int b2 = b1 + 1; b2 < 3; ++b2) pairs += st.sizes[i][b1] * st.sizes[i][b2];
   for (int step = 0; step < pairs; ++step) {
     orv::StepUnequalBlockWalk(3, 2, st.sizes.rows(), &m);
-    ASSERT_LT(m.p1, st.sizes[m.rep][m.b1]);
-    ASSERT_LT(m.p2, st.sizes[m.rep][m.b2]);
-    seen.insert({m.rep, m.b1, m.p1, m.b2, m.p2});
+    ASSERT_LT(m.line1, st.sizes[m.rep][m.place1]);
+    ASSERT_LT(m.line2, st.sizes[m.rep][m.place2]);
+    seen.insert({m.rep, m.place1, m.line1, m.place2, m.line2});
   }
   EXPECT_EQ(static_cast<int>(seen.size()), pairs);
 }
@@ -235,7 +236,7 @@ TEST(ResolvableDesign, UpdatesEqualRebuiltInversesAndRefuseOnlyDisconnections) {
           for (int b2 = b1 + 1; b2 < s.b; ++b2)
             for (int p1 = 0; p1 < st.sizes[rep][b1]; ++p1)
               for (int p2 = 0; p2 < st.sizes[rep][b2]; ++p2) {
-                const ResolvableMove m{rep, p1, b1, p2, b2};
+                const PlotExchange m{rep, p1, b1, p2, b2};
                 const int t1 = st.design[rep][p1][b1], t2 = st.design[rep][p2][b2];
                 orv::ChangeVector w1, w2;
                 double d1 = 0, d2 = 0;

@@ -119,20 +119,20 @@ void ResolvableSearch::Draw(bool systematic) {
     else
       DrawEqualBlockMove(s_.k, s_.b, s_.r, &move_);
   }
-  const ResolvableMove& m = move_;
-  t1_ = design_[m.rep][m.p1][m.b1];
-  t2_ = design_[m.rep][m.p2][m.b2];
+  const PlotExchange& m = move_;
+  t1_ = design_[m.rep][m.line1][m.place1];
+  t2_ = design_[m.rep][m.line2][m.place2];
   dC_ = dN_ = 0.0;
   if (groups_.contiguous) {
-    const int L = layout_.longGroup[m.rep][m.p1][m.b1];
-    dC_ = GroupExchangeDelta(L, layout_.contiguousGroup[m.rep][m.p1][m.b1], L,
-                             layout_.contiguousGroup[m.rep][m.p2][m.b2], t1_, t2_,
+    const int L = layout_.longGroup[m.rep][m.line1][m.place1];
+    dC_ = GroupExchangeDelta(L, layout_.contiguousGroup[m.rep][m.line1][m.place1], L,
+                             layout_.contiguousGroup[m.rep][m.line2][m.place2], t1_, t2_,
                              contiguousCounts_.planes());
   }
   if (groups_.nested) {
-    g1_ = layout_.nestedCodes[m.rep][m.p1][m.b1];
-    g2_ = layout_.nestedCodes[m.rep][m.p2][m.b2];
-    dN_ = GroupExchangeDelta(m.rep, m.b1, m.rep, m.b2, g1_, g2_, nestedCounts_.planes());
+    g1_ = layout_.nestedCodes[m.rep][m.line1][m.place1];
+    g2_ = layout_.nestedCodes[m.rep][m.line2][m.place2];
+    dN_ = GroupExchangeDelta(m.rep, m.place1, m.rep, m.place2, g1_, g2_, nestedCounts_.planes());
   }
 }
 
@@ -166,21 +166,22 @@ int ResolvableSearch::Evaluate(double* newValue) {
 }
 
 void ResolvableSearch::Apply() {
-  const ResolvableMove& m = move_;
-  design_[m.rep][m.p2][m.b2] = t1_;
-  design_[m.rep][m.p1][m.b1] = t2_;
+  const PlotExchange& m = move_;
+  design_[m.rep][m.line2][m.place2] = t1_;
+  design_[m.rep][m.line1][m.place1] = t2_;
   std::swap(treatmentBlocks_[t1_][m.rep], treatmentBlocks_[t2_][m.rep]);
-  layout_.nestedCodes[m.rep][m.p2][m.b2] = g1_;
-  layout_.nestedCodes[m.rep][m.p1][m.b1] = g2_;
-  SetJoinedCode(layout_, m.rep, m.p2, m.b2, t1_);
-  SetJoinedCode(layout_, m.rep, m.p1, m.b1, t2_);
+  layout_.nestedCodes[m.rep][m.line2][m.place2] = g1_;
+  layout_.nestedCodes[m.rep][m.line1][m.place1] = g2_;
+  SetJoinedCode(layout_, m.rep, m.line2, m.place2, t1_);
+  SetJoinedCode(layout_, m.rep, m.line1, m.place1, t2_);
   if (groups_.contiguous) {
-    const int L = layout_.longGroup[m.rep][m.p1][m.b1];
-    ExchangeGroupCounts(L, layout_.contiguousGroup[m.rep][m.p1][m.b1], L,
-                        layout_.contiguousGroup[m.rep][m.p2][m.b2], t1_, t2_,
+    const int L = layout_.longGroup[m.rep][m.line1][m.place1];
+    ExchangeGroupCounts(L, layout_.contiguousGroup[m.rep][m.line1][m.place1], L,
+                        layout_.contiguousGroup[m.rep][m.line2][m.place2], t1_, t2_,
                         contiguousCounts_.planes());
   }
-  if (groups_.nested) ExchangeGroupCounts(m.rep, m.b1, m.rep, m.b2, g1_, g2_, nestedCounts_.planes());
+  if (groups_.nested)
+    ExchangeGroupCounts(m.rep, m.place1, m.rep, m.place2, g1_, g2_, nestedCounts_.planes());
   C_ += dC_;
   N_ += dN_;
 }

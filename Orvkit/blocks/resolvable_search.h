@@ -94,7 +94,7 @@ class ResolvableSearch {
   double** Inverse() { return A_.rows(); }
   double** SquaredInverse() { return squared_ ? B_.rows() : nullptr; }
   int** BlockSizes() { return blockSizes_.rows(); }
-  const ResolvableMove& LastMove() const { return move_; }
+  const PlotExchange& LastMove() const { return move_; }
 
  private:
   ResolvableSizes s_;
@@ -124,7 +124,7 @@ class ResolvableSearch {
   WorkPoll* poll_ = nullptr;
 
   // The drawn interchange.
-  ResolvableMove move_;
+  PlotExchange move_;
   int t1_ = 0, t2_ = 0, g1_ = 0, g2_ = 0;
   double dC_ = 0.0, dN_ = 0.0;
 };

@@ -77,8 +77,8 @@ class ResolvableSubject {
     return count;
   }
   std::tuple<int, int, int, int, int> LastMove() const {
-    const ResolvableMove& m = search_.LastMove();
-    return {m.rep, m.b1, m.p1, m.b2, m.p2};
+    const PlotExchange& m = search_.LastMove();
+    return {m.rep, m.place1, m.line1, m.place2, m.line2};
   }
   std::vector<int> Layout() const {
     const ResolvableSizes& s = search_.sizes();

@@ -85,8 +85,8 @@ void CRESSPATIALBLOCKRunDialog::GenerateDesign(orv::SpatialBlockSearch& search) 
       [&search] { orv::StoreOutputDesign(search.LayoutTable()); },
       [&search](orv::SpatialRecordStep& acceptBest) {
         // The descent's walk starts at replicate 0, block 0, positions 0 and 2.
-        orv::BlockExchange start;
-        start.p2 = 2;
+        orv::PlotExchange start;
+        start.line2 = 2;
         search.SetWalk(start);
         return orv::SpatialBlockMoves<orv::SpatialRecordStep&>(search, acceptBest);
       },

@@ -17,21 +17,23 @@ int64_t SpatialBlockSearch::MoveCount() const {
 // (position 2 restarts at position 1), the block (both positions at 0) and
 // the replicate; after the last replicate everything restarts at 0.
 void SpatialBlockSearch::AdvanceWalk() {
-  BlockExchange& w = walk_;
-  if (++w.p2 < sizes_.k) return;
-  if (++w.p1 < sizes_.k) {
-    w.p2 = w.p1;
+  PlotExchange& w = walk_;
+  if (++w.line2 < sizes_.k) return;
+  if (++w.line1 < sizes_.k) {
+    w.line2 = w.line1;
     return;
   }
-  w.p1 = w.p2 = 0;
-  if (++w.block < sizes_.b) return;
-  w.block = 0;
-  if (++w.replicate >= sizes_.R) w.replicate = 0;
+  w.line1 = w.line2 = 0;
+  if (++w.place1 >= sizes_.b) {
+    w.place1 = 0;
+    if (++w.rep >= sizes_.R) w.rep = 0;
+  }
+  w.place2 = w.place1;
 }
 
 bool SpatialBlockSearch::Propose(bool systematic, double* value) {
   int** plane = nullptr;
-  BlockExchange& e = last_;
+  PlotExchange& e = last_;
   if (systematic) {
     // The walk advances before it reads, so any counters are safe; a pair
     // holding one treatment (the same plot) is passed over. Every block
@@ -39,23 +41,23 @@ bool SpatialBlockSearch::Propose(bool systematic, double* value) {
     const int64_t cycle = MoveCount();
     for (int64_t step = 0; step <= cycle; ++step) {
       AdvanceWalk();
-      plane = layout_[walk_.replicate];
-      if (plane[walk_.p1][walk_.block] != plane[walk_.p2][walk_.block]) break;
+      plane = layout_[walk_.rep];
+      if (plane[walk_.line1][walk_.place1] != plane[walk_.line2][walk_.place2]) break;
     }
     e = walk_;
   } else {
-    e.replicate = Rand() % sizes_.R;
-    e.p1 = Rand() % sizes_.k;
-    e.block = Rand() % sizes_.b;
-    plane = layout_[e.replicate];
+    e.rep = Rand() % sizes_.R;
+    e.line1 = Rand() % sizes_.k;
+    e.place1 = e.place2 = Rand() % sizes_.b;
+    plane = layout_[e.rep];
     do {
-      e.p2 = Rand() % sizes_.k;
-    } while (plane[e.p1][e.block] == plane[e.p2][e.block]);
+      e.line2 = Rand() % sizes_.k;
+    } while (plane[e.line1][e.place1] == plane[e.line2][e.place2]);
   }
-  if (plane[e.p1][e.block] == plane[e.p2][e.block]) return false;
+  if (plane[e.line1][e.place1] == plane[e.line2][e.place2]) return false;
   const SwapEvaluation result =
-      EvaluateSpatialSwap(weights_, plane, Plot{e.p1, e.block}, Plot{e.p2, e.block}, sizes_.v,
-                          sizes_.r, inverse_.rows(), trace_, &swap_, &update_, &next_);
+      EvaluateSpatialSwap(weights_, plane, Plot{e.line1, e.place1}, Plot{e.line2, e.place2},
+                          sizes_.v, sizes_.r, inverse_.rows(), trace_, &swap_, &update_, &next_);
   if (result != SwapEvaluation::kEvaluated) return false;
   *value = next_;
   return true;
@@ -64,8 +66,8 @@ bool SpatialBlockSearch::Propose(bool systematic, double* value) {
 void SpatialBlockSearch::Accept() {
   trace_ = CommitSpatialSwap(sizes_.v, update_, inverse_.rows());
   value_ = next_;
-  int** plane = layout_[last_.replicate];
-  std::swap(plane[last_.p1][last_.block], plane[last_.p2][last_.block]);
+  int** plane = layout_[last_.rep];
+  std::swap(plane[last_.line1][last_.place1], plane[last_.line2][last_.place2]);
 }
 
 }  // namespace orv

@@ -6,13 +6,13 @@
 // rank-two update of frame/numeric/spatial_swap_services.h. Exchanges never change
 // what a block contains, only where its treatments lie.
 #include <cstdint>
-#include <tuple>
 
-#include "frame/search/interchange_search.h"
 #include "frame/numeric/rank_two_update_services.h"
-#include "frame/records/row_tables.h"
-#include "frame/window/spatial_record_step.h"
 #include "frame/numeric/spatial_swap_services.h"
+#include "frame/records/plot_exchange.h"
+#include "frame/records/row_tables.h"
+#include "frame/search/interchange_search.h"
+#include "frame/window/spatial_record_step.h"
 
 namespace orv {
 
@@ -22,17 +22,6 @@ struct SpatialBlockSizes {
   int b = 0;       // blocks per replicate
   int R = 0;       // replicates
   double r = 0.0;  // replications of each treatment
-};
-
-// The exchange of positions p1 and p2 of one block.
-struct BlockExchange {
-  int replicate = 0;
-  int block = 0;
-  int p1 = 0;
-  int p2 = 0;
-  auto Key() const { return std::tie(replicate, block, p1, p2); }
-  bool operator<(const BlockExchange& o) const { return Key() < o.Key(); }
-  bool operator==(const BlockExchange& o) const { return Key() == o.Key(); }
 };
 
 // The layout is layout[replicate][position][block].
@@ -47,22 +36,24 @@ class SpatialBlockSearch : public SpatialLayoutState<SpatialBlockSizes> {
   // Exchanges of the systematic walk and of the random draws: N = k^2 b R.
   int64_t MoveCount() const;
   // The walk's counters; the next systematic exchange is the one after them.
-  void SetWalk(const BlockExchange& counters) { walk_ = counters; }
+  // An exchange of positions line1 and line2 of block place1 (= place2) of
+  // replicate rep.
+  void SetWalk(const PlotExchange& counters) { walk_ = counters; }
 
   // Proposes the next exchange (systematic: the walk's next pair of plots
   // holding different treatments; random: replicate, position 1 and block
   // drawn in that order, then position 2 until its treatment differs) and
   // evaluates it. False when it is refused (nothing changes).
   bool Propose(bool systematic, double* value);
-  const BlockExchange& LastExchange() const { return last_; }
+  const PlotExchange& LastExchange() const { return last_; }
   // Commits the exchange last proposed: A, its trace, the value and the layout.
   void Accept();
 
  private:
   void AdvanceWalk();
 
-  BlockExchange walk_;
-  BlockExchange last_;
+  PlotExchange walk_;
+  PlotExchange last_;
   SpatialSwap swap_;
   RankTwoUpdate update_;
   double next_ = 0.0;
@@ -74,7 +65,7 @@ class SpatialBlockMoves : public SpatialSearchMoves<SpatialBlockSearch, Record> 
  public:
   using SpatialSearchMoves<SpatialBlockSearch, Record>::SpatialSearchMoves;
   // The coldest level's walk restarts at replicate 0, block 0.
-  void ResetCounters() override { this->search_.SetWalk(BlockExchange{}); }
+  void ResetCounters() override { this->search_.SetWalk(PlotExchange{}); }
 };
 
 }  // namespace orv

@@ -67,8 +67,8 @@ class SpatialBlockSubject {
     return count;
   }
   std::tuple<int, int, int, int> LastMove() const {
-    const BlockExchange& e = search_.LastExchange();
-    return {e.replicate, e.block, e.p1, e.p2};
+    const PlotExchange& e = search_.LastExchange();
+    return {e.rep, e.place1, e.line1, e.line2};
   }
   OwnedCube<int> Layout() const { return search_.LayoutTable(); }
   double KeptCriterion() const { return search_.Value(); }
@@ -131,14 +131,14 @@ TEST(SpatialBlockSearch, AcceptedExchangesKeepTheInverseExact) {
 TEST(SpatialBlockSearch, WalkFromTheDescentStartReadsOnlyRealPlots) {
   Srand(9);
   SpatialBlockSearch search = RandomSearch({2, 3, 4, 2, 0.5});
-  BlockExchange start;
-  start.p2 = 2;
+  PlotExchange start;
+  start.line2 = 2;
   search.SetWalk(start);
   double value = 0.0;
   EXPECT_FALSE(search.Propose(true, &value));
-  EXPECT_EQ(search.LastExchange(), (BlockExchange{0, 1, 0, 1}));
+  EXPECT_EQ(search.LastExchange(), (PlotExchange{0, 0, 1, 1, 1}));
   EXPECT_FALSE(search.Propose(true, &value));
-  EXPECT_EQ(search.LastExchange(), (BlockExchange{0, 2, 0, 1}));
+  EXPECT_EQ(search.LastExchange(), (PlotExchange{0, 0, 2, 1, 2}));
 }
 
 // A descent that improves nothing (exchangeable weights refuse every

@@ -82,8 +82,8 @@ void CrossoverMoveGenerator::Configure(int fixedPeriods, int periods, int subjec
 }
 
 void CrossoverMoveGenerator::ResetCrossoverSearchCounters() {
-  move_ = CrossoverMove();
-  move_.p1 = move_.p2 = F_;
+  move_ = PlotExchange();
+  move_.line1 = move_.line2 = F_;
 }
 
 bool CrossoverMoveGenerator::SubjectHasMove(int** D, int s) const {
@@ -102,40 +102,40 @@ bool CrossoverMoveGenerator::AnyMove(int** D) const {
 }
 
 void CrossoverMoveGenerator::Advance() {
-  CrossoverMove& m = move_;
-  if (++m.s2 >= N_) {
-    m.s2 = 0;
-    if (++m.s1 >= N_) {
-      m.s1 = 0;
-      if (++m.p2 >= P_) {
-        if (++m.p1 >= P_) m.p1 = F_;
-        m.p2 = m.p1;
+  PlotExchange& m = move_;
+  if (++m.place2 >= N_) {
+    m.place2 = 0;
+    if (++m.place1 >= N_) {
+      m.place1 = 0;
+      if (++m.line2 >= P_) {
+        if (++m.line1 >= P_) m.line1 = F_;
+        m.line2 = m.line1;
       }
     }
   }
-  if (within_) m.s1 = m.s2;
+  if (within_) m.place1 = m.place2;
 }
 
-CrossoverMove CrossoverMoveGenerator::GenerateCrossoverMove(int** D, bool systematic) {
-  CrossoverMove& m = move_;
+PlotExchange CrossoverMoveGenerator::GenerateCrossoverMove(int** D, bool systematic) {
+  PlotExchange& m = move_;
   if (systematic) {
     do {
       Advance();
-      m.t1 = D[m.p1][m.s1];
-      m.t2 = D[m.p2][m.s2];
+      m.t1 = D[m.line1][m.place1];
+      m.t2 = D[m.line2][m.place2];
     } while (m.t1 == m.t2);
     return m;
   }
   const int free = P_ - F_;
   do {
-    m.p1 = F_ + Rand() % free;
-    m.s1 = Rand() % N_;
-    m.t1 = D[m.p1][m.s1];
-  } while (within_ && !SubjectHasMove(D, m.s1));
+    m.line1 = F_ + Rand() % free;
+    m.place1 = Rand() % N_;
+    m.t1 = D[m.line1][m.place1];
+  } while (within_ && !SubjectHasMove(D, m.place1));
   do {
-    m.p2 = F_ + Rand() % free;
-    m.s2 = within_ ? m.s1 : Rand() % N_;
-    m.t2 = D[m.p2][m.s2];
+    m.line2 = F_ + Rand() % free;
+    m.place2 = within_ ? m.place1 : Rand() % N_;
+    m.t2 = D[m.line2][m.place2];
   } while (m.t2 == m.t1);
   return m;
 }
@@ -192,21 +192,21 @@ void CrossoverSearch::CountDesign() {
   }
 }
 
-void CrossoverSearch::CountSwap(const CrossoverMove& m) {
-  subjectCounts[m.s1][m.t1] -= 1;
-  subjectCounts[m.s1][m.t2] += 1;
-  subjectCounts[m.s2][m.t2] -= 1;
-  subjectCounts[m.s2][m.t1] += 1;
-  periodCounts[m.p1][m.t1] -= 1;
-  periodCounts[m.p1][m.t2] += 1;
-  periodCounts[m.p2][m.t2] -= 1;
-  periodCounts[m.p2][m.t1] += 1;
+void CrossoverSearch::CountSwap(const PlotExchange& m) {
+  subjectCounts[m.place1][m.t1] -= 1;
+  subjectCounts[m.place1][m.t2] += 1;
+  subjectCounts[m.place2][m.t2] -= 1;
+  subjectCounts[m.place2][m.t1] += 1;
+  periodCounts[m.line1][m.t1] -= 1;
+  periodCounts[m.line1][m.t2] += 1;
+  periodCounts[m.line2][m.t2] -= 1;
+  periodCounts[m.line2][m.t1] += 1;
 }
 
 void CrossoverSearch::RandomSwapInPlace() {
-  const CrossoverMove m = generator.GenerateCrossoverMove(D.rows(), false);
-  D[m.p1][m.s1] = m.t2;
-  D[m.p2][m.s2] = m.t1;
+  const PlotExchange m = generator.GenerateCrossoverMove(D.rows(), false);
+  D[m.line1][m.place1] = m.t2;
+  D[m.line2][m.place2] = m.t1;
   CountSwap(m);
 }
 
@@ -278,12 +278,13 @@ bool CrossoverSearch::EvaluateStart(bool deficient, WorkPoll* poll) {
 
 Proposal CrossoverSearch::Propose(bool systematic, double* value) {
   ++proposals;
-  const CrossoverMove m = generator.GenerateCrossoverMove(D.rows(), systematic);
+  const PlotExchange m = generator.GenerateCrossoverMove(D.rows(), systematic);
   const int q = model.shape.parameters;
   if (q > 0) std::copy_n(H[0], size_t(q) * size_t(q), savedH[0]);
   keptSwitch_ = state.evaluatorSwitch;
-  const int usable = IsSecondOrder(setup.model) ? EvaluateSecondOrderSwap(state, m.p1, m.s1, m.p2, m.s2)
-                                                : EvaluateSwap(state, m.p1, m.s1, m.p2, m.s2);
+  const int usable = IsSecondOrder(setup.model)
+                         ? EvaluateSecondOrderSwap(state, m.line1, m.place1, m.line2, m.place2)
+                         : EvaluateSwap(state, m.line1, m.place1, m.line2, m.place2);
   if (!usable) {
     ++unusable;
     Reject();
@@ -293,16 +294,18 @@ Proposal CrossoverSearch::Propose(bool systematic, double* value) {
   trialSubject_ = 0.0;
   trialPeriod_ = 0.0;
   if (setup.subjectBalance)
-    CountSquaresAfterSwap(setup.t, setup.subjects, m.s1, m.t1, m.s2, m.t2, subjectCounts.rows(), &trialSubject_);
+    CountSquaresAfterSwap(setup.t, setup.subjects, m.place1, m.t1, m.place2, m.t2,
+                          subjectCounts.rows(), &trialSubject_);
   if (setup.periodBalance)
-    CountSquaresAfterSwap(setup.t, setup.periods, m.p1, m.t1, m.p2, m.t2, periodCounts.rows(), &trialPeriod_);
+    CountSquaresAfterSwap(setup.t, setup.periods, m.line1, m.t1, m.line2, m.t2, periodCounts.rows(),
+                          &trialPeriod_);
   trialZ_ = trialV_ - trialSubject_ - trialPeriod_;
   *value = -trialZ_;
   return Proposal::kValid;
 }
 
 void CrossoverSearch::Accept() {
-  const CrossoverMove& m = generator.Current();
+  const PlotExchange& m = generator.Current();
   ++accepted;
   V = trialV_;
   Z = trialZ_;
@@ -314,11 +317,11 @@ void CrossoverSearch::Accept() {
 }
 
 void CrossoverSearch::Reject() {
-  const CrossoverMove& m = generator.Current();
+  const PlotExchange& m = generator.Current();
   if (IsSecondOrder(setup.model))
-    CommitSecondOrderSwap(state, m.p1, m.s1, m.p2, m.s2, savedH.rows());
+    CommitSecondOrderSwap(state, m.line1, m.place1, m.line2, m.place2, savedH.rows());
   else
-    CommitSwap(state, m.p1, m.s1, m.p2, m.s2, savedH.rows(), keptSwitch_);
+    CommitSwap(state, m.line1, m.place1, m.line2, m.place2, savedH.rows(), keptSwitch_);
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 
 #include "crossover/crossover_efficiency.h"
 #include "crossover/crossover_move_evaluation.h"
+#include "frame/records/plot_exchange.h"
 #include "frame/search/interchange_search.h"
 
 namespace orv {
@@ -60,39 +61,37 @@ void CountSquaresAfterSwap(int columns, int rows, int a, int x, int b, int y, in
 int64_t FreeCellPairs(int periods, int fixedPeriods, int subjects);
 int CrossoverTrialCount(int64_t pairs);
 
-// One swap: (p1, s1) holds t1, (p2, s2) holds t2.
-struct CrossoverMove {
-  int p1 = 0, s1 = 0, p2 = 0, s2 = 0;
-  int t1 = 0, t2 = 0;
-};
-
-// The moves of a search over the free periods F .. P-1.
+// The moves of a search over the free periods F .. P-1: swaps of two cells
+// (line, place) = (period, subject), (line1, place1) holding t1 and
+// (line2, place2) holding t2.
 class CrossoverMoveGenerator {
  public:
   void Configure(int fixedPeriods, int periods, int subjects, bool withinSubjectSwaps);
-  // The systematic walk restarts at p1 = p2 = F, s1 = s2 = 0.
+  // The systematic walk restarts at line1 = line2 = F, place1 = place2 = 0.
   void ResetCrossoverSearchCounters();
   // Whether a move exists at all: two free cells with different treatments
   // (with within-subject swaps: in one subject).
   bool AnyMove(int** D) const;
   // The next swap of two cells with different treatments; AnyMove must hold.
-  // random: p1 = F + Rand() mod (P - F), s1 = Rand() mod N, then p2 and s2
-  //   (s2 = s1 within subjects) drawn until the treatments differ; a subject
-  //   with nothing to swap within it is drawn again.
-  // systematic: an odometer, innermost first: s2, s1 (0 .. N-1), p2 (to
-  //   P - 1), p1 (F .. P - 1); an index that advances resets the subject
-  //   indices inside it, p2 restarts at the new p1, after the last p1 both
-  //   return to F; within subjects s1 := s2 after every advance.
-  CrossoverMove GenerateCrossoverMove(int** D, bool systematic);
+  // random: line1 = F + Rand() mod (P - F), place1 = Rand() mod N, then
+  //   line2 and place2 (place2 = place1 within subjects) drawn until the
+  //   treatments differ; a subject with nothing to swap within it is drawn
+  //   again.
+  // systematic: an odometer, innermost first: place2, place1 (0 .. N-1),
+  //   line2 (to P - 1), line1 (F .. P - 1); an index that advances resets
+  //   the subject indices inside it, line2 restarts at the new line1, after
+  //   the last line1 both return to F; within subjects place1 := place2
+  //   after every advance.
+  PlotExchange GenerateCrossoverMove(int** D, bool systematic);
 
-  const CrossoverMove& Current() const { return move_; }
+  const PlotExchange& Current() const { return move_; }
 
  private:
   void Advance();
   bool SubjectHasMove(int** D, int s) const;
   int F_ = 0, P_ = 0, N_ = 0;
   bool within_ = false;
-  CrossoverMove move_;
+  PlotExchange move_;
 };
 
 // What a search is asked for.
@@ -189,8 +188,8 @@ class CrossoverSearch {
   // V of the design whose inverse is in H into *value, with its effect-group
   // efficiencies (or the factorial tables).
   bool ValueOfInverse(double* value, double* eff, FactorialTables& tables);
-  // The counts after the swap m: t1 leaves (p1, s1) for (p2, s2), t2 the other way.
-  void CountSwap(const CrossoverMove& m);
+  // The counts after the swap m: t1 leaves (line1, place1) for (line2, place2), t2 the other way.
+  void CountSwap(const PlotExchange& m);
   int keptSwitch_ = 0;
   double trialV_ = 0.0, trialZ_ = 0.0, trialSubject_ = 0.0, trialPeriod_ = 0.0;
   double trialEff_[kCrossoverMaxGroups] = {0.0, 0.0, 0.0};

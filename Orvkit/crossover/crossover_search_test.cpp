@@ -80,21 +80,22 @@ TEST(CrossoverMoveGenerator, SystematicWalkVisitsEveryPairOfFreeCells) {
           for (int s2 = 0; s2 < d.n; ++s2)
             if (d.at(p1, s1) != d.at(p2, s2) && (!within || s1 == s2)) expected.insert({p1, s1, p2, s2});
     for (size_t k = 0; k < expected.size(); ++k) {
-      const CrossoverMove m = g.GenerateCrossoverMove(d.rows(), true);
-      EXPECT_GE(m.p1, F);
+      const PlotExchange m = g.GenerateCrossoverMove(d.rows(), true);
+      EXPECT_GE(m.line1, F);
       EXPECT_NE(m.t1, m.t2);
-      EXPECT_EQ(m.t1, d.at(m.p1, m.s1));
-      EXPECT_EQ(m.t2, d.at(m.p2, m.s2));
-      seen.insert({m.p1, m.s1, m.p2, m.s2});
+      EXPECT_EQ(m.t1, d.at(m.line1, m.place1));
+      EXPECT_EQ(m.t2, d.at(m.line2, m.place2));
+      seen.insert({m.line1, m.place1, m.line2, m.place2});
     }
     EXPECT_EQ(expected, seen);
     // The walk starts over after a reset.
     g.ResetCrossoverSearchCounters();
     CrossoverMoveGenerator fresh;
     fresh.Configure(F, d.p, d.n, within);
-    const CrossoverMove a = g.GenerateCrossoverMove(d.rows(), true);
-    const CrossoverMove b = fresh.GenerateCrossoverMove(d.rows(), true);
-    EXPECT_EQ(std::make_tuple(a.p1, a.s1, a.p2, a.s2), std::make_tuple(b.p1, b.s1, b.p2, b.s2));
+    const PlotExchange a = g.GenerateCrossoverMove(d.rows(), true);
+    const PlotExchange b = fresh.GenerateCrossoverMove(d.rows(), true);
+    EXPECT_EQ(std::make_tuple(a.line1, a.place1, a.line2, a.place2),
+              std::make_tuple(b.line1, b.place1, b.line2, b.place2));
   }
 }
 
@@ -107,13 +108,13 @@ TEST(CrossoverMoveGenerator, RandomMovesFollowTheSeedAndStayInTheFreeCells) {
       CrossoverMoveGenerator g;
       g.Configure(2, d.p, d.n, within);
       for (int k = 0; k < 50; ++k) {
-        const CrossoverMove m = g.GenerateCrossoverMove(d.rows(), false);
-        EXPECT_GE(std::min(m.p1, m.p2), 2);
+        const PlotExchange m = g.GenerateCrossoverMove(d.rows(), false);
+        EXPECT_GE(std::min(m.line1, m.line2), 2);
         EXPECT_NE(m.t1, m.t2);
         if (within) {
-          EXPECT_EQ(m.s1, m.s2);
+          EXPECT_EQ(m.place1, m.place2);
         }
-        run.push_back({m.p1, m.s1, m.p2, m.s2});
+        run.push_back({m.line1, m.place1, m.line2, m.place2});
       }
     }
     EXPECT_EQ(runs[0], runs[1]);

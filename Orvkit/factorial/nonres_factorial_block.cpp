@@ -25,14 +25,14 @@ void FactorialBlockMoves::InterchangeTreatments(bool systematic) {
 }
 
 bool FactorialBlockMoves::EvaluateInterchange(double** M, double** Mc) {
-  if (move_.block1 == move_.block2) return false;
+  if (move_.place1 == move_.place2) return false;
   double a[2];
   int t1 = 0, t2 = 0, count = 0;
-  InterchangeVector(v_, k_, move_.pos1, move_.pos2, move_.block1, move_.block2, layout_, a,
+  InterchangeVector(v_, k_, move_.line1, move_.line2, move_.place1, move_.place2, layout_, a,
                     U_.rows(), &t1, &t2, X_.rows(), &count);
   // The vectors vanish outside the treatments of the two blocks.
   support_.clear();
-  for (int blk : {move_.block1, move_.block2})
+  for (int blk : {move_.place1, move_.place2})
     for (int p = 0; p < k_; ++p) support_.push_back(layout_[p][blk]);
   std::sort(support_.begin(), support_.end());
   support_.erase(std::unique(support_.begin(), support_.end()), support_.end());

@@ -23,12 +23,12 @@ class FactorialBlockMoves : public ConnectableFactorialMoves {
   void InterchangeTreatments(bool systematic) override;
   bool EvaluateInterchange(double** M, double** Mc) override;
   void ApplyInterchange() override;
-  void ResetCounters() override { move_ = BlockInterchange(); }
+  void ResetCounters() override { move_ = PlotExchange(); }
   void StartDescentWalk() override { move_ = DescentWalkStart(); }
   // Replicate 0 of g_OutputDesign := the layout.
   void StoreDesign() override;
 
-  const BlockInterchange& Move() const { return move_; }
+  const PlotExchange& Move() const { return move_; }
   double** Incidence() { return X_.rows(); }
 
  private:
@@ -38,7 +38,7 @@ class FactorialBlockMoves : public ConnectableFactorialMoves {
   OwnedRows<double> U_;
   std::vector<int> support_;
   CandidateInverse candidate_;
-  BlockInterchange move_;
+  PlotExchange move_;
 };
 
 }  // namespace orv

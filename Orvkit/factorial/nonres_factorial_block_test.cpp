@@ -30,8 +30,8 @@ TEST(FactorialBlock, AnExchangeThatChangesNothingIsRefused) {
   moves.BuildInformation(M.rows());
   moves.ResetCounters();
   moves.InterchangeTreatments(true);
-  const BlockInterchange& m = moves.Move();
-  EXPECT_EQ(std::make_tuple(m.pos1, m.block1, m.pos2, m.block2), std::make_tuple(0, 0, 1, 1));
+  const PlotExchange& m = moves.Move();
+  EXPECT_EQ(std::make_tuple(m.line1, m.place1, m.line2, m.place2), std::make_tuple(0, 0, 1, 1));
   EXPECT_FALSE(moves.EvaluateInterchange(M.rows(), Mc.rows()));
 }
 
@@ -42,8 +42,8 @@ TEST(FactorialBlock, SystematicCycleOfTwoBlocksOfTwo) {
   std::vector<std::tuple<int, int, int, int>> walk;
   for (int i = 0; i < 4; ++i) {
     moves.InterchangeTreatments(true);
-    const BlockInterchange& m = moves.Move();
-    walk.emplace_back(m.pos1, m.block1, m.pos2, m.block2);
+    const PlotExchange& m = moves.Move();
+    walk.emplace_back(m.line1, m.place1, m.line2, m.place2);
   }
   const std::vector<std::tuple<int, int, int, int>> expected = {
       {0, 0, 0, 1}, {0, 0, 1, 1}, {1, 0, 1, 1}, {0, 0, 0, 1}};
@@ -74,8 +74,8 @@ struct BlockSubject : FactorialSubjectBase {
     });
   }
   std::tuple<int, int, int, int> LastMove() const {
-    const BlockInterchange& m = ops.Move();
-    return {m.pos1, m.block1, m.pos2, m.block2};
+    const PlotExchange& m = ops.Move();
+    return {m.line1, m.place1, m.line2, m.place2};
   }
   FactorialBlockMoves ops;
 };

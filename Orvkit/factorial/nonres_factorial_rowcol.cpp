@@ -79,33 +79,24 @@ void InterchangeRowColumnCells(bool stageTwo, int rows, int cols, int** layout, 
   // The block walk over rows as positions and columns as blocks; pairs of
   // one column are admitted too.
   PlotExchange& m = *move;
-  BlockInterchange walk;
-  walk.pos1 = m.r1;
-  walk.block1 = m.c1;
-  walk.pos2 = m.r2;
-  walk.block2 = m.c2;
   do {
-    AdvanceBlockWalk(rows, cols, &walk);
-    m.t1 = layout[walk.pos1][walk.block1];
-    m.t2 = layout[walk.pos2][walk.block2];
+    AdvanceBlockWalk(rows, cols, &m);
+    m.t1 = layout[m.line1][m.place1];
+    m.t2 = layout[m.line2][m.place2];
   } while (m.t1 == m.t2);
-  m.r1 = walk.pos1;
-  m.c1 = walk.block1;
-  m.r2 = walk.pos2;
-  m.c2 = walk.block2;
 }
 
 void ApplyRowColumnInterchange(const PlotExchange& m, int** layout, double** Xr, double** Xc) {
-  layout[m.r2][m.c2] = m.t1;
-  layout[m.r1][m.c1] = m.t2;
-  ExchangeIncidences(m.t1, m.c1, m.t2, m.c2, Xc);
-  ExchangeIncidences(m.t1, m.r1, m.t2, m.r2, Xr);
+  layout[m.line2][m.place2] = m.t1;
+  layout[m.line1][m.place1] = m.t2;
+  ExchangeIncidences(m.t1, m.place1, m.t2, m.place2, Xc);
+  ExchangeIncidences(m.t1, m.line1, m.t2, m.line2, Xr);
 }
 
 void RowColumnInterchangeVector(int v, int rows, int cols, const PlotExchange& m, int** layout,
                                 double a[2], double** U, double* gc, double* gr, int* t1, int* t2,
                                 double** Xr, double** Xc, int* count) {
-  const int r1 = m.r1, r2 = m.r2, c1 = m.c1, c2 = m.c2;
+  const int r1 = m.line1, r2 = m.line2, c1 = m.place1, c2 = m.place2;
   *t1 = layout[r1][c1];
   *t2 = layout[r2][c2];
   std::fill_n(gc, v, 0.0);

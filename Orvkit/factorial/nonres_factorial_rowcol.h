@@ -41,18 +41,20 @@ void BuildRowColumnInformationMatrix(int v, int rows, int cols, int r, double** 
 void BuildRowColumnInformationMatrix(int v, int rows, int cols, int r, double** C,
                                      int** const* layouts, int count);
 
-// The descent's walk starts with every counter 0 but r2 = 2.
+// The descent's walk starts with every counter 0 but line2 = 2.
 inline PlotExchange RowColumnDescentStart() {
   PlotExchange m;
-  m.r2 = 2;
+  m.line2 = 2;
   return m;
 }
 
 // The next exchange of two cells holding different treatments, within one
 // column when stageTwo (the moves of the row-column search,
 // rowcol/rowcol_design.h, whose random draws and within-column walk these
-// are). The systematic walk of any two cells turns r2 fastest (from r1),
-// then r1, then c2 (from c1), then c1, skipping pairs of equal treatments.
+// are). The systematic walk of any two cells (the block walk, rows as
+// positions and columns as blocks) turns line2 fastest (from line1), then
+// line1, then place2 (from place1), then place1, skipping pairs of equal
+// treatments.
 // The layout must hold an exchangeable pair (HasExchangeablePair).
 void InterchangeRowColumnCells(bool stageTwo, int rows, int cols, int** layout, bool systematic,
                                PlotExchange* move);
@@ -60,11 +62,12 @@ void InterchangeRowColumnCells(bool stageTwo, int rows, int cols, int** layout, 
 // Carries the exchange out in the layout and both incidences.
 void ApplyRowColumnInterchange(const PlotExchange& m, int** layout, double** Xr, double** Xc);
 
-// The change vector of the exchange m of cells (r1, c1) and (r2, c2) (counts
-// before it): column part when c1 != c2, row part when r1 != r2, into gc and
-// gr (v entries each, cleared first), g = gc + gr into column 0 of U (v rows
-// of 2); then the update vectors of g (InterchangeUpdateVectors,
-// blocks/block_services.h). *t1, *t2 := the two cells' treatments in layout.
+// The change vector of the exchange m of cells (line1, place1) and (line2,
+// place2) (counts before it): column part when the columns differ, row part
+// when the rows differ, into gc and gr (v entries each, cleared first),
+// g = gc + gr into column 0 of U (v rows of 2); then the update vectors of
+// g (InterchangeUpdateVectors, blocks/block_services.h). *t1, *t2 := the
+// two cells' treatments in layout.
 void RowColumnInterchangeVector(int v, int rows, int cols, const PlotExchange& m, int** layout,
                                 double a[2], double** U, double* gc, double* gr, int* t1, int* t2,
                                 double** Xr, double** Xc, int* count);

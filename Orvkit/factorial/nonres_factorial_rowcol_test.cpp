@@ -66,11 +66,11 @@ TEST(FactorialRowColumn, ChangeVectorsGiveTheChangeOfC) {
                                &t1, &t2, Xr.rows(), Xc.rows(), &count);
     EXPECT_EQ(t1, m.t1);
     EXPECT_EQ(t2, m.t2);
-    if (m.r1 == m.r2) {
+    if (m.line1 == m.line2) {
       ++sameRow;
       for (double g : gr) EXPECT_EQ(g, 0.0);
     }
-    if (m.c1 == m.c2) {
+    if (m.place1 == m.place2) {
       ++sameColumn;
       for (double g : gc) EXPECT_EQ(g, 0.0);
     }
@@ -111,8 +111,8 @@ TEST(FactorialRowColumn, SecondStageKeepsEveryColumn) {
   PlotExchange m;
   for (int trial = 0; trial < 200; ++trial) {
     InterchangeRowColumnCells(true, rows, cols, layout.rows(), trial % 2 == 0, &m);
-    EXPECT_EQ(m.c1, m.c2);
-    EXPECT_NE(m.c1, 0);
+    EXPECT_EQ(m.place1, m.place2);
+    EXPECT_NE(m.place1, 0);
     ApplyRowColumnInterchange(m, layout.rows(), Xr.rows(), Xc.rows());
     EXPECT_EQ(columns(), start);
   }
@@ -161,7 +161,7 @@ struct RowColumnSubject : FactorialSubjectBase {
   }
   std::tuple<int, int, int, int> LastMove() const {
     const PlotExchange& m = ops.Move();
-    return {m.r1, m.c1, m.r2, m.c2};
+    return {m.line1, m.place1, m.line2, m.place2};
   }
   bool stageTwo;
   FactorialRowColumnMoves ops;

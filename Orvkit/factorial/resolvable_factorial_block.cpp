@@ -43,10 +43,10 @@ double BlockSum(int k, int** rep, int b, int skip, const double* z) {
 
 }  // namespace
 
-bool EvaluateResolvableBlockInterchange(int v, int k, const ResolvableMove& m, int*** D,
-                                        double** V, double** Vc, RankTwoUpdate* work) {
+bool EvaluateResolvableBlockInterchange(int v, int k, const PlotExchange& m, int*** D, double** V,
+                                        double** Vc, RankTwoUpdate* work) {
   int** rep = D[m.rep];
-  const int t1 = rep[m.p1][m.b1], t2 = rep[m.p2][m.b2];
+  const int t1 = rep[m.line1][m.place1], t2 = rep[m.line2][m.place2];
   const double beta = 1.0 / (2.0 * std::sqrt(k - 1.0));
   const double alpha = k * beta;
 
@@ -55,8 +55,8 @@ bool EvaluateResolvableBlockInterchange(int v, int k, const ResolvableMove& m, i
   std::vector<double>& Z1 = work->z2;
   Z0.assign(v, 0.0);  // the sum over block b2
   Z1.assign(v, 0.0);  // the sum over block b1
-  AddBlockRows(v, k, rep, m.b2, t2, V, Z0.data());
-  AddBlockRows(v, k, rep, m.b1, t1, V, Z1.data());
+  AddBlockRows(v, k, rep, m.place2, t2, V, Z0.data());
+  AddBlockRows(v, k, rep, m.place1, t1, V, Z1.data());
   const double* V1 = V[t1];
   const double* V2 = V[t2];
   for (int i = 0; i < v; ++i) {
@@ -68,9 +68,11 @@ bool EvaluateResolvableBlockInterchange(int v, int k, const ResolvableMove& m, i
 
   // z1_s = d'Z_s, z2_s = w'Z_s.
   const double z1_0 = Z0[t1] - Z0[t2];
-  const double z2_0 = BlockSum(k, rep, m.b2, t2, Z0.data()) - BlockSum(k, rep, m.b1, t1, Z0.data());
+  const double z2_0 =
+      BlockSum(k, rep, m.place2, t2, Z0.data()) - BlockSum(k, rep, m.place1, t1, Z0.data());
   const double z1_1 = Z1[t1] - Z1[t2];
-  const double z2_1 = BlockSum(k, rep, m.b2, t2, Z1.data()) - BlockSum(k, rep, m.b1, t1, Z1.data());
+  const double z2_1 =
+      BlockSum(k, rep, m.place2, t2, Z1.data()) - BlockSum(k, rep, m.place1, t1, Z1.data());
   const double Q00 = alpha - (beta * z2_0 + 0.5 * z1_0);
   const double Q01 = -(beta * z2_0 - 0.5 * z1_0);
   const double Q10 = -(beta * z2_1 + 0.5 * z1_1);
@@ -106,10 +108,10 @@ void ResolvableFactorialBlockMoves::InterchangeTreatments(bool systematic) {
   } else {
     DrawEqualBlockMove(k_, c_, r_, &move_);
   }
-  const ResolvableMove& m = move_;
-  t1_ = D_[m.rep][m.p1][m.b1];
-  t2_ = D_[m.rep][m.p2][m.b2];
-  columns_.Propose(m.rep, m.p1, m.b1, m.p2, m.b2, t1_, t2_);
+  const PlotExchange& m = move_;
+  t1_ = D_[m.rep][m.line1][m.place1];
+  t2_ = D_[m.rep][m.line2][m.place2];
+  columns_.Propose(m.rep, m.line1, m.place1, m.line2, m.place2, t1_, t2_);
 }
 
 bool ResolvableFactorialBlockMoves::EvaluateInterchange(double** M, double** Mc) {
@@ -117,10 +119,10 @@ bool ResolvableFactorialBlockMoves::EvaluateInterchange(double** M, double** Mc)
 }
 
 void ResolvableFactorialBlockMoves::ApplyInterchange() {
-  const ResolvableMove& m = move_;
-  D_[m.rep][m.p2][m.b2] = t1_;
-  D_[m.rep][m.p1][m.b1] = t2_;
-  columns_.Apply(m.rep, m.p1, m.b1, m.p2, m.b2);
+  const PlotExchange& m = move_;
+  D_[m.rep][m.line2][m.place2] = t1_;
+  D_[m.rep][m.line1][m.place1] = t2_;
+  columns_.Apply(m.rep, m.line1, m.place1, m.line2, m.place2);
 }
 
 void ResolvableFactorialBlockMoves::StoreDesign() {

@@ -30,12 +30,12 @@ namespace orv {
 // V[x][y] = 1 - Lambda[x][y] / k.
 void BuildResolvableInformationMatrix(int v, int k, int c, int r, double** V, int*** D);
 
-// The inverse after exchanging t1 = D[rep][p1][b1] with t2 = D[rep][p2][b2]
+// The inverse after exchanging t1 = D[rep][line1][place1] with t2 = D[rep][line2][place2]
 // (b1 != b2): false when |det Q| <= 1e-7 (the exchange would disconnect the
 // design; Vc is then not written). work keeps Z0, Z1 and Q^-1. Neither D
 // nor V changes.
-bool EvaluateResolvableBlockInterchange(int v, int k, const ResolvableMove& m, int*** D,
-                                        double** V, double** Vc, RankTwoUpdate* work);
+bool EvaluateResolvableBlockInterchange(int v, int k, const PlotExchange& m, int*** D, double** V,
+                                        double** Vc, RankTwoUpdate* work);
 
 // The class operations of CRESFACTBLOCKRunDialog on its layout, with its
 // contiguous column groups (active when Contiguous_by_columns).
@@ -59,7 +59,7 @@ class ResolvableFactorialBlockMoves : public GroupedFactorialMoves {
   void InterchangeTreatments(bool systematic) override;
   bool EvaluateInterchange(double** M, double** Mc) override;
   void ApplyInterchange() override;
-  void ResetCounters() override { move_ = ResolvableMove{}; }
+  void ResetCounters() override { move_ = PlotExchange{}; }
   void StartDescentWalk() override { move_ = WalkStart(); }
   // Every replicate of g_OutputDesign := the layout.
   void StoreDesign() override;
@@ -67,12 +67,12 @@ class ResolvableFactorialBlockMoves : public GroupedFactorialMoves {
   double GroupValue() const override { return columns_.Term(); }
   bool OffersRecord() const override { return columns_.AtBound(); }
 
-  const ResolvableMove& Move() const { return move_; }
+  const PlotExchange& Move() const { return move_; }
 
  private:
   int v_, k_, c_, r_;
   int*** D_;
-  ResolvableMove move_;
+  PlotExchange move_;
   int t1_ = 0, t2_ = 0;
   ContiguousDirection columns_;
   RankTwoUpdate work_;

@@ -108,8 +108,9 @@ TEST(ResolvableFactorialBlock, FirstDescentProposal) {
     BlockSubject s(4 * k, k, 4, 2, 1, {2}, false, 9);
     s.moves.StartDescentWalk();
     s.moves.InterchangeTreatments(true);
-    const ResolvableMove& m = s.moves.Move();
-    EXPECT_EQ((std::vector<int>{m.rep, m.p1, m.b1, m.p2, m.b2}), (std::vector<int>{0, 0, 0, 0, 1}))
+    const PlotExchange& m = s.moves.Move();
+    EXPECT_EQ((std::vector<int>{m.rep, m.line1, m.place1, m.line2, m.place2}),
+              (std::vector<int>{0, 0, 0, 0, 1}))
         << k;
   }
 }
@@ -119,8 +120,8 @@ TEST(ResolvableFactorialBlock, ExchangeWithinOneColumnGroupLeavesTheCriterion) {
   s.moves.ResetCounters();
   for (int i = 0; i < 200; ++i) {
     s.moves.InterchangeTreatments(i % 2 == 0);
-    const ResolvableMove& m = s.moves.Move();
-    if (m.b1 / 2 == m.b2 / 2) {
+    const PlotExchange& m = s.moves.Move();
+    if (m.place1 / 2 == m.place2 / 2) {
       EXPECT_EQ(s.moves.Columns().delta, 0.0);
     }
   }
@@ -183,7 +184,7 @@ TEST(ResolvableFactorialBlock, DisconnectingExchangeIsRefused) {
   RankTwoUpdate work;
   // Replicate 1: blocks {0, 2} and {1, 3}; exchanging 2 and 1 makes them
   // {0, 1} and {2, 3}, the blocks of replicate 0.
-  ResolvableMove m{1, 1, 0, 0, 1};
+  PlotExchange m{1, 1, 0, 0, 1};
   EXPECT_FALSE(EvaluateResolvableBlockInterchange(4, 2, m, layout.planes(), V.rows(), Vc.rows(), &work));
 }
 

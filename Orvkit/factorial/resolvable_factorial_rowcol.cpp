@@ -7,6 +7,7 @@
 #include "frame/numeric/matrix_services.h"
 #include "frame/numeric/row_column_groups.h"
 #include "platform/runtime_random.h"
+#include "rowcol/resolvable_rowcol_design.h"
 #include "rowcol/rowcol_design.h"
 
 namespace orv {
@@ -16,80 +17,26 @@ void BuildResolvableRowColumnInformationMatrix(int v, int rows, int cols, int r,
   BuildRowColumnInformationMatrix(v, rows, cols, r, C, layout, r);
 }
 
-void StepReplicateCellWalk(bool stageTwo, int rows, int cols, int r, ReplicateCellMove* move) {
-  ReplicateCellMove& m = *move;
-  if (stageTwo) {
-    if (m.row2 < rows - 1) {
-      ++m.row2;
-    } else if (m.row1 < rows - 2) {
-      ++m.row1;
-      m.row2 = m.row1 + 1;
-    } else if (m.col1 < cols - 1) {
-      ++m.col1;
-      m.row1 = 0;
-      m.row2 = 1;
-    } else if (m.rep < r - 1) {
-      ++m.rep;
-      m.col1 = 0;
-      m.row1 = 0;
-      m.row2 = 1;
-    } else {
-      m = ReplicateCellMove{0, 0, 0, 1, 0};
-    }
-    m.col2 = m.col1;
-    return;
-  }
-  do {
-    if (m.row2 < rows - 1) {
-      ++m.row2;
-    } else if (m.row1 < rows - 1) {
-      ++m.row1;
-      m.row2 = m.row1;
-    } else if (m.col2 < cols - 1) {
-      ++m.col2;
-      m.row1 = 0;
-      m.row2 = 0;
-    } else if (m.col1 < cols - 1) {
-      ++m.col1;
-      m.col2 = m.col1;
-      m.row1 = 0;
-      m.row2 = 1;
-    } else if (m.rep < r - 1) {
-      ++m.rep;
-      m.col1 = m.col2 = 0;
-      m.row1 = 0;
-      m.row2 = 1;
-    } else {
-      m = ReplicateCellMove{0, 0, 0, 1, 0};
-    }
-  } while (m.row1 == m.row2 && m.col1 == m.col2);
-}
-
 void DrawReplicateCellMove(bool stageTwo, int rows, int cols, int r, int*** layout,
-                           ReplicateCellMove* m) {
+                           PlotExchange* m) {
   m->rep = Rand() % r;
   // Within one replicate the treatments of two cells differ exactly when
   // the cells do: the cell draws of the row-column search.
-  PlotExchange cells;
-  InterchangeTreatments(stageTwo, rows, cols, layout[m->rep], false, &cells);
-  m->row1 = cells.r1;
-  m->col1 = cells.c1;
-  m->row2 = cells.r2;
-  m->col2 = cells.c2;
+  InterchangeTreatments(stageTwo, rows, cols, layout[m->rep], false, m);
 }
 
-void ReplicateInterchangeVector(int v, int rows, int cols, const ReplicateCellMove& m,
-                                int*** layout, double* n, double* z, int* t1, int* t2) {
+void ReplicateInterchangeVector(int v, int rows, int cols, const PlotExchange& m, int*** layout,
+                                double* n, double* z, int* t1, int* t2) {
   int** L = layout[m.rep];
-  *t1 = L[m.row1][m.col1];
-  *t2 = L[m.row2][m.col2];
+  *t1 = L[m.line1][m.place1];
+  *t2 = L[m.line2][m.place2];
   double ss = 0.0;
   for (int p = 0; p < rows; ++p) {
     for (int c = 0; c < cols; ++c) {
       const int t = L[p][c];
       if (t == *t1 || t == *t2) continue;
-      const double column = (c == m.col1) - (c == m.col2);
-      const double row = (p == m.row1) - (p == m.row2);
+      const double column = (c == m.place1) - (c == m.place2);
+      const double row = (p == m.line1) - (p == m.line2);
       z[t] = -column / rows - row / cols;
       ss += 2.0 * z[t] * z[t];
     }
@@ -102,7 +49,7 @@ void ReplicateInterchangeVector(int v, int rows, int cols, const ReplicateCellMo
   z[*t2] = -0.5;
 }
 
-bool EvaluateResolvableRowColumnInterchange(int v, int rows, int cols, const ReplicateCellMove& m,
+bool EvaluateResolvableRowColumnInterchange(int v, int rows, int cols, const PlotExchange& m,
                                             int*** layout, double** V, double** Vc,
                                             std::vector<double>* zv, RankTwoUpdate* work) {
   zv->assign(v, 0.0);
@@ -156,7 +103,7 @@ ResolvableFactorialRowColumnMoves::ResolvableFactorialRowColumnMoves(int v, int 
       r_(r),
       layout_(layout),
       stageTwo_(stageTwo),
-      move_(ReplicateCellWalkStart()) {
+      move_(RowColumnWalkStart()) {
   // The columns of a second stage are those of the first: fixed.
   columns_.fixed = stageTwo;
 }
@@ -179,15 +126,15 @@ bool ResolvableFactorialRowColumnMoves::RandomInterchange() {
 
 void ResolvableFactorialRowColumnMoves::InterchangeTreatments(bool systematic) {
   if (systematic) {
-    StepReplicateCellWalk(stageTwo_, rows_n_, cols_n_, r_, &move_);
+    StepRowColumnWalk(stageTwo_, rows_n_, cols_n_, r_, &move_);
   } else {
     DrawReplicateCellMove(stageTwo_, rows_n_, cols_n_, r_, layout_, &move_);
   }
-  const ReplicateCellMove& m = move_;
-  t1_ = layout_[m.rep][m.row1][m.col1];
-  t2_ = layout_[m.rep][m.row2][m.col2];
-  columns_.Propose(m.rep, m.row1, m.col1, m.row2, m.col2, t1_, t2_);
-  rows_.Propose(m.rep, m.row1, m.col1, m.row2, m.col2, t1_, t2_);
+  const PlotExchange& m = move_;
+  t1_ = layout_[m.rep][m.line1][m.place1];
+  t2_ = layout_[m.rep][m.line2][m.place2];
+  columns_.Propose(m.rep, m.line1, m.place1, m.line2, m.place2, t1_, t2_);
+  rows_.Propose(m.rep, m.line1, m.place1, m.line2, m.place2, t1_, t2_);
 }
 
 bool ResolvableFactorialRowColumnMoves::EvaluateInterchange(double** M, double** Mc) {
@@ -196,11 +143,11 @@ bool ResolvableFactorialRowColumnMoves::EvaluateInterchange(double** M, double**
 }
 
 void ResolvableFactorialRowColumnMoves::ApplyInterchange() {
-  const ReplicateCellMove& m = move_;
-  layout_[m.rep][m.row2][m.col2] = t1_;
-  layout_[m.rep][m.row1][m.col1] = t2_;
-  columns_.Apply(m.rep, m.row1, m.col1, m.row2, m.col2);
-  rows_.Apply(m.rep, m.row1, m.col1, m.row2, m.col2);
+  const PlotExchange& m = move_;
+  layout_[m.rep][m.line2][m.place2] = t1_;
+  layout_[m.rep][m.line1][m.place1] = t2_;
+  columns_.Apply(m.rep, m.line1, m.place1, m.line2, m.place2);
+  rows_.Apply(m.rep, m.line1, m.place1, m.line2, m.place2);
 }
 
 void ResolvableFactorialRowColumnMoves::StoreDesign() {

@@ -12,7 +12,7 @@
 // replicate. C + J is regular exactly when the design is connected, and
 // V = (C + J)^-1 - J / v^2.
 //
-// An exchange of t1 at (row1, col1) with t2 at (row2, col2) of replicate
+// An exchange of t1 at (line1, place1) with t2 at (line2, place2) of replicate
 // rep changes C by n (z- z-' - z z'), with the exchange vector z of
 // ReplicateInterchangeVector (z- = z - e(t1) + e(t2)); with W0 = V z,
 // W1 = V z- and a = z'W0,
@@ -29,6 +29,8 @@
 #include "factorial/contiguous_group_terms.h"
 #include "factorial/factorial_search.h"
 #include "frame/numeric/rank_two_update_services.h"
+#include "frame/records/plot_exchange.h"
+#include "rowcol/resolvable_rowcol_design.h"
 
 namespace orv {
 
@@ -37,37 +39,26 @@ namespace orv {
 void BuildResolvableRowColumnInformationMatrix(int v, int rows, int cols, int r, double** C,
                                                int*** layout);
 
-// One exchange of two cells of replicate rep.
-struct ReplicateCellMove {
-  int rep = 0, row1 = 0, col1 = 0, row2 = 0, col2 = 0;
-};
-
-// The descent's walk starts with every counter 0 but row2 = 2.
-inline ReplicateCellMove ReplicateCellWalkStart() { return ReplicateCellMove{0, 0, 0, 2, 0}; }
-
-// The next move of the systematic walk. Without stageTwo, repeated while
-// the two cells are one: row2 fastest (from row1), then row1, then col2
-// (from col1, rows from 0), then col1 (col2 := col1, rows 0 and 1), then the
-// replicate; for col2 > col1 only row2 >= row1. With stageTwo (one step):
-// row2 fastest (from row1 + 1), then row1, then col1, then the replicate,
-// col2 := col1.
-void StepReplicateCellWalk(bool stageTwo, int rows, int cols, int r, ReplicateCellMove* m);
-// A random move: rep, row1, col1, then row2 and (without stageTwo) col2
-// again until the cells differ; the draws in this order.
+// A move exchanges two cells (line, place) = (row, column) of replicate rep.
+// The systematic walk, within one column when stageTwo, is that of the
+// resolvable row-column search (StepRowColumnWalk from RowColumnWalkStart,
+// rowcol/resolvable_rowcol_design.h).
+// A random move: rep, line1, place1, then line2 and (without stageTwo)
+// place2 again until the cells differ; the draws in this order.
 void DrawReplicateCellMove(bool stageTwo, int rows, int cols, int r, int*** layout,
-                           ReplicateCellMove* m);
+                           PlotExchange* m);
 
 // The exchange vector of the move: over the other cells (p, c) of the
-// replicate z[t] = -([c = col1] - [c = col2]) / rows - ([p = row1] - [p = row2]) / cols,
+// replicate z[t] = -([c = place1] - [c = place2]) / rows - ([p = line1] - [p = line2]) / cols,
 // n = sqrt(2 sum z[t]^2), then z[t] /= n and z[t1] = 1/2, z[t2] = -1/2.
 // Every entry of z is written.
-void ReplicateInterchangeVector(int v, int rows, int cols, const ReplicateCellMove& m,
-                                int*** layout, double* n, double* z, int* t1, int* t2);
+void ReplicateInterchangeVector(int v, int rows, int cols, const PlotExchange& m, int*** layout,
+                                double* n, double* z, int* t1, int* t2);
 
 // The inverse after the move into Vc: false when |n| <= 1e-7 or
 // |det Q| <= 0.01 (Vc then not written). work keeps W0, W1 and Q^-1, z the
 // exchange vector. Neither the layout nor V changes.
-bool EvaluateResolvableRowColumnInterchange(int v, int rows, int cols, const ReplicateCellMove& m,
+bool EvaluateResolvableRowColumnInterchange(int v, int rows, int cols, const PlotExchange& m,
                                             int*** layout, double** V, double** Vc,
                                             std::vector<double>* z, RankTwoUpdate* work);
 
@@ -97,20 +88,20 @@ class ResolvableFactorialRowColumnMoves : public GroupedFactorialMoves {
   void InterchangeTreatments(bool systematic) override;
   bool EvaluateInterchange(double** M, double** Mc) override;
   void ApplyInterchange() override;
-  void ResetCounters() override { move_ = ReplicateCellMove{}; }
-  void StartDescentWalk() override { move_ = ReplicateCellWalkStart(); }
+  void ResetCounters() override { move_ = PlotExchange{}; }
+  void StartDescentWalk() override { move_ = RowColumnWalkStart(); }
   // Every replicate of g_OutputDesign := the layout.
   void StoreDesign() override;
   double GroupTerms() override { return columns_.ProposedTerm() + rows_.ProposedTerm(); }
   bool OffersRecord() const override { return columns_.AtBound() && rows_.AtBound(); }
 
-  const ReplicateCellMove& Move() const { return move_; }
+  const PlotExchange& Move() const { return move_; }
 
  private:
   int v_, rows_n_, cols_n_, r_;
   int*** layout_;
   bool stageTwo_;
-  ReplicateCellMove move_;
+  PlotExchange move_;
   int t1_ = 0, t2_ = 0;
   ContiguousDirection columns_, rows_;
   std::vector<double> z_;

@@ -67,7 +67,7 @@ TEST(ResolvableFactorialRowColumn, InformationMatrix) {
 // treatments of row1, +1/(cols n) on those of row2, 0 elsewhere.
 TEST(ResolvableFactorialRowColumn, SameColumnExchangeVector) {
   RowColumnSubject s(3, 4, 2, false, 7);
-  const ReplicateCellMove m{1, 0, 2, 2, 2};
+  const PlotExchange m{1, 0, 2, 2, 2};
   std::vector<double> z(12, 99.0);
   double n = 0.0;
   int t1 = -1, t2 = -1;
@@ -142,16 +142,16 @@ TEST(ResolvableFactorialRowColumn, SecondStageMovesStayWithinColumns) {
   const int round = 2 * 4 * 3;  // r cols rows(rows - 1)/2
   for (int i = 0; i < round; ++i) {
     s.moves.InterchangeTreatments(true);
-    const ReplicateCellMove& m = s.moves.Move();
-    EXPECT_EQ(m.col1, m.col2);
-    EXPECT_LT(m.row1, m.row2);
-    ++seen[{m.rep, m.col1, m.row1, m.row2}];
+    const PlotExchange& m = s.moves.Move();
+    EXPECT_EQ(m.place1, m.place2);
+    EXPECT_LT(m.line1, m.line2);
+    ++seen[{m.rep, m.place1, m.line1, m.line2}];
   }
   EXPECT_EQ(seen.size(), size_t(round));
   for (int i = 0; i < 200; ++i) {
     s.moves.InterchangeTreatments(false);
-    EXPECT_EQ(s.moves.Move().col1, s.moves.Move().col2);
-    EXPECT_NE(s.moves.Move().row1, s.moves.Move().row2);
+    EXPECT_EQ(s.moves.Move().place1, s.moves.Move().place2);
+    EXPECT_NE(s.moves.Move().line1, s.moves.Move().line2);
   }
 }
 
@@ -161,12 +161,12 @@ TEST(ResolvableFactorialRowColumn, WalkWithoutSecondStage) {
   RowColumnSubject s(3, 4, 2, false, 3);
   s.moves.StartDescentWalk();
   s.moves.InterchangeTreatments(true);
-  const ReplicateCellMove& m = s.moves.Move();
-  EXPECT_EQ((std::vector<int>{m.rep, m.row1, m.col1, m.row2, m.col2}),
+  const PlotExchange& m = s.moves.Move();
+  EXPECT_EQ((std::vector<int>{m.rep, m.line1, m.place1, m.line2, m.place2}),
             (std::vector<int>{0, 1, 0, 2, 0}));
   for (int i = 0; i < 500; ++i) {
     s.moves.InterchangeTreatments(true);
-    EXPECT_FALSE(m.row1 == m.row2 && m.col1 == m.col2);
+    EXPECT_FALSE(m.line1 == m.line2 && m.place1 == m.place2);
   }
 }
 

@@ -6,29 +6,28 @@
 // design) only two plots of one column, so every column keeps its set.
 #include <cstdint>
 
+#include "frame/records/plot_exchange.h"
+
 namespace orv {
 
-// Two plots (row1, col1) and (row2, col2) of replicate i.
-struct RowColumnPlotPair {
-  int i = 0, row1 = 0, col1 = 0, row2 = 0, col2 = 0;
-};
-
+// A move exchanges two plots (line, place) = (row, column) of replicate rep.
 // Where every descent's walk starts: replicate 0, rows 0 and 2, columns 0
 // and 0. Each step first advances, so with k = 2 the start rows are never
 // read.
-inline RowColumnPlotPair RowColumnWalkStart() { return RowColumnPlotPair{0, 0, 0, 2, 0}; }
+inline PlotExchange RowColumnWalkStart() { return PlotExchange{0, 0, 0, 2, 0}; }
 
 // The next pair of the systematic walk. Within one column: the row pairs
-// row1 < row2 of the column (row2 fastest), then the next column, then the
-// next replicate. Otherwise: every pair of different plots once, column
-// pairs col1 <= col2 with col2 turning before col1, and within two columns
-// the row pairs row1 <= row2 (for col1 = col2 only row1 < row2).
-void StepRowColumnWalk(bool withinColumn, int k, int s, int r, RowColumnPlotPair* m);
+// line1 < line2 of the column (line2 fastest), then the next column, then
+// the next replicate. Otherwise: every pair of different plots once, column
+// pairs place1 <= place2 with place2 turning before place1, and within two
+// columns the row pairs line1 <= line2 (for place1 = place2 only
+// line1 < line2).
+void StepRowColumnWalk(bool withinColumn, int k, int s, int r, PlotExchange* m);
 
-// A random pair, drawn in this order: i, row1, col1, then col2 (col1 within
-// one column), then row2 again and again until the plots differ. Within one
-// column k must be at least 2.
-void DrawRowColumnPair(bool withinColumn, int k, int s, int r, RowColumnPlotPair* m);
+// A random pair, drawn in this order: rep, line1, place1, then place2
+// (place1 within one column), then line2 again and again until the plots
+// differ. Within one column k must be at least 2.
+void DrawRowColumnPair(bool withinColumn, int k, int s, int r, PlotExchange* m);
 
 // N = r v (v - 1) / 2, the exchanges within replicates, in 64 bits.
 int64_t ReplicateInterchangeCount(int v, int r);

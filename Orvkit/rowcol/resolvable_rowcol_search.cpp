@@ -74,34 +74,36 @@ void ResolvableRowColumnSearch::Draw(bool systematic) {
     StepRowColumnWalk(z_.withinColumn, z_.k, z_.s, z_.r, &move_);
   else
     DrawRowColumnPair(z_.withinColumn, z_.k, z_.s, z_.r, &move_);
-  const RowColumnPlotPair& m = move_;
-  t1_ = design_[m.i][m.row1][m.col1];
-  t2_ = design_[m.i][m.row2][m.col2];
+  const PlotExchange& m = move_;
+  t1_ = design_[m.rep][m.line1][m.place1];
+  t2_ = design_[m.rep][m.line2][m.place2];
   dC_ = dR_ = dN_ = 0.0;
   if (g_.columns) {
     const ReplicateGroupLayout& L = layout_.columns;
-    const int g = L.longGroup[m.i][m.row1][m.col1];
-    dC_ = GroupExchangeDelta(g, L.contiguousGroup[m.i][m.row1][m.col1], g,
-                             L.contiguousGroup[m.i][m.row2][m.col2], t1_, t2_, columnCounts_.planes());
+    const int g = L.longGroup[m.rep][m.line1][m.place1];
+    dC_ = GroupExchangeDelta(g, L.contiguousGroup[m.rep][m.line1][m.place1], g,
+                             L.contiguousGroup[m.rep][m.line2][m.place2], t1_, t2_,
+                             columnCounts_.planes());
   }
   if (g_.rows) {
     const ReplicateGroupLayout& L = layout_.rows;
-    const int h = L.longGroup[m.i][m.row1][m.col1];
-    dR_ = GroupExchangeDelta(h, L.contiguousGroup[m.i][m.row1][m.col1], h,
-                             L.contiguousGroup[m.i][m.row2][m.col2], t1_, t2_, rowCounts_.planes());
+    const int h = L.longGroup[m.rep][m.line1][m.place1];
+    dR_ = GroupExchangeDelta(h, L.contiguousGroup[m.rep][m.line1][m.place1], h,
+                             L.contiguousGroup[m.rep][m.line2][m.place2], t1_, t2_,
+                             rowCounts_.planes());
   }
   if (g_.nested) {
     const OwnedCube<int>& nested = layout_.columns.nestedCodes;
-    const int G1 = nested[m.i][m.row1][m.col1], G2 = nested[m.i][m.row2][m.col2];
-    dN_ = GroupExchangeDelta(m.i, m.col1, m.i, m.col2, G1, G2, nestedColumns_.planes()) +
-          GroupExchangeDelta(m.i, m.row1, m.i, m.row2, G1, G2, nestedRows_.planes());
+    const int G1 = nested[m.rep][m.line1][m.place1], G2 = nested[m.rep][m.line2][m.place2];
+    dN_ = GroupExchangeDelta(m.rep, m.place1, m.rep, m.place2, G1, G2, nestedColumns_.planes()) +
+          GroupExchangeDelta(m.rep, m.line1, m.rep, m.line2, G1, G2, nestedRows_.planes());
   }
 }
 
 double ResolvableRowColumnSearch::ObjectiveAfter() {
   StratumTables& t = strata_;
-  StratumCriteriaChange(z_.v, z_.r, z_.k, z_.s, move_.i, t1_, t2_, t.index.planes(), t.RR.planes(), t.CR.planes(),
-                        t.RC.planes(), t.CC.planes(), c_, next_);
+  StratumCriteriaChange(z_.v, z_.r, z_.k, z_.s, move_.rep, t1_, t2_, t.index.planes(),
+                        t.RR.planes(), t.CR.planes(), t.RC.planes(), t.CC.planes(), c_, next_);
   return StrataTerm(next_) + GroupTerms(C_ + dC_, R_ + dR_, N_ + dN_);
 }
 
@@ -111,39 +113,40 @@ double ResolvableRowColumnSearch::ProposeGroupInterchange(bool systematic) {
 }
 
 void ResolvableRowColumnSearch::ApplyGroups() {
-  const RowColumnPlotPair& m = move_;
-  design_[m.i][m.row1][m.col1] = t2_;
-  design_[m.i][m.row2][m.col2] = t1_;
-  ExchangeRowColumnGroupPlots(layout_, m.i, m.row1, m.col1, t1_, m.row2, m.col2, t2_);
+  const PlotExchange& m = move_;
+  design_[m.rep][m.line1][m.place1] = t2_;
+  design_[m.rep][m.line2][m.place2] = t1_;
+  ExchangeRowColumnGroupPlots(layout_, m.rep, m.line1, m.place1, t1_, m.line2, m.place2, t2_);
   C_ += dC_;
   R_ += dR_;
   N_ += dN_;
   if (g_.columns) {
     const ReplicateGroupLayout& L = layout_.columns;
-    const int g = L.longGroup[m.i][m.row1][m.col1];
-    ExchangeGroupCounts(g, L.contiguousGroup[m.i][m.row1][m.col1], g, L.contiguousGroup[m.i][m.row2][m.col2],
-                        t1_, t2_, columnCounts_.planes());
+    const int g = L.longGroup[m.rep][m.line1][m.place1];
+    ExchangeGroupCounts(g, L.contiguousGroup[m.rep][m.line1][m.place1], g,
+                        L.contiguousGroup[m.rep][m.line2][m.place2], t1_, t2_,
+                        columnCounts_.planes());
   }
   if (g_.rows) {
     const ReplicateGroupLayout& L = layout_.rows;
-    const int h = L.longGroup[m.i][m.row1][m.col1];
-    ExchangeGroupCounts(h, L.contiguousGroup[m.i][m.row1][m.col1], h, L.contiguousGroup[m.i][m.row2][m.col2],
-                        t1_, t2_, rowCounts_.planes());
+    const int h = L.longGroup[m.rep][m.line1][m.place1];
+    ExchangeGroupCounts(h, L.contiguousGroup[m.rep][m.line1][m.place1], h,
+                        L.contiguousGroup[m.rep][m.line2][m.place2], t1_, t2_, rowCounts_.planes());
   }
   if (g_.nested) {
     // The nested layout already holds the exchanged groups: G1 now sits at
     // plot 2 and G2 at plot 1.
     const OwnedCube<int>& nested = layout_.columns.nestedCodes;
-    const int G1 = nested[m.i][m.row2][m.col2], G2 = nested[m.i][m.row1][m.col1];
-    ExchangeGroupCounts(m.i, m.col1, m.i, m.col2, G1, G2, nestedColumns_.planes());
-    ExchangeGroupCounts(m.i, m.row1, m.i, m.row2, G1, G2, nestedRows_.planes());
+    const int G1 = nested[m.rep][m.line2][m.place2], G2 = nested[m.rep][m.line1][m.place1];
+    ExchangeGroupCounts(m.rep, m.place1, m.rep, m.place2, G1, G2, nestedColumns_.planes());
+    ExchangeGroupCounts(m.rep, m.line1, m.rep, m.line2, G1, G2, nestedRows_.planes());
   }
 }
 
 void ResolvableRowColumnSearch::Apply() {
   StratumTables& t = strata_;
-  UpdateStratumTables(z_.k, z_.s, z_.r, move_.i, t1_, t2_, t.index.planes(), t.RR.planes(), t.CR.planes(),
-                      t.RC.planes(), t.CC.planes(), t.Matrix());
+  UpdateStratumTables(z_.k, z_.s, z_.r, move_.rep, t1_, t2_, t.index.planes(), t.RR.planes(),
+                      t.CR.planes(), t.RC.planes(), t.CC.planes(), t.Matrix());
   for (int j = 0; j < 3; ++j) c_[j] = next_[j];
   ApplyGroups();
 }

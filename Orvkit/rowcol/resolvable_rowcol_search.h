@@ -88,14 +88,14 @@ class ResolvableRowColumnSearch : public LatinizeSubject {
 
   // The walks: where each descent starts, and the coldest level's reset.
   void StartWalk() { move_ = RowColumnWalkStart(); }
-  void ResetWalk() { move_ = RowColumnPlotPair{}; }
+  void ResetWalk() { move_ = PlotExchange{}; }
   // The next exchange, its treatments and its group deltas.
   void Draw(bool systematic);
   // The objective after the drawn exchange.
   double ObjectiveAfter();
   // Makes the drawn exchange (after ObjectiveAfter) everywhere.
   void Apply();
-  const RowColumnPlotPair& LastMove() const { return move_; }
+  const PlotExchange& LastMove() const { return move_; }
 
   // The pre-search's view.
   double ProposeGroupInterchange(bool systematic) override;
@@ -130,7 +130,7 @@ class ResolvableRowColumnSearch : public LatinizeSubject {
   double c_[3] = {};
 
   // The drawn exchange.
-  RowColumnPlotPair move_ = RowColumnWalkStart();
+  PlotExchange move_ = RowColumnWalkStart();
   int t1_ = 0, t2_ = 0;
   double dC_ = 0.0, dR_ = 0.0, dN_ = 0.0;
   double next_[3] = {};

@@ -163,23 +163,23 @@ bool HasExchangeablePair(int p, int c, int** layout, bool withinColumn) {
 namespace {
 
 void AdvanceWithinColumn(int p, int c, PlotExchange* m) {
-  if (++m->r2 < p) return;
-  ++m->r1;
-  m->r2 = m->r1;
-  if (m->r1 < p) return;
-  m->r1 = 0;
-  m->r2 = 0;
-  if (++m->c1 >= c) m->c1 = 0;
+  if (++m->line2 < p) return;
+  ++m->line1;
+  m->line2 = m->line1;
+  if (m->line1 < p) return;
+  m->line1 = 0;
+  m->line2 = 0;
+  if (++m->place1 >= c) m->place1 = 0;
 }
 
 void AdvanceAnyPlots(int p, int c, PlotExchange* m) {
-  if (++m->c2 < c) return;
-  m->c2 = 0;
-  if (++m->c1 < c) return;
-  m->c1 = 0;
-  if (++m->r2 < p) return;
-  if (++m->r1 >= p) m->r1 = 0;
-  m->r2 = m->r1;
+  if (++m->place2 < c) return;
+  m->place2 = 0;
+  if (++m->place1 < c) return;
+  m->place1 = 0;
+  if (++m->line2 < p) return;
+  if (++m->line1 >= p) m->line1 = 0;
+  m->line2 = m->line1;
 }
 
 }  // namespace
@@ -190,25 +190,25 @@ void InterchangeTreatments(bool withinColumn, int p, int c, int** layout, bool s
     do {
       if (withinColumn) {
         AdvanceWithinColumn(p, c, m);
-        m->c2 = m->c1;
+        m->place2 = m->place1;
       } else {
         AdvanceAnyPlots(p, c, m);
       }
-    } while (layout[m->r1][m->c1] == layout[m->r2][m->c2]);
+    } while (layout[m->line1][m->place1] == layout[m->line2][m->place2]);
   } else {
     // Within one column, a column holding one treatment only has no pair:
     // its plot is drawn again (the draws are otherwise those of the rule).
     do {
-      m->r1 = Rand() % p;
-      m->c1 = Rand() % c;
-    } while (withinColumn && !ColumnHasTwoTreatments(p, m->c1, layout));
+      m->line1 = Rand() % p;
+      m->place1 = Rand() % c;
+    } while (withinColumn && !ColumnHasTwoTreatments(p, m->place1, layout));
     do {
-      m->r2 = Rand() % p;
-      m->c2 = withinColumn ? m->c1 : Rand() % c;
-    } while (layout[m->r1][m->c1] == layout[m->r2][m->c2]);
+      m->line2 = Rand() % p;
+      m->place2 = withinColumn ? m->place1 : Rand() % c;
+    } while (layout[m->line1][m->place1] == layout[m->line2][m->place2]);
   }
-  m->t1 = layout[m->r1][m->c1];
-  m->t2 = layout[m->r2][m->c2];
+  m->t1 = layout[m->line1][m->place1];
+  m->t2 = layout[m->line2][m->place2];
 }
 
 }  // namespace orv

@@ -15,6 +15,7 @@
 #include <cstdint>
 
 #include "frame/numeric/work_poll.h"
+#include "frame/records/plot_exchange.h"
 
 namespace orv {
 
@@ -57,18 +58,16 @@ void RowColumnStratumEfficiency(int v, int p, int c, int r, double dRow, double 
 // column (withinColumn) or anywhere in the layout.
 bool HasExchangeablePair(int p, int c, int** layout, bool withinColumn);
 
-// The next exchange of two plots holding different treatments. Random: r1,
-// c1 (drawn again while, within one column, column c1 holds one treatment
-// only), then r2 (and c2 unless within one column) redrawn until the
-// treatments differ, in that order of draws. Systematic: the walk first
-// advances, then skips pairs holding equal treatments. Within one column it
-// runs r2 from r1 to p - 1, then r1, then the column; otherwise c2 turns
-// fastest, then c1, then r2 (from r1), r1 slowest. The layout must hold an
-// exchangeable pair (`HasExchangeablePair`), or the move never ends.
-struct PlotExchange {
-  int r1 = 0, c1 = 0, r2 = 0, c2 = 0;
-  int t1 = 0, t2 = 0;  // their treatments
-};
+// The next exchange of two plots (line, place) = (row, column) holding
+// different treatments, with t1 and t2. Random: line1, place1 (drawn again
+// while, within one column, column place1 holds one treatment only), then
+// line2 (and place2 unless within one column) redrawn until the treatments
+// differ, in that order of draws. Systematic: the walk first advances, then
+// skips pairs holding equal treatments. Within one column it runs line2 from
+// line1 to p - 1, then line1, then the column; otherwise place2 turns
+// fastest, then place1, then line2 (from line1), line1 slowest. The layout
+// must hold an exchangeable pair (`HasExchangeablePair`), or the move never
+// ends.
 void InterchangeTreatments(bool withinColumn, int p, int c, int** layout, bool systematic,
                            PlotExchange* move);
 

@@ -163,11 +163,11 @@ TEST(RowColumnDesign, MovesExchangeDifferentTreatments) {
       for (int n = 0; n < 200; ++n) {
         InterchangeTreatments(within, 3, 4, a.rows(), systematic, &m);
         ASSERT_NE(m.t1, m.t2);
-        ASSERT_EQ(m.t1, a[m.r1][m.c1]);
-        ASSERT_EQ(m.t2, a[m.r2][m.c2]);
+        ASSERT_EQ(m.t1, a[m.line1][m.place1]);
+        ASSERT_EQ(m.t2, a[m.line2][m.place2]);
         if (within) {
-          ASSERT_EQ(m.c1, m.c2);
-          ASSERT_NE(m.c1, 1);  // column 1 holds one treatment only
+          ASSERT_EQ(m.place1, m.place2);
+          ASSERT_NE(m.place1, 1);  // column 1 holds one treatment only
         }
       }
     }
@@ -177,7 +177,7 @@ TEST(RowColumnDesign, MovesExchangeDifferentTreatments) {
   std::vector<std::vector<int>> seen;
   for (int n = 0; n < 9; ++n) {
     InterchangeTreatments(true, 3, 4, a.rows(), true, &m);
-    seen.push_back({m.c1, m.r1, m.r2});
+    seen.push_back({m.place1, m.line1, m.line2});
   }
   const std::vector<std::vector<int>> expected = {{0, 0, 1}, {0, 0, 2}, {0, 1, 2}, {2, 0, 1}, {2, 0, 2},
                                                   {2, 1, 2}, {3, 0, 1}, {3, 1, 2}, {0, 0, 1}};

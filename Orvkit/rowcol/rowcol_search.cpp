@@ -53,25 +53,25 @@ double RowColumnSearch::ObjectiveOf(const double T[3], const double S[3], double
 double RowColumnSearch::Propose(bool systematic) {
   InterchangeTreatments(withinColumn_, p_, c_, layout_.rows(), systematic, &move_);
   const PlotExchange& m = move_;
-  EvaluateInterchange(p_, c_, m.r1, m.c1, m.r2, m.c2, m.t1, m.t2, N_R_.rows(), N_C_.rows(),
-                      layout_.rows(), T_, S_, proposedT_, proposedS_);
+  EvaluateInterchange(p_, c_, m.line1, m.place1, m.line2, m.place2, m.t1, m.t2, N_R_.rows(),
+                      N_C_.rows(), layout_.rows(), T_, S_, proposedT_, proposedS_);
   proposedNested_ = nested_;
   if (groupSizes_) {
-    g1_ = groupLayout_[m.r1][m.c1];
-    g2_ = groupLayout_[m.r2][m.c2];
-    proposedNested_ += ExchangeHalfDelta(m.c1, m.c2, g1_, g2_, columnGroups_.rows()) +
-                       ExchangeHalfDelta(m.r1, m.r2, g1_, g2_, rowGroups_.rows());
+    g1_ = groupLayout_[m.line1][m.place1];
+    g2_ = groupLayout_[m.line2][m.place2];
+    proposedNested_ += ExchangeHalfDelta(m.place1, m.place2, g1_, g2_, columnGroups_.rows()) +
+                       ExchangeHalfDelta(m.line1, m.line2, g1_, g2_, rowGroups_.rows());
   }
   return ObjectiveOf(proposedT_, proposedS_, proposedNested_);
 }
 
 void RowColumnSearch::Accept() {
   const PlotExchange& m = move_;
-  ApplyInterchange(m.r1, m.c1, m.t1, m.r2, m.c2, m.t2, g1_, g2_, layout_.rows(),
+  ApplyInterchange(m.line1, m.place1, m.t1, m.line2, m.place2, m.t2, g1_, g2_, layout_.rows(),
                    groupSizes_ ? groupLayout_.rows() : nullptr);
   if (groupSizes_) {
-    ExchangeCounts(m.c1, m.c2, g1_, g2_, columnGroups_.rows());
-    ExchangeCounts(m.r1, m.r2, g1_, g2_, rowGroups_.rows());
+    ExchangeCounts(m.place1, m.place2, g1_, g2_, columnGroups_.rows());
+    ExchangeCounts(m.line1, m.line2, g1_, g2_, rowGroups_.rows());
   }
   for (int s = 0; s < 3; ++s) {
     T_[s] = proposedT_[s];
@@ -82,15 +82,15 @@ void RowColumnSearch::Accept() {
 
 void RowColumnSearch::Reject() {
   const PlotExchange& m = move_;
-  ExchangeConcurrences(p_, c_, m.r2, m.c2, m.r1, m.c1, m.t1, m.t2, N_R_.rows(), N_C_.rows(),
-                       layout_.rows());
+  ExchangeConcurrences(p_, c_, m.line2, m.place2, m.line1, m.place1, m.t1, m.t2, N_R_.rows(),
+                       N_C_.rows(), layout_.rows());
 }
 
 void RowColumnSearch::RandomWalkStart() {
-  move_.r1 = Rand() % p_;
-  move_.c1 = Rand() % c_;
-  move_.r2 = Rand() % p_;
-  move_.c2 = Rand() % c_;
+  move_.line1 = Rand() % p_;
+  move_.place1 = Rand() % c_;
+  move_.line2 = Rand() % p_;
+  move_.place2 = Rand() % c_;
 }
 
 bool RowColumnSearch::CanMove() const {

@@ -110,7 +110,7 @@ struct RowColumnSubject {
   }
   std::tuple<int, int, int, int> LastMove() const {
     const PlotExchange& m = search_.LastMove();
-    return {m.r1, m.c1, m.r2, m.c2};
+    return {m.line1, m.place1, m.line2, m.place2};
   }
   std::vector<int> Layout() const {
     std::vector<int> all;

@@ -43,6 +43,13 @@ class SpatialRecordStep {
   double best_ = 0.0;
 };
 
+// Whether stage 1 left the design a spatial stage rearranges: an output
+// design of exactly replicates x rows x columns, and sizesFit (the stage's
+// own conditions on its sizes). Otherwise the stage says what it needs and
+// ends.
+bool SpatialStartHeld(CRunDialog& dialog, bool sizesFit, int replicates, int rows, int columns,
+                      const char* needs);
+
 // Whether a spatial stage may search from its start (regular: its
 // information matrix was built and inverted). Otherwise the stage ends: a
 // failed allocation is reported as out of memory; a singular start says so

@@ -263,46 +263,8 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
                  r.bShowProgress, r.fTimeStage1, r.fTimeStage2, r.fTimeSpatial);
   }
 
-  DesignRequest request;
-  request.bBlockDesign = r.bBlockDesign;
-  request.iResolvable = r.iResolvable;
-  request.iTreatments = r.iTreatments;
-  request.iBlocks = r.iBlocks;
-  request.iPlots = r.iPlots;
-  request.iRows = r.iRows;
-  request.iColumns = r.iColumns;
-  request.iReplicates = r.iReplicates;
-  request.bTwoStage = r.bTwoStage;
-  request.bAlpha = r.bAlpha;
-  request.bCyclic = r.bCyclic;
-  request.bSpatial = r.bSpatial;
-  request.iSpatialType = r.iSpatialType;
-  request.fSpatialDecayFactor = r.fSpatialDecayFactor;
-  request.iLatinizedBlocks = r.iLatinizedBlocks;
-  request.iLatinizedRows = r.iLatinizedRows;
-  request.iLatinizedColumns = r.iLatinizedColumns;
-  request.iReplicateGroups = r.iReplicateGroups;
-  request.ReplicateGroupSizes = replicateGroups;
-  request.iTreatmentFactors = r.iTreatmentFactors;
-  request.FactorLevels = factorLevels;
-  request.iTreatmentGroups = r.iTreatmentGroups;
-  request.pTreatmentGroupSizes = nestedGroups;
-  request.iSeedAnnealing = r.iSeedAnnealing;
-  request.iSeedRandomization = r.iSeedRandomization;
-  request.iNumberOfLocations = r.iNumberOfLocations;
-  request.iUnitsPerLocation = r.iUnitsPerLocation;
-  request.fUnitsPerBlock = r.fUnitsPerBlock;
-  request.iBlocksizeReplicatedTreatments = r.iBlocksizeReplicatedTreatments;
-  request.bShowProgress = r.bShowProgress;
-  request.fTimeStage1 = r.fTimeStage1;
-  request.fTimeStage2 = r.fTimeStage2;
-  request.fTimeSpatial = r.fTimeSpatial;
-  request.fWeightRowColumn = r.weights[0];
-  request.fWeightRow = r.weights[1];
-  request.fWeightColumn = r.weights[2];
-  request.fWeightMainFactorial = r.weights[3];
-  request.fWeightIntFactorial = r.weights[4];
-  status = RunFromRequest(request);
+  status = RunFromRequest(
+      DesignRequestOf(r, replicateGroups, factorLevels, nestedGroups, r.weights));
   if (status != kStatusOk) {
     // The answer carries only the status; the echo also says why.
     if (echo) LogTraceLine("%s", m_LastRefusal.c_str());

@@ -48,4 +48,54 @@ struct DesignRequest {
   double fWeightIntFactorial = 0.0;
 };
 
+// The request of a record whose fields bear the request's names (the
+// request file's record, the tests' calls), with its three lists as given
+// and its weights in the order row-column, row, column, main factorial,
+// interaction factorial.
+template <typename Record>
+DesignRequest DesignRequestOf(const Record& c, const int* replicateGroupSizes,
+                              const int* factorLevels, const int* treatmentGroupSizes,
+                              const double (&weights)[5]) {
+  DesignRequest r;
+  r.bBlockDesign = c.bBlockDesign;
+  r.iResolvable = c.iResolvable;
+  r.iTreatments = c.iTreatments;
+  r.iBlocks = c.iBlocks;
+  r.iPlots = c.iPlots;
+  r.iRows = c.iRows;
+  r.iColumns = c.iColumns;
+  r.iReplicates = c.iReplicates;
+  r.bTwoStage = c.bTwoStage;
+  r.bAlpha = c.bAlpha;
+  r.bCyclic = c.bCyclic;
+  r.bSpatial = c.bSpatial;
+  r.iSpatialType = c.iSpatialType;
+  r.fSpatialDecayFactor = c.fSpatialDecayFactor;
+  r.iLatinizedBlocks = c.iLatinizedBlocks;
+  r.iLatinizedRows = c.iLatinizedRows;
+  r.iLatinizedColumns = c.iLatinizedColumns;
+  r.iReplicateGroups = c.iReplicateGroups;
+  r.ReplicateGroupSizes = replicateGroupSizes;
+  r.iTreatmentFactors = c.iTreatmentFactors;
+  r.FactorLevels = factorLevels;
+  r.iTreatmentGroups = c.iTreatmentGroups;
+  r.pTreatmentGroupSizes = treatmentGroupSizes;
+  r.iSeedAnnealing = c.iSeedAnnealing;
+  r.iSeedRandomization = c.iSeedRandomization;
+  r.iNumberOfLocations = c.iNumberOfLocations;
+  r.iUnitsPerLocation = c.iUnitsPerLocation;
+  r.fUnitsPerBlock = c.fUnitsPerBlock;
+  r.iBlocksizeReplicatedTreatments = c.iBlocksizeReplicatedTreatments;
+  r.bShowProgress = c.bShowProgress;
+  r.fTimeStage1 = c.fTimeStage1;
+  r.fTimeStage2 = c.fTimeStage2;
+  r.fTimeSpatial = c.fTimeSpatial;
+  r.fWeightRowColumn = weights[0];
+  r.fWeightRow = weights[1];
+  r.fWeightColumn = weights[2];
+  r.fWeightMainFactorial = weights[3];
+  r.fWeightIntFactorial = weights[4];
+  return r;
+}
+
 }  // namespace QEL

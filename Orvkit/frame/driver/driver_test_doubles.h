@@ -157,46 +157,8 @@ inline const int* Data(const std::vector<int>& v) { return v.empty() ? nullptr :
 // The same call as a named request, its lists as given (null stays null).
 inline QEL::DesignRequest Request(const DesignCall& c, const int* replicateGroupSizes,
                                   const int* factorLevels, const int* treatmentGroupSizes) {
-  QEL::DesignRequest r;
-  r.bBlockDesign = c.bBlockDesign;
-  r.iResolvable = c.iResolvable;
-  r.iTreatments = c.iTreatments;
-  r.iBlocks = c.iBlocks;
-  r.iPlots = c.iPlots;
-  r.iRows = c.iRows;
-  r.iColumns = c.iColumns;
-  r.iReplicates = c.iReplicates;
-  r.bTwoStage = c.bTwoStage;
-  r.bAlpha = c.bAlpha;
-  r.bCyclic = c.bCyclic;
-  r.bSpatial = c.bSpatial;
-  r.iSpatialType = c.iSpatialType;
-  r.fSpatialDecayFactor = c.fSpatialDecayFactor;
-  r.iLatinizedBlocks = c.iLatinizedBlocks;
-  r.iLatinizedRows = c.iLatinizedRows;
-  r.iLatinizedColumns = c.iLatinizedColumns;
-  r.iReplicateGroups = c.iReplicateGroups;
-  r.ReplicateGroupSizes = replicateGroupSizes;
-  r.iTreatmentFactors = c.iTreatmentFactors;
-  r.FactorLevels = factorLevels;
-  r.iTreatmentGroups = c.iTreatmentGroups;
-  r.pTreatmentGroupSizes = treatmentGroupSizes;
-  r.iSeedAnnealing = c.iSeedAnnealing;
-  r.iSeedRandomization = c.iSeedRandomization;
-  r.iNumberOfLocations = c.iNumberOfLocations;
-  r.iUnitsPerLocation = c.iUnitsPerLocation;
-  r.fUnitsPerBlock = c.fUnitsPerBlock;
-  r.iBlocksizeReplicatedTreatments = c.iBlocksizeReplicatedTreatments;
-  r.bShowProgress = c.bShowProgress;
-  r.fTimeStage1 = c.fTimeStage1;
-  r.fTimeStage2 = c.fTimeStage2;
-  r.fTimeSpatial = c.fTimeSpatial;
-  r.fWeightRowColumn = c.weights[0];
-  r.fWeightRow = c.weights[1];
-  r.fWeightColumn = c.weights[2];
-  r.fWeightMainFactorial = c.weights[3];
-  r.fWeightIntFactorial = c.weights[4];
-  return r;
+  return QEL::DesignRequestOf(c, replicateGroupSizes, factorLevels, treatmentGroupSizes,
+                              c.weights);
 }
 
 inline int RunDesign(QEL::IOrvane& object, const DesignCall& c, DesignOutputs& o) {

@@ -71,9 +71,7 @@ void CRESSPATIALBLOCKRunDialog::GenerateDesign(orv::SpatialBlockSearch& search) 
   g_DesignResults.UpperBounds[1] = bound;
 
   // Exchanges within blocks never change whether C is singular.
-  bool outOfMemory = false;
-  const bool regular = search.Start(&outOfMemory);
-  if (!orv::SpatialStartUsable(*this, regular, outOfMemory)) return;
+  if (!orv::SpatialSearchStarts(*this, search)) return;
 
   orv::RunSpatialSearch(
       *this, search, bound, &g_DesignResults.EfficiencyFactors[1],

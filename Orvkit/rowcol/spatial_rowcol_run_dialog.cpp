@@ -72,9 +72,7 @@ void CRESSPATIALROWCOLRunDialog::GenerateDesign(orv::SpatialRowColumnSearch& sea
   ShowUpperBound(bound);
 
   // Row and column moves never change whether C is singular.
-  bool outOfMemory = false;
-  const bool regular = search.Start(&outOfMemory);
-  if (!orv::SpatialStartUsable(*this, regular, outOfMemory)) return;
+  if (!orv::SpatialSearchStarts(*this, search)) return;
 
   orv::RunSpatialSearch(
       *this, search, bound, &g_DesignResults.EfficiencyFactors[3],

@@ -57,6 +57,15 @@ bool SpatialStartHeld(CRunDialog& dialog, bool sizesFit, int replicates, int row
 // information matrix is singular.
 bool SpatialStartUsable(CRunDialog& dialog, bool regular, bool outOfMemory);
 
+// The start of a search that builds its information matrix in
+// bool Start(bool* outOfMemory), judged by SpatialStartUsable.
+template <typename Search>
+bool SpatialSearchStarts(CRunDialog& dialog, Search& search) {
+  bool outOfMemory = false;
+  const bool regular = search.Start(&outOfMemory);
+  return SpatialStartUsable(dialog, regular, outOfMemory);
+}
+
 // The skeleton's moves of a spatial search that proposes, evaluates and
 // commits its own moves (bool Propose(bool systematic, double* value),
 // void Accept()); recordBest runs the stage's record-best step for a value

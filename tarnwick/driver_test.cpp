@@ -55,9 +55,9 @@ TEST(Driver, HelpIsPrintedOnStandardErrorWithStatus2) {
 
   // Help wins over a valid request, which is then not processed.
   TempDir dir;
-  const std::string request = WithKey(kRequestA, "jsonfilepath", Quoted(dir.File("r.json")));
+  const std::string request = WithKey(kRequestA, "jsonfilepath", Quoted(dir / "r.json"));
   EXPECT_TRUE(IsHelp(RunWith({"-h", "-j", request})));
-  EXPECT_FALSE(FileExists(dir.File("r.json")));
+  EXPECT_FALSE(FileExists(dir / "r.json"));
 }
 
 TEST(Driver, CommandLineErrorsShowTheOptions) {
@@ -106,7 +106,7 @@ class NoFreeDescriptors {
 
 TEST(Driver, UnreadableRequestsAreParseFailures) {
   TempDir dir;
-  const std::string request = dir.File("request.json");
+  const std::string request = dir / "request.json";
   WriteFile(request, kRequestA);
   const struct {
     std::vector<std::string> args;
@@ -117,8 +117,8 @@ TEST(Driver, UnreadableRequestsAreParseFailures) {
       {{"-j", "stdin"}, "", ParseFailure("JSON error")},
       {{"-j", "{\"numplots\":"}, "", ParseFailure("JSON error")},
       {{"-j", "{} trailing"}, "", ParseFailure("JSON error")},
-      {{"-j", dir.File("missing.json")}, "",
-       "ERROR: Invalid JSON filename : " + dir.File("missing.json") + " (No such file or directory)\n" +
+      {{"-j", dir / "missing.json"}, "",
+       "ERROR: Invalid JSON filename : " + dir / "missing.json" + " (No such file or directory)\n" +
            ParseFailure("JSON error")},
       {{"-j", dir.path()}, "", "ERROR: Invalid JSON filename : " + dir.path() + "\n" + ParseFailure("JSON error")},
       {{"-j", "'"}, "", ParseFailure("invalid string position")},
@@ -139,7 +139,7 @@ TEST(Driver, UnreadableRequestsAreParseFailures) {
 
 TEST(Driver, TheRequestComesFromAFileStdinOrTheCommandLine) {
   TempDir dir;
-  const std::string response = dir.File("r.json");
+  const std::string response = dir / "r.json";
   const std::string request = WithKey(kRequestA, "jsonfilepath", Quoted(response));
 
   const Outcome inlineRun = RunWith({"-j", request});
@@ -165,19 +165,19 @@ TEST(Driver, TheRequestComesFromAFileStdinOrTheCommandLine) {
   std::string multiLine = request;
   multiLine.replace(multiLine.find("\"numplots\":8"), 12, "\"numplots\":\r\n8");
   multiLine.replace(multiLine.find(",\"levels\""), 1, ",\n");
-  WriteFile(dir.File("request.json"), multiLine);
-  const Outcome fromFile = RunWith({"-j", dir.File("request.json")});
+  WriteFile(dir / "request.json", multiLine);
+  const Outcome fromFile = RunWith({"-j", dir / "request.json"});
   EXPECT_EQ(fromFile.status, 0) << fromFile.out;
   EXPECT_EQ(ReadFile(response), expected);
 }
 
 TEST(Driver, ANumberBrokenAcrossLinesOfAFileMerges) {
   TempDir dir;
-  const std::string response = dir.File("r.json");
+  const std::string response = dir / "r.json";
   std::string request = WithKey(kRequestA, "jsonfilepath", Quoted(response));
   request.replace(request.find("\"numplots\":8"), 12, "\"numplots\":1\n6");
-  WriteFile(dir.File("request.json"), request);
-  ASSERT_EQ(RunWith({"-j", dir.File("request.json")}).status, 0);
+  WriteFile(dir / "request.json", request);
+  ASSERT_EQ(RunWith({"-j", dir / "request.json"}).status, 0);
   rapidjson::Document d;
   d.Parse(ReadFile(response).c_str());
   EXPECT_EQ(d["design"]["rows"].GetInt(), 16);
@@ -203,13 +203,13 @@ std::string MatrixText(const rapidjson::Value& m) {
 
 TEST(Driver, OutputFilesHaveTheirExactLayout) {
   TempDir dir;
-  std::string request = WithKey(kRequestA, "jsonfilepath", Quoted(dir.File("r.json")));
-  request = WithKey(request, "designoutputpath", Quoted(dir.File("design.txt")));
+  std::string request = WithKey(kRequestA, "jsonfilepath", Quoted(dir / "r.json"));
+  request = WithKey(request, "designoutputpath", Quoted(dir / "design.txt"));
   const Outcome o = RunWith({"-j", request});
   ASSERT_EQ(o.status, 0);
   // The expected texts are built from the values the run wrote: the layout
   // is checked, not the search.
-  const std::string json = ReadFile(dir.File("r.json"));
+  const std::string json = ReadFile(dir / "r.json");
   rapidjson::Document d;
   d.Parse<rapidjson::kParseFullPrecisionFlag>(json.c_str());
   ASSERT_FALSE(d.HasParseError()) << json;
@@ -232,7 +232,7 @@ TEST(Driver, OutputFilesHaveTheirExactLayout) {
     }
     text += "\n";
   }
-  EXPECT_EQ(ReadFile(dir.File("design.txt")), text + "\n");
+  EXPECT_EQ(ReadFile(dir / "design.txt"), text + "\n");
 }
 
 TEST(Driver, WithoutOutputPathsNothingIsWritten) {
@@ -244,14 +244,14 @@ TEST(Driver, WithoutOutputPathsNothingIsWritten) {
 
 TEST(Driver, AnOutputFileThatCannotBeWrittenFailsTheRun) {
   TempDir dir;
-  const std::string missing = dir.File("no/such/folder/design.txt");
+  const std::string missing = dir / "no/such/folder/design.txt";
   std::string request = WithKey(kRequestA, "designoutputpath", Quoted(missing));
-  request = WithKey(request, "jsonfilepath", Quoted(dir.File("r.json")));
+  request = WithKey(request, "jsonfilepath", Quoted(dir / "r.json"));
   const Outcome o = RunWith({"-j", request});
   EXPECT_EQ(o.status, 2);
   EXPECT_EQ(o.err, "ERROR: Unable to write file : " + missing + "\n");
   EXPECT_TRUE(o.out.empty());
-  EXPECT_TRUE(FileExists(dir.File("r.json")));  // the other file is still written
+  EXPECT_TRUE(FileExists(dir / "r.json"));  // the other file is still written
 
   const Outcome json = RunWith({"-j", WithKey(kRequestA, "jsonfilepath", Quoted(missing))});
   EXPECT_EQ(json.status, 2);
@@ -287,7 +287,7 @@ TEST(Driver, TheExampleRequestsRun) {
     rapidjson::Document request;
     request.Parse(ReadFile(std::string(TARNWICK_EXAMPLES_DIR) + "/" + name + ".json").c_str());
     ASSERT_FALSE(request.HasParseError()) << name;
-    const std::string response = dir.File("r.json"), design = dir.File("d.txt");
+    const std::string response = dir / "r.json", design = dir / "d.txt";
     request["jsonfilepath"].SetString(response.c_str(), request.GetAllocator());
     request["designoutputpath"].SetString(design.c_str(), request.GetAllocator());
     rapidjson::StringBuffer text;
@@ -302,13 +302,13 @@ TEST(Driver, TheExampleRequestsRun) {
 
 TEST(Driver, TheProgramItselfRunsARequest) {
   TempDir dir;
-  const std::string request = WithKey(kRequestA, "jsonfilepath", Quoted(dir.File("r.json")));
-  WriteFile(dir.File("request.json"), request);
+  const std::string request = WithKey(kRequestA, "jsonfilepath", Quoted(dir / "r.json"));
+  WriteFile(dir / "request.json", request);
   const std::string program = TARNWICK_PROGRAM;
-  const int ok = std::system((program + " -j " + dir.File("request.json") + " >/dev/null 2>&1").c_str());
+  const int ok = std::system((program + " -j " + dir / "request.json" + " >/dev/null 2>&1").c_str());
   ASSERT_TRUE(WIFEXITED(ok));
   EXPECT_EQ(WEXITSTATUS(ok), 0);
-  EXPECT_EQ(ReadFile(dir.File("r.json")).rfind("{\"bestdvalue\":", 0), 0u);
+  EXPECT_EQ(ReadFile(dir / "r.json").rfind("{\"bestdvalue\":", 0), 0u);
   const int help = std::system((program + " >/dev/null 2>&1").c_str());
   ASSERT_TRUE(WIFEXITED(help));
   EXPECT_EQ(WEXITSTATUS(help), 2);

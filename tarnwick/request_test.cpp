@@ -92,7 +92,7 @@ TEST(Request, EveryUnknownKeyIsNamedOnStandardError) {
   TempDir dir;
   const std::string request =
       With(kJG, {{"sigmasqblok", "2"}, {"randomstart", "5"}, {"modelmatrix", R"({"rows":0,"colums":0,"data":[]})"},
-                 {"a\\\"b\\n", "1"}, {"jsonfilepath", "\"" + dir.File("r.json") + "\""}});
+                 {"a\\\"b\\n", "1"}, {"jsonfilepath", "\"" + dir / "r.json" + "\""}});
   const Outcome o = RunWith({"-j", request});
   EXPECT_EQ(o.status, 0) << o.out;
   EXPECT_EQ(o.err,
@@ -100,7 +100,7 @@ TEST(Request, EveryUnknownKeyIsNamedOnStandardError) {
             "ignoring unknown key \"randomstart\"\n"
             "ignoring unknown key \"a\\\"b\\n\"\n"
             "ignoring unknown key \"modelmatrix.colums\"\n");
-  EXPECT_TRUE(testing::FileExists(dir.File("r.json")));
+  EXPECT_TRUE(testing::FileExists(dir / "r.json"));
   // Known keys alone print nothing.
   EXPECT_EQ(RunWith({"-j", With(kJG, {})}).err, "");
 }

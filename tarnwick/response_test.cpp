@@ -124,9 +124,9 @@ TEST(Response, EqualRequestsGiveEqualResponses) {
   testing::TempDir dir;
   const auto run = [&](const std::string& name) {
     std::string withFile = request;
-    withFile.insert(withFile.rfind('}'), ",\"jsonfilepath\":\"" + dir.File(name) + "\"");
+    withFile.insert(withFile.rfind('}'), ",\"jsonfilepath\":\"" + dir / name + "\"");
     EXPECT_EQ(testing::RunWith({"-j", withFile}).status, 0);
-    return testing::ReadFile(dir.File(name));
+    return testing::ReadFile(dir / name);
   };
   const std::string first = run("a.json");
   EXPECT_FALSE(first.empty());

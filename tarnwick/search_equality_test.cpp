@@ -68,14 +68,14 @@ std::string RandomRequest(Generator& g) {
 std::string Response(const std::string& request, bool dense) {
   TempDir dir;
   std::string withFile = request;
-  withFile.insert(withFile.rfind('}'), ",\"jsonfilepath\":\"" + dir.File("r.json") + "\"");
+  withFile.insert(withFile.rfind('}'), ",\"jsonfilepath\":\"" + dir / "r.json" + "\"");
   const char* argv[] = {"tarnwick", "-j", withFile.c_str()};
   std::istringstream in;
   std::ostringstream out, err;
   tarnix t(in, out, err);
   t.denseReference = dense;
   t.Run(3, argv);
-  return t.ExitStatus() == 0 ? ReadFile(dir.File("r.json")) : "";
+  return t.ExitStatus() == 0 ? ReadFile(dir / "r.json") : "";
 }
 
 TEST(SearchEquality, RandomRequestsGetTheDenseAlgebrasDesigns) {

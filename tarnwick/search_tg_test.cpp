@@ -85,9 +85,9 @@ const char kRequestB[] =
 TEST(SearchTG, RequestBGivesItsKnownDesign) {
   testing::TempDir dir;
   std::string request = kRequestB;
-  request.insert(request.rfind('}'), ",\"jsonfilepath\":\"" + dir.File("r.json") + "\"");
+  request.insert(request.rfind('}'), ",\"jsonfilepath\":\"" + dir / "r.json" + "\"");
   ASSERT_EQ(testing::RunWith({"-j", request}).status, 0);
-  EXPECT_EQ(testing::ReadFile(dir.File("r.json")),
+  EXPECT_EQ(testing::ReadFile(dir / "r.json"),
             R"({"design":{"rows":8,"columns":3,"data":[-1.0,-1.0,1.0,-1.0,-1.0,-1.0,1.0,-1.0,1.0,1.0,-1.0,1.0,)"
             R"(-1.0,1.0,-1.0,-1.0,1.0,1.0,1.0,1.0,1.0,1.0,1.0,-1.0]}})"
             "\n\n");

@@ -4,6 +4,7 @@
 
 #include "json.h"
 #include "tarnix.h"
+#include "test_support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -54,45 +55,21 @@ inline void Configure(tarnix& t, std::vector<int> strata, std::vector<int> plots
   t.DeriveLayout();
 }
 
-// A private temporary folder for one test's files.
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/tarnwick_test_XXXXXX";
-    path_ = mkdtemp(pattern);
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-inline void WriteFile(const std::string& path, const std::string& content) {
-  std::ofstream f(path, std::ios::binary);
-  f << content;
-}
-
-inline bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
+using ::testfiles::FileExists;
+using ::testfiles::ReadFile;
+using ::testfiles::TempDir;
+using ::testfiles::WriteFile;
 
 // Runs an inline request that writes its response to a file and returns the
 // parsed response (the process status must be 0).
 inline rapidjson::Document Respond(const std::string& request) {
   TempDir dir;
   std::string withFile = request;
-  withFile.insert(withFile.rfind('}'), ",\"jsonfilepath\":\"" + dir.File("r.json") + "\"");
+  withFile.insert(withFile.rfind('}'), ",\"jsonfilepath\":\"" + dir / "r.json" + "\"");
   const Outcome o = RunWith({"-j", withFile});
   EXPECT_EQ(o.status, 0) << o.out << o.err;
   rapidjson::Document d;
-  d.Parse(ReadFile(dir.File("r.json")).c_str());
+  d.Parse(ReadFile(dir / "r.json").c_str());
   EXPECT_FALSE(d.HasParseError());
   return d;
 }

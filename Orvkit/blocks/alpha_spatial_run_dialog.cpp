@@ -49,15 +49,11 @@ void CRESALPHASPATIALBLOCKRunDialog::RunDesign() {
 
   // Validation refuses padded designs and contiguous column groups: the
   // stage develops the array of a v = k s design over Z_s.
-  const OutputDesignLayout held = HeldOutputDesignShape();
-  if (g_OutputDesign == nullptr || g_AlphaGeneratingArray == nullptr || !held.alphaArray ||
-      k < 2 || s < 1 || v != k * s || held.replicates != r || held.rows != k ||
-      held.columns != s) {
-    GatedMessageBox("The spatial alpha stage needs an alpha design with v = k s", "Error",
-                    MB_ICONHAND);
-    StopSearch();
+  const bool sizesFit = g_AlphaGeneratingArray != nullptr && HeldOutputDesignShape().alphaArray &&
+                        k >= 2 && s >= 1 && v == k * s;
+  if (!orv::SpatialStartHeld(*this, sizesFit, r, k, s,
+                             "The spatial alpha stage needs an alpha design with v = k s"))
     return;
-  }
   orv::AlphaSpatialSearch search(k, s, r, p.SpatialType, p.SpatialDecayFactor);
   for (int g = 0; g < k; ++g)
     for (int i = 0; i < r; ++i) search.GeneratingArray()[g][i] = g_AlphaGeneratingArray[g][i];

@@ -21,18 +21,13 @@
 #include "blocks/spatial_run_test_support.h"
 #include "frame/numeric/spatial_test_support.h"
 #include "platform/runtime_random.h"
+#include "test_support/test_files.h"
 
 namespace orv {
 namespace {
 
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+using testfiles::ReadFile;
+using testfiles::WriteFile;
 
 // The names in a folder other than "." and "..".
 std::vector<std::string> Entries(const std::string& folder) {
@@ -51,22 +46,16 @@ std::vector<std::string> Entries(const std::string& folder) {
 // A fresh working directory for the duration of a test.
 class WorkingFolder {
  public:
-  WorkingFolder() {
-    char pattern[] = "/tmp/orv_spatial_alpha_XXXXXX";
-    path_ = mkdtemp(pattern);
-    old_ = getcwd(nullptr, 0);
-    EXPECT_EQ(chdir(path_.c_str()), 0);
-  }
+  WorkingFolder() : old_(getcwd(nullptr, 0)) { EXPECT_EQ(chdir(folder_.path().c_str()), 0); }
   ~WorkingFolder() {
     EXPECT_EQ(chdir(old_), 0);
     std::free(old_);
-    EXPECT_EQ(std::system(("rm -rf '" + path_ + "'").c_str()), 0);
   }
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return folder_.path(); }
 
  private:
-  std::string path_;
-  char* old_ = nullptr;
+  testfiles::TempDir folder_{"orv_spatial_alpha"};
+  char* old_;
 };
 
 // The spatial alpha stage after an alpha design: a random generating array
@@ -130,7 +119,7 @@ TEST_F(SpatialAlphaRun, DeliversTheRearrangedDesignAndItsFile) {
   EXPECT_GE(delivered, start - 1e-9);
   EXPECT_EQ(hooks.view.title, "Alpha design [20,4,3]");
 
-  const std::string text = ReadText("debug.dat");
+  const std::string text = ReadFile("debug.dat");
   std::istringstream lines(text);
   std::string line;
   for (int t = 0; t < k; ++t) {
@@ -148,7 +137,7 @@ TEST_F(SpatialAlphaRun, DeliversTheRearrangedDesignAndItsFile) {
 TEST_F(SpatialAlphaRun, StoppedBeforeAnyMoveTheFileHoldsTheIdentity) {
   events_.At(2, RunEvent{RunEventKind::Stop});
   Run(3, 4, 2, 2);
-  EXPECT_EQ(ReadText("debug.dat"), IdentityText(3, 2));
+  EXPECT_EQ(ReadFile("debug.dat"), IdentityText(3, 2));
 }
 
 // The linear model of pairs sees no neighbours: the start is singular and
@@ -184,25 +173,24 @@ TEST_F(SpatialAlphaRun, AfterTheAlphaStageTheBlockLineStays) {
 // link's target and a hard link's other name keep their content.
 TEST(ArrangementFile, LinksAreReplacedNotFollowed) {
   WorkingFolder folder;
-  char pattern[] = "/tmp/orv_outside_XXXXXX";
-  const std::string outside = mkdtemp(pattern);
-  WriteText(outside + "/target", "keep me\n");
+  testfiles::TempDir outsideFolder("orv_outside");
+  const std::string outside = outsideFolder.path();
+  WriteFile(outside + "/target", "keep me\n");
   ASSERT_EQ(symlink((outside + "/target").c_str(), "debug.dat"), 0);
   ASSERT_TRUE(WriteArrangementFile("debug.dat", " 0\n"));
-  EXPECT_EQ(ReadText(outside + "/target"), "keep me\n");
+  EXPECT_EQ(ReadFile(outside + "/target"), "keep me\n");
   struct stat info;
   ASSERT_EQ(lstat("debug.dat", &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode));
-  EXPECT_EQ(ReadText("debug.dat"), " 0\n");
+  EXPECT_EQ(ReadFile("debug.dat"), " 0\n");
 
   ASSERT_EQ(unlink("debug.dat"), 0);
-  WriteText("other", "other name\n");
+  WriteFile("other", "other name\n");
   ASSERT_EQ(link("other", "debug.dat"), 0);
   ASSERT_TRUE(WriteArrangementFile("debug.dat", " 1\n"));
-  EXPECT_EQ(ReadText("other"), "other name\n");
-  EXPECT_EQ(ReadText("debug.dat"), " 1\n");
+  EXPECT_EQ(ReadFile("other"), "other name\n");
+  EXPECT_EQ(ReadFile("debug.dat"), " 1\n");
   EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"debug.dat", "other"}));
-  EXPECT_EQ(std::system(("rm -rf '" + outside + "'").c_str()), 0);
 }
 
 }  // namespace

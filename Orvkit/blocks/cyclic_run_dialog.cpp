@@ -141,12 +141,5 @@ void COrvAnnRunDialog::SaveConcurrenceTable(const orv::CyclicSearch& search) {
 
 void COrvAnnRunDialog::DevelopInitialBlocks(orv::CyclicSearch& search, bool dual) {
   orv::IntRows design = search.DevelopBest(dual);
-  if (!m_bRunning || g_OutputDesign == nullptr) return;
-  const OutputDesignLayout held = HeldOutputDesignShape();
-  if (held.replicates < 1) return;
-  const int rows = std::min<int>(held.rows, static_cast<int>(design.size()));
-  for (int j = 0; j < rows; ++j) {
-    const int columns = std::min<int>(held.columns, static_cast<int>(design[j].size()));
-    for (int c = 0; c < columns; ++c) g_OutputDesign[0][j][c] = design[j][c];
-  }
+  if (m_bRunning) orv::StoreOutputRows(design);
 }

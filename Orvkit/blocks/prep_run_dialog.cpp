@@ -184,14 +184,11 @@ void CPREPRunDialog::AcceptBestDesign(Run& run, double efficiency, double sum) {
 
 void CPREPRunDialog::StoreBestLayout(const orv::PrepSearch& search) {
   if (g_OutputDesign == nullptr) return;
-  const orv::IntRows layout = search.Layout();
-  const OutputDesignLayout held = HeldOutputDesignShape();
-  const int v = search.Sizes().v, blocks = 2 * search.Sizes().b;
-  for (size_t p = 0; p < layout.size() && static_cast<int>(p) < held.rows; ++p) {
-    for (size_t i = 0; i < layout[p].size(); ++i) {
-      const int location = static_cast<int>(i) / blocks, block = static_cast<int>(i) % blocks;
-      if (location >= held.replicates || block >= held.columns) continue;
-      g_OutputDesign[location][p][block] = layout[p][i] < 0 ? v : layout[p][i];
-    }
-  }
+  // Each location's blocks follow the one before's; an empty plot holds v.
+  orv::IntRows layout = search.Layout();
+  const int v = search.Sizes().v;
+  for (std::vector<int>& row : layout)
+    for (int& t : row)
+      if (t < 0) t = v;
+  orv::StoreOutputRows(layout, 2 * search.Sizes().b);
 }

@@ -49,14 +49,10 @@ void CRESSPATIALBLOCKRunDialog::RunDesign() {
   const orv::SpatialBlockSizes sizes = orv::SpatialBlockSizesOf(p);
   // The stage rearranges the resolvable block design of stage 1: v = k b
   // and the tables of that shape.
-  const OutputDesignLayout held = HeldOutputDesignShape();
-  if (g_OutputDesign == nullptr || sizes.k < 2 || sizes.b < 1 || sizes.v != sizes.k * sizes.b ||
-      held.replicates != sizes.R || held.rows != sizes.k || held.columns != sizes.b) {
-    GatedMessageBox("The spatial stage needs a resolvable block design with v = k b", "Error",
-                    MB_ICONHAND);
-    StopSearch();
+  if (!orv::SpatialStartHeld(*this, sizes.k >= 2 && sizes.b >= 1 && sizes.v == sizes.k * sizes.b,
+                             sizes.R, sizes.k, sizes.b,
+                             "The spatial stage needs a resolvable block design with v = k b"))
     return;
-  }
   orv::SpatialBlockSearch search(
       sizes, orv::SpatialPlotWeights::WithinBlocks(p.SpatialType, p.SpatialDecayFactor, sizes.k,
                                                    sizes.b));
@@ -75,9 +71,7 @@ void CRESSPATIALBLOCKRunDialog::GenerateDesign(orv::SpatialBlockSearch& search) 
   g_DesignResults.UpperBounds[1] = bound;
 
   // Exchanges within blocks never change whether C is singular.
-  bool outOfMemory = false;
-  const bool regular = search.Start(&outOfMemory);
-  if (!orv::SpatialStartUsable(*this, regular, outOfMemory)) return;
+  if (!orv::SpatialSearchStarts(*this, search)) return;
 
   orv::RunSpatialSearch(
       *this, search, bound, &g_DesignResults.EfficiencyFactors[1],

@@ -18,6 +18,7 @@
 #include "frame/state/output_design.h"
 #include "frame/state/shared_globals.h"
 #include "platform/test_hooks.h"
+#include "test_support/test_files.h"
 
 namespace orv {
 namespace {
@@ -80,11 +81,9 @@ TEST_F(ComputeCrossoverTest, FoundDesignFillsResultsLabelsAndReport) {
     std::sort(subject.begin(), subject.end());
     EXPECT_EQ("123", subject);
   }
-  std::ifstream report(record.ReportFile);
-  std::stringstream text;
-  text << report.rdbuf();
-  EXPECT_NE(std::string::npos, text.str().find("     Direct effects       =   0.800000      ( 0.900)\n"));
-  EXPECT_NE(std::string::npos, text.str().find("   1   |   " + Label(0, 0) + "   " + Label(0, 1)));
+  const std::string text = testfiles::ReadFile(record.ReportFile);
+  EXPECT_NE(std::string::npos, text.find("     Direct effects       =   0.800000      ( 0.900)\n"));
+  EXPECT_NE(std::string::npos, text.find("   1   |   " + Label(0, 0) + "   " + Label(0, 1)));
   // Released after the run.
   EXPECT_EQ(nullptr, g_OutputDesign);
   EXPECT_EQ(nullptr, g_CrossoverVariances);

@@ -14,6 +14,7 @@
 #include "frame/state/message_gate.h"
 #include "frame/state/shared_globals.h"
 #include "platform/test_hooks.h"
+#include "test_support/test_files.h"
 
 namespace {
 
@@ -109,10 +110,7 @@ class CrossoverReport : public ::testing::Test {
   // The report with its time line masked.
   std::string Report(DesignLabels labels = {nullptr, 0}) {
     EXPECT_EQ(record_.WriteCrossoverReport(labels), 1);
-    std::ifstream in(path_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string s = text.str();
+    std::string s = testfiles::ReadFile(path_);
     const size_t start = s.find("Time generated: ");
     if (start != std::string::npos) {
       const size_t from = start + 16, end = s.find('\n', from);

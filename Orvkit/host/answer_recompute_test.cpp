@@ -23,6 +23,7 @@
 
 #include "frame/numeric/contiguity_test_support.h"
 #include "host/answer_test_support.h"
+#include "test_support/test_files.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ using answertest::AnswerPlot;
 using answertest::LinesBy;
 using answertest::Logged;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testfiles::ReadFile;
 
 // The names in a folder.
 std::vector<std::string> FolderEntries(const std::string& dir) {
@@ -51,12 +47,6 @@ std::vector<std::string> FolderEntries(const std::string& dir) {
 
 class AnswerRecompute : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orvane_answer_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_Dir = pattern;
-  }
-  void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + m_Dir + "'").c_str()), 0); }
   int Run(const std::string& args) {
     const std::string cmd =
         "cd '" + m_Dir + "' && '" ORVANE_PROGRAM "' " + args + " > stdout.txt 2> stderr.txt";
@@ -64,7 +54,8 @@ class AnswerRecompute : public ::testing::Test {
     return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   }
   std::string File(const std::string& name) const { return ReadFile(m_Dir + "/" + name); }
-  std::string m_Dir;
+  testfiles::TempDir m_Temp{"orvane_answer"};
+  const std::string m_Dir = m_Temp.path();
 };
 
 // Contiguous groups a request asks for: columns (blocks) in groups of

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "host/answer_test_support.h"
+#include "test_support/test_files.h"
 #include "rowcol/rowcol_test_support.h"
 
 namespace {
@@ -35,24 +36,10 @@ using answertest::SpatialEfficiency;
 using answertest::SpatialModel;
 using answertest::TwoFactorEfficiencies;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testfiles::ReadFile;
 
 class OrvaneProgram : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orvane_host_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_Dir = pattern;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + m_Dir + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
   // Runs orvane in the working directory; returns its exit status.
   int Run(const std::string& args) {
     std::string cmd = "cd '" + m_Dir + "' && '" ORVANE_PROGRAM "' " + args + " > stdout.txt 2> stderr.txt";
@@ -63,7 +50,8 @@ class OrvaneProgram : public ::testing::Test {
   static std::string Example(const std::string& name) {
     return std::string("'" ORVANE_EXAMPLES "/") + name + "'";
   }
-  std::string m_Dir;
+  testfiles::TempDir m_Temp{"orvane_host"};
+  const std::string m_Dir = m_Temp.path();
 };
 
 // Average efficiency factor of an equireplicate block design: the harmonic

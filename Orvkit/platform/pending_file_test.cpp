@@ -11,32 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "test_support/test_files.h"
+
 namespace orv {
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
-
-std::string Content(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testfiles::FileExists;
+using testfiles::ReadFile;
 
 class PendingFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/pending_file_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    RemovePendingFile();
-    std::system(("rm -rf '" + dir_ + "'").c_str());
-  }
+  void TearDown() override { RemovePendingFile(); }
   // Creates a pending file holding text; its name, or "" on failure.
   std::string Create(const std::string& text = "") {
     std::string name;
@@ -46,7 +31,8 @@ class PendingFileTest : public ::testing::Test {
     close(fd);
     return name;
   }
-  std::string dir_;
+  testfiles::TempDir temp_{"pending_file"};
+  const std::string dir_ = temp_.path();
 };
 
 TEST_F(PendingFileTest, CommitRenamesTheFileToItsPath) {
@@ -54,15 +40,15 @@ TEST_F(PendingFileTest, CommitRenamesTheFileToItsPath) {
   ASSERT_FALSE(name.empty());
   EXPECT_EQ(name.rfind(dir_ + "/.answer.", 0), 0u);
   EXPECT_EQ(name.size(), (dir_ + "/.answer.XXXXXX").size());
-  EXPECT_TRUE(Exists(name));
+  EXPECT_TRUE(FileExists(name));
   ASSERT_TRUE(CommitPendingFile(name, dir_ + "/answer.txt"));
-  EXPECT_FALSE(Exists(name));
-  EXPECT_EQ(Content(dir_ + "/answer.txt"), "design");
+  EXPECT_FALSE(FileExists(name));
+  EXPECT_EQ(ReadFile(dir_ + "/answer.txt"), "design");
   // Committed, it is no longer pending: a second commit and the removal of
   // every pending file leave the answer alone.
   EXPECT_FALSE(CommitPendingFile(name, dir_ + "/other.txt"));
   RemovePendingFile();
-  EXPECT_EQ(Content(dir_ + "/answer.txt"), "design");
+  EXPECT_EQ(ReadFile(dir_ + "/answer.txt"), "design");
 }
 
 // rename() replaces a link at the path, never the file it points to.
@@ -70,8 +56,8 @@ TEST_F(PendingFileTest, CommitReplacesALinkNotItsTarget) {
   std::ofstream(dir_ + "/target") << "keep";
   ASSERT_EQ(symlink((dir_ + "/target").c_str(), (dir_ + "/answer.txt").c_str()), 0);
   ASSERT_TRUE(CommitPendingFile(Create("design"), dir_ + "/answer.txt"));
-  EXPECT_EQ(Content(dir_ + "/target"), "keep");
-  EXPECT_EQ(Content(dir_ + "/answer.txt"), "design");
+  EXPECT_EQ(ReadFile(dir_ + "/target"), "keep");
+  EXPECT_EQ(ReadFile(dir_ + "/answer.txt"), "design");
 }
 
 TEST_F(PendingFileTest, FailuresLeaveNoFileAndNoSlotTaken) {
@@ -83,7 +69,7 @@ TEST_F(PendingFileTest, FailuresLeaveNoFileAndNoSlotTaken) {
   const std::string pending = Create("design");
   ASSERT_FALSE(pending.empty());
   EXPECT_FALSE(CommitPendingFile(pending, dir_ + "/missing/answer.txt"));
-  EXPECT_FALSE(Exists(pending));
+  EXPECT_FALSE(FileExists(pending));
   // Every slot is still free.
   std::vector<std::string> names;
   for (int i = 0; i < kPendingFileSlots; ++i) names.push_back(Create());
@@ -93,17 +79,17 @@ TEST_F(PendingFileTest, FailuresLeaveNoFileAndNoSlotTaken) {
 TEST_F(PendingFileTest, SlotsAreFreedByDiscardAndRemoval) {
   std::vector<std::string> names;
   for (int i = 0; i < kPendingFileSlots; ++i) names.push_back(Create());
-  for (const std::string& n : names) ASSERT_TRUE(Exists(n));
+  for (const std::string& n : names) ASSERT_TRUE(FileExists(n));
   // Every slot taken: no further file is made.
   EXPECT_EQ(Create(), "");
   DiscardPendingFile(names[1]);
-  EXPECT_FALSE(Exists(names[1]));
+  EXPECT_FALSE(FileExists(names[1]));
   DiscardPendingFile(dir_ + "/not-pending");  // not a pending file: nothing happens
   names[1] = Create();
   ASSERT_FALSE(names[1].empty());
   // The signal handlers' way out removes every pending file.
   RemovePendingFile();
-  for (const std::string& n : names) EXPECT_FALSE(Exists(n));
+  for (const std::string& n : names) EXPECT_FALSE(FileExists(n));
   for (int i = 0; i < kPendingFileSlots; ++i) EXPECT_FALSE(Create().empty());
 }
 

@@ -49,15 +49,11 @@ void CRESSPATIALROWCOLRunDialog::RunDesign() {
 
   int placed = 0;
   for (int size : sizes.longColumnGroups) placed += size;
-  const OutputDesignLayout held = HeldOutputDesignShape();
-  if (g_OutputDesign == nullptr || sizes.v != sizes.k * sizes.s || held.replicates != sizes.R ||
-      held.rows != sizes.k || held.columns != sizes.s ||
-      (!sizes.longColumnGroups.empty() && placed != sizes.R)) {
-    GatedMessageBox("The spatial stage needs a resolvable row-column design with v = k s", "Error",
-                    MB_ICONHAND);
-    StopSearch();
+  const bool sizesFit =
+      sizes.v == sizes.k * sizes.s && (sizes.longColumnGroups.empty() || placed == sizes.R);
+  if (!orv::SpatialStartHeld(*this, sizesFit, sizes.R, sizes.k, sizes.s,
+                             "The spatial stage needs a resolvable row-column design with v = k s"))
     return;
-  }
   orv::SpatialRowColumnSearch search(
       sizes, orv::SpatialPlotWeights::RowsByColumns(p.SpatialType, p.SpatialDecayFactor, sizes.k,
                                                     sizes.s));
@@ -76,9 +72,7 @@ void CRESSPATIALROWCOLRunDialog::GenerateDesign(orv::SpatialRowColumnSearch& sea
   ShowUpperBound(bound);
 
   // Row and column moves never change whether C is singular.
-  bool outOfMemory = false;
-  const bool regular = search.Start(&outOfMemory);
-  if (!orv::SpatialStartUsable(*this, regular, outOfMemory)) return;
+  if (!orv::SpatialSearchStarts(*this, search)) return;
 
   orv::RunSpatialSearch(
       *this, search, bound, &g_DesignResults.EfficiencyFactors[3],

@@ -49,7 +49,7 @@ class BatchFrontEndTest : public ::testing::Test {
     SetRegistryFile(RegistryRoot::CurrentUser, "");
   }
 
-  testing::TempFolder folder_;
+  testing::TempDir folder_;
   testing::ProgramFolderScope scope_;
   testing::ScopedEnv log_, callbacks_, clipboard_;
   std::vector<Box> boxes_;
@@ -172,7 +172,7 @@ TEST_F(BatchFrontEndTest, ClipboardModeFailuresWarnAndEndTheRun) {
     EXPECT_EQ("Stavrel Batch Server", boxes_[0].caption);
     EXPECT_EQ(c.message, boxes_[0].text);
     EXPECT_EQ(kWarning, boxes_[0].style);
-    EXPECT_FALSE(testing::Exists(folder_ / "engine.log"));
+    EXPECT_FALSE(testing::FileExists(folder_ / "engine.log"));
     EXPECT_TRUE(std::filesystem::is_empty(tmp));  // no temporary file is left
     EXPECT_EQ("abc", testing::ReadFile(folder_ / "clipboard"));
   }

@@ -66,7 +66,7 @@ class ApplyDirectoryOptionTest : public ::testing::Test {
   }
   ~ApplyDirectoryOptionTest() override { platform::ChangeCurrentFolder(start_); }
   const std::string start_;
-  testing::TempFolder folder_;
+  testing::TempDir folder_;
 };
 
 TEST_F(ApplyDirectoryOptionTest, FolderIsEnteredAndTheOptionBlankedOut) {

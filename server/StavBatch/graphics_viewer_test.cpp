@@ -43,7 +43,7 @@ class GraphicsViewerTest : public ::testing::Test {
     g_windows = nullptr;
   }
 
-  testing::TempFolder folder_;
+  testing::TempDir folder_;
   testing::ProgramFolderScope scope_;
   testing::ScopedEnv log_;
   testing::FakeWindowSystem windows_;
@@ -62,7 +62,7 @@ TEST(SplitViewerArgumentsTest, BlanksSeparateAndQuotesGroup) {
 TEST_F(GraphicsViewerTest, HiddenLaunchWithoutArgumentsStartsNothing) {
   EXPECT_EQ(1, StartGraphicsViewer(0, 0, ""));
   EXPECT_EQ(1, StartGraphicsViewer(2, 0, nullptr));
-  EXPECT_FALSE(testing::Exists(folder_ / "viewer.log"));
+  EXPECT_FALSE(testing::FileExists(folder_ / "viewer.log"));
 }
 
 // Waits for every child the test process has started (earlier tests'
@@ -122,7 +122,7 @@ TEST_F(GraphicsViewerTest, RunningViewerIsOnlyAnnouncedToTheClient) {
             windows_.posted);
   EXPECT_TRUE(windows_.copies.empty());
   EXPECT_EQ(0, g_pauses);
-  EXPECT_FALSE(testing::Exists(folder_ / "viewer.log"));
+  EXPECT_FALSE(testing::FileExists(folder_ / "viewer.log"));
 }
 
 TEST_F(GraphicsViewerTest, ViewerPathIsBesideTheProgram) {

@@ -13,7 +13,7 @@
 namespace stav {
 namespace {
 
-using testing::Exists;
+using testing::FileExists;
 using testing::Lines;
 using testing::ReadFile;
 using testing::WriteFile;
@@ -60,7 +60,7 @@ class ProgramRunTest : public ::testing::Test {
     return "<none>";
   }
 
-  testing::TempFolder root_;
+  testing::TempDir root_;
   std::map<std::string, std::string> env_;
 };
 
@@ -155,8 +155,8 @@ TEST_F(ProgramRunTest, ClipboardCommandRunsAroundTheClipboardText) {
   EXPECT_EQ("[" + tmp + "/S5B1.TMP " + tmp + "/S5B2.TMP  rest /Q]", EngineLine("command "));
   EXPECT_EQ("4 bytes", EngineLine("input "));  // "abc" and its NUL
   EXPECT_EQ("output of abc", ReadFile(root_ / "clipboard"));
-  EXPECT_FALSE(Exists(tmp + "/S5B1.TMP"));
-  EXPECT_FALSE(Exists(tmp + "/S5B2.TMP"));
+  EXPECT_FALSE(FileExists(tmp + "/S5B1.TMP"));
+  EXPECT_FALSE(FileExists(tmp + "/S5B2.TMP"));
 }
 
 TEST_F(ProgramRunTest, ClipboardTempFilesSkipTakenNamesAndNeverFollowLinks) {
@@ -170,7 +170,7 @@ TEST_F(ProgramRunTest, ClipboardTempFilesSkipTakenNamesAndNeverFollowLinks) {
   EXPECT_EQ("[" + tmp + "/S5B3.TMP " + tmp + "/S5B4.TMP  x]", EngineLine("command "));
   EXPECT_EQ("keep", ReadFile(root_ / "victim"));
   EXPECT_EQ("other", ReadFile(tmp + "/S5B2.TMP"));
-  EXPECT_FALSE(Exists(tmp + "/S5B3.TMP"));
+  EXPECT_FALSE(FileExists(tmp + "/S5B3.TMP"));
 }
 
 TEST_F(ProgramRunTest, FailuresReportTheirMessageAndExitCode) {
@@ -216,7 +216,7 @@ TEST_F(ProgramRunTest, FailuresReportTheirMessageAndExitCode) {
     EXPECT_EQ(c.messageParts.empty() ? 0u : 1u, Lines(run.errors).size()) << run.errors;
     for (const std::string& part : c.messageParts)
       EXPECT_NE(std::string::npos, run.errors.find(part)) << run.errors;
-    EXPECT_EQ(c.engineRan, Exists(root_ / "engine.log"));
+    EXPECT_EQ(c.engineRan, FileExists(root_ / "engine.log"));
   }
 }
 
@@ -242,7 +242,7 @@ TEST_F(ProgramRunTest, TemporaryFilesThatCannotBeMadeEndTheRun) {
     const testing::ProgramRun run = Run({"/C", "x"});
     EXPECT_EQ(6, run.exitCode);
     EXPECT_EQ("Stavrel Batch Server : Cannot create a temporary file\n", run.errors);
-    EXPECT_FALSE(Exists(root_ / "engine.log"));
+    EXPECT_FALSE(FileExists(root_ / "engine.log"));
     EXPECT_EQ("user text", ReadFile(root_ / "clipboard"));
   }
   EXPECT_TRUE(std::filesystem::is_empty(root_ / "t mp"));
@@ -272,7 +272,7 @@ TEST_F(ProgramRunTest, EngineStartsTheViewerBesideTheProgramWithoutAShell) {
   EXPECT_EQ((std::vector<std::string>{"argv 5", "[plot]", "[my file]", "[$(touch]", "[pwned)]",
                                       "cwd " + work()}),
             Lines(ReadFile(root_ / "viewer.log")));
-  EXPECT_FALSE(Exists(work() + "/pwned"));
+  EXPECT_FALSE(FileExists(work() + "/pwned"));
   const std::vector<std::string> log = EngineLog();
   const std::vector<std::string> expected{"viewer -> 0", "viewer -> 1", "ask -> 4", "notify -> 0",
                                           "post done", "copy done"};

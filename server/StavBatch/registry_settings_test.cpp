@@ -44,7 +44,7 @@ class RegistrySettingsTest : public ::testing::Test {
     ASSERT_EQ(0, InitRegistryFunctions(component));
   }
 
-  testing::TempFolder folder_;
+  testing::TempDir folder_;
   testing::ProgramFolderScope scope_;
 };
 

@@ -20,7 +20,7 @@ class ServerBindingTest : public ::testing::Test {
   void Install(const char* engine) { testing::CopyFile(engine, folder_ / "libStavServer.so"); }
   std::vector<std::string> Log() const { return Lines(ReadFile(folder_ / "engine.log")); }
 
-  testing::TempFolder folder_;
+  testing::TempDir folder_;
   testing::ProgramFolderScope scope_;
   testing::ScopedEnv log_;
 };

@@ -13,7 +13,7 @@ class TempFilesTest : public ::testing::Test {
  protected:
   TempFilesTest() : tmp_("TMPDIR", folder_.path() + "/") { SetTempFileCounter(0); }
   ~TempFilesTest() override { SetTempFileCounter(0); }
-  testing::TempFolder folder_;
+  testing::TempDir folder_;
   testing::ScopedEnv tmp_;
 };
 

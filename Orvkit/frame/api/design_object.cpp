@@ -65,6 +65,59 @@ unsigned Orvane::GetErrorText(char* buffer, unsigned size) {
   return copied;
 }
 
+int Orvane::RunFromRequest(const DesignRequest& r) {
+  [[maybe_unused]] orv::ModuleStateGuard guard;
+  DesignInfo& d = m_DesignInfo;
+  IUserEnv& u = *d.GetUserEnv();
+
+  int status;
+  if (r.bBlockDesign < 0 || r.bBlockDesign > 1) {
+    RecordError(1, "BlockDesign = %d, this can be either 0 or 1", r.bBlockDesign);
+    status = 1;
+  } else {
+    d.SetAllParameters(r.bBlockDesign == 1, r.iResolvable, r.iTreatments, r.iBlocks, r.iPlots,
+                       r.iRows, r.iColumns, r.iReplicates, r.bTwoStage, r.bAlpha, r.bCyclic,
+                       r.bSpatial, r.iSpatialType, r.fSpatialDecayFactor, r.iLatinizedBlocks,
+                       r.iLatinizedRows, r.iLatinizedColumns, r.iReplicateGroups,
+                       r.ReplicateGroupSizes, r.iTreatmentFactors, r.FactorLevels,
+                       r.iTreatmentGroups, r.pTreatmentGroupSizes, r.iSeedAnnealing,
+                       r.iSeedRandomization, r.iNumberOfLocations, r.iUnitsPerLocation,
+                       r.fUnitsPerBlock, r.iBlocksizeReplicatedTreatments);
+    u.SetShowProgress(r.bShowProgress);
+    u.SetTimeStage1(r.fTimeStage1);
+    u.SetTimeStage2(r.fTimeStage2);
+    u.SetTimeSpatial(r.fTimeSpatial);
+    d.SetWeightsRowColumn(r.fWeightRowColumn);
+    d.SetWeightsRow(r.fWeightRow);
+    d.SetWeightsColumn(r.fWeightColumn);
+    d.SetWeightsMainFactorial(r.fWeightMainFactorial);
+    d.SetWeightsIntFactorial(r.fWeightIntFactorial);
+    // A negative limit asks for the default of two minutes per stage.
+    if (r.fTimeStage1 < 0.0 || r.fTimeStage2 < 0.0) {
+      u.SetTimeStage1(2.0);
+      u.SetTimeStage2(2.0);
+    }
+    try {
+      ValidateAndRun();
+    } catch (const std::bad_alloc&) {
+      RecordError(kStatusOutOfMemory, "%s", kNotEnoughMemory);
+    }
+    status = GetStatus();
+  }
+
+  if (status != kStatusOk) {
+    const unsigned needed = GetErrorText(nullptr, 0);
+    std::vector<char> text(needed + 1, '\0');
+    if (needed > 0) GetErrorText(text.data(), needed);
+    if (u.GetShowProgress() == 1 && IsDebuggerEchoOn()) LogDebugLine("%s", text.data());
+    AppendMessage("%s", text.data());
+    m_LastRefusal = text.data();
+    while (!m_LastRefusal.empty() && (m_LastRefusal.back() == '\n' || m_LastRefusal.back() == '\r'))
+      m_LastRefusal.pop_back();
+  }
+  return status;
+}
+
 int Orvane::RunFromParameters(
     int bBlockDesign, int iResolvable, int iTreatments, int iBlocks, int iPlots, int iRows,
     int iColumns, int iReplicates, int bTwoStage, int bAlpha, int bCyclic, int bSpatial,
@@ -80,45 +133,17 @@ int Orvane::RunFromParameters(
     int** pRowFactor, int** pColumnFactor, int* piNumberOfTreatmentValues,
     int** pTreatmentFactor, int /*iReserved*/) {
   [[maybe_unused]] orv::ModuleStateGuard guard;
-  DesignInfo& d = m_DesignInfo;
-  IUserEnv& u = *d.GetUserEnv();
-
-  int status;
-  if (bBlockDesign < 0 || bBlockDesign > 1) {
-    RecordError(1, "BlockDesign = %d, this can be either 0 or 1", bBlockDesign);
-    status = 1;
-  } else {
-    d.SetAllParameters(bBlockDesign == 1, iResolvable, iTreatments, iBlocks, iPlots, iRows,
-                       iColumns, iReplicates, bTwoStage, bAlpha, bCyclic, bSpatial, iSpatialType,
-                       fSpatialDecayFactor, iLatinizedBlocks, iLatinizedRows, iLatinizedColumns,
-                       iReplicateGroups, ReplicateGroupSizes, iTreatmentFactors, FactorLevels,
-                       iTreatmentGroups, pTreatmentGroupSizes, iSeedAnnealing, iSeedRandomization,
-                       iNumberOfLocations, iUnitsPerLocation, fUnitsPerBlock,
-                       iBlocksizeReplicatedTreatments);
-    u.SetShowProgress(bShowProgress);
-    u.SetTimeStage1(fTimeStage1);
-    u.SetTimeStage2(fTimeStage2);
-    u.SetTimeSpatial(fTimeSpatial);
-    d.SetWeightsRowColumn(fWeightRowColumn);
-    d.SetWeightsRow(fWeightRow);
-    d.SetWeightsColumn(fWeightColumn);
-    d.SetWeightsMainFactorial(fWeightMainFactorial);
-    d.SetWeightsIntFactorial(fWeightIntFactorial);
-    // A negative limit asks for the default of two minutes per stage.
-    if (fTimeStage1 < 0.0 || fTimeStage2 < 0.0) {
-      u.SetTimeStage1(2.0);
-      u.SetTimeStage2(2.0);
-    }
-    try {
-      ValidateAndRun();
-    } catch (const std::bad_alloc&) {
-      RecordError(kStatusOutOfMemory, "%s", kNotEnoughMemory);
-    }
-    status = GetStatus();
-  }
-
+  const DesignRequest request{
+      bBlockDesign, iResolvable, iTreatments, iBlocks, iPlots, iRows, iColumns, iReplicates,
+      bTwoStage, bAlpha, bCyclic, bSpatial, iSpatialType, fSpatialDecayFactor, iLatinizedBlocks,
+      iLatinizedRows, iLatinizedColumns, iReplicateGroups, ReplicateGroupSizes,
+      iTreatmentFactors, FactorLevels, iTreatmentGroups, pTreatmentGroupSizes, iSeedAnnealing,
+      iSeedRandomization, iNumberOfLocations, iUnitsPerLocation, fUnitsPerBlock,
+      iBlocksizeReplicatedTreatments, bShowProgress, fTimeStage1, fTimeStage2, fTimeSpatial,
+      fWeightRowColumn, fWeightRow, fWeightColumn, fWeightMainFactorial, fWeightIntFactorial};
+  const int status = RunFromRequest(request);
   if (status == kStatusOk) {
-    IResults& results = *d.GetResults();
+    IResults& results = *m_DesignInfo.GetResults();
     if (piNumberOfPlots) *piNumberOfPlots = results.GetNumberOfPlots();
     if (pReplicateFactor) *pReplicateFactor = results.GetReplicateFactor();
     if (pPlotFactor) *pPlotFactor = results.GetPlotFactor();
@@ -127,15 +152,6 @@ int Orvane::RunFromParameters(
     if (pColumnFactor) *pColumnFactor = results.GetColumnFactor();
     if (piNumberOfTreatmentValues) *piNumberOfTreatmentValues = results.GetNumberOfTreatmentValues();
     if (pTreatmentFactor) *pTreatmentFactor = results.GetTreatmentFactor();
-  } else {
-    const unsigned needed = GetErrorText(nullptr, 0);
-    std::vector<char> text(needed + 1, '\0');
-    if (needed > 0) GetErrorText(text.data(), needed);
-    if (u.GetShowProgress() == 1 && IsDebuggerEchoOn()) LogDebugLine("%s", text.data());
-    AppendMessage("%s", text.data());
-    m_LastRefusal = text.data();
-    while (!m_LastRefusal.empty() && (m_LastRefusal.back() == '\n' || m_LastRefusal.back() == '\r'))
-      m_LastRefusal.pop_back();
   }
   return status;
 }
@@ -247,24 +263,24 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
                  r.bShowProgress, r.fTimeStage1, r.fTimeStage2, r.fTimeSpatial);
   }
 
-  orv::AnswerColumns columns;
-  status = RunFromParameters(
-      r.bBlockDesign, r.iResolvable, r.iTreatments, r.iBlocks, r.iPlots, r.iRows, r.iColumns,
-      r.iReplicates, r.bTwoStage, r.bAlpha, r.bCyclic, r.bSpatial, r.iSpatialType,
-      r.fSpatialDecayFactor, r.iLatinizedBlocks,
-      r.iLatinizedRows, r.iLatinizedColumns, r.iReplicateGroups, replicateGroups,
-      r.iTreatmentFactors, factorLevels, r.iTreatmentGroups, nestedGroups, r.iSeedAnnealing,
-      r.iSeedRandomization, r.iNumberOfLocations, r.iUnitsPerLocation, r.fUnitsPerBlock,
-      r.iBlocksizeReplicatedTreatments, r.bShowProgress, r.fTimeStage1, r.fTimeStage2,
-      r.fTimeSpatial,
-      r.weights[0], r.weights[1], r.weights[2], r.weights[3], r.weights[4],
-      &columns.numberOfPlots, &columns.replicate, &columns.plot, &columns.block, &columns.row,
-      &columns.column, &columns.numberOfTreatmentValues, &columns.treatment, 0);
+  status = RunFromRequest(
+      DesignRequestOf(r, replicateGroups, factorLevels, nestedGroups, r.weights));
   if (status != kStatusOk) {
     // The answer carries only the status; the echo also says why.
     if (echo) LogTraceLine("%s", m_LastRefusal.c_str());
     return finish(status, orv::FormatFailureAnswer(status));
   }
+
+  IResults& results = *m_DesignInfo.GetResults();
+  orv::AnswerColumns columns;
+  columns.numberOfPlots = results.GetNumberOfPlots();
+  columns.replicate = results.GetReplicateFactor();
+  columns.plot = results.GetPlotFactor();
+  columns.block = results.GetBlockFactor();
+  columns.row = results.GetRowFactor();
+  columns.column = results.GetColumnFactor();
+  columns.numberOfTreatmentValues = results.GetNumberOfTreatmentValues();
+  columns.treatment = results.GetTreatmentFactor();
 
   orv::AnswerTrace trace;
   if (echo) {

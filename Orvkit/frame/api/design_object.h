@@ -4,6 +4,7 @@
 // design info (with its results and run options) and takes every request
 // through validation, the compute driver and the factor columns.
 #include "frame/api/design_info.h"
+#include "frame/api/design_request.h"
 #include "frame/api/qel_core.h"
 #include "frame/api/qel_interfaces.h"
 #include "platform/export.h"
@@ -21,9 +22,12 @@ class ORV_EXPORT IOrvane {
   virtual void DisableServiceMode() = 0;
   virtual int performStavRelRequest(const char* requestPath, const char* answerPath) = 0;
   virtual IDesignInfo* GetDesignInfo() = 0;
-  // The 33 request arguments, the five weights, the eight outputs and a
-  // reserved argument. The six column outputs receive the addresses of
-  // library-owned columns (null for a column the design has none of); they
+  // One design call from its named request. The design's columns are then
+  // read from the results (GetDesignInfo()->GetResults()) on status 800.
+  virtual int RunFromRequest(const DesignRequest& request) = 0;
+  // RunFromRequest with the request as arguments (the 33 request fields and
+  // the five weights), then the eight outputs and a reserved argument. The
+  // six column outputs receive the addresses of library-owned columns (null for a column the design has none of); they
   // stay valid until the next design call. Outputs are written on status 800.
   virtual int RunFromParameters(
       int bBlockDesign, int iResolvable, int iTreatments, int iBlocks, int iPlots, int iRows,
@@ -53,6 +57,7 @@ class Orvane : public IOrvane, public QELCore {
   void DisableServiceMode() override { m_bServiceMode = false; }
   int performStavRelRequest(const char* requestPath, const char* answerPath) override;
   IDesignInfo* GetDesignInfo() override;
+  int RunFromRequest(const DesignRequest& request) override;
   int RunFromParameters(
       int bBlockDesign, int iResolvable, int iTreatments, int iBlocks, int iPlots, int iRows,
       int iColumns, int iReplicates, int bTwoStage, int bAlpha, int bCyclic, int bSpatial,

@@ -16,6 +16,7 @@ namespace {
 
 using orv::testing::DesignCall;
 using orv::testing::DesignOutputs;
+using orv::testing::Request;
 using orv::testing::RunDesign;
 
 class DesignObjectTest : public ::testing::Test {
@@ -198,6 +199,87 @@ TEST_F(DesignObjectTest, NullOutputArgumentsAreSkipped) {
                                      0.1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, nullptr, nullptr, nullptr,
                                      nullptr, nullptr, nullptr, nullptr, nullptr, 0),
             800);
+}
+
+// The named request and the argument list reach the search alike, and a
+// null list stays apart from a given one: null lists with counts above 1
+// are refused, empty ones (count 1) leave the structure out, given ones set it.
+TEST_F(DesignObjectTest, RequestAndArgumentsAgreeOnNullAndEmptyLists) {
+  struct Case {
+    const char* name;
+    int factors;
+    const int* levels;
+    int groups;
+    const int* groupSizes;
+    int status, factorial, nested;
+  };
+  static const int kLevels[] = {2, 3};
+  static const int kGroups[] = {2, 4};
+  static const int kEmpty[] = {0};
+  const Case cases[] = {
+      {"null lists", 2, nullptr, 2, nullptr, -1, 0, 0},
+      {"empty lists", 1, kEmpty, 1, kEmpty, 800, 0, 0},
+      {"given factor levels", 2, kLevels, 1, nullptr, 800, 1, 0},
+      {"given group sizes", 1, nullptr, 2, kGroups, 800, 0, 1},
+  };
+  struct Outcome {
+    int status;
+    std::vector<DesignParameters> searched;
+    std::vector<int> treatments;
+    std::string messages;
+  };
+  auto outcome = [this](QEL::Orvane& object, int status) {
+    Outcome o{status, {}, {}, Messages(object)};
+    for (const auto& call : m_Doubles.script.calls) o.searched.push_back(call.parameters);
+    m_Doubles.script.calls.clear();
+    if (status == 800)
+      o.treatments = DesignOutputs::Copy(object.Info().GetResults()->GetTreatmentFactor(),
+                                         object.Info().GetResults()->GetNumberOfTreatmentValues());
+    return o;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DesignCall call;
+    call.iTreatments = 6;
+    call.iBlocks = 6;
+    call.bCyclic = 0;
+    call.iTreatmentFactors = c.factors;
+    call.iTreatmentGroups = c.groups;
+
+    QEL::Orvane byArguments;
+    const Outcome want = outcome(byArguments, byArguments.RunFromParameters(
+        call.bBlockDesign, call.iResolvable, call.iTreatments, call.iBlocks, call.iPlots,
+        call.iRows, call.iColumns, call.iReplicates, call.bTwoStage, call.bAlpha, call.bCyclic,
+        call.bSpatial, call.iSpatialType, call.fSpatialDecayFactor, call.iLatinizedBlocks,
+        call.iLatinizedRows, call.iLatinizedColumns, call.iReplicateGroups, nullptr,
+        call.iTreatmentFactors, c.levels, call.iTreatmentGroups, c.groupSizes,
+        call.iSeedAnnealing, call.iSeedRandomization, call.iNumberOfLocations,
+        call.iUnitsPerLocation, call.fUnitsPerBlock, call.iBlocksizeReplicatedTreatments,
+        call.bShowProgress, call.fTimeStage1, call.fTimeStage2, call.fTimeSpatial, 0.0, 0.0, 0.0,
+        0.0, 0.0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0));
+    QEL::Orvane byRequest;
+    const Outcome got = outcome(
+        byRequest, byRequest.RunFromRequest(Request(call, nullptr, c.levels, c.groupSizes)));
+
+    if (c.status == 800) EXPECT_EQ(want.status, 800);
+    else EXPECT_NE(want.status, 800);
+    EXPECT_EQ(got.status, want.status);
+    EXPECT_EQ(got.messages, want.messages);
+    EXPECT_EQ(got.treatments, want.treatments);
+    ASSERT_EQ(got.searched.size(), want.searched.size());
+    if (c.status != 800) continue;
+    ASSERT_EQ(want.searched.size(), 1u);
+    EXPECT_EQ(want.searched[0].Factorial, c.factorial);
+    EXPECT_EQ(got.searched[0].Factorial, c.factorial);
+    EXPECT_EQ(want.searched[0].Nested, c.nested);
+    EXPECT_EQ(got.searched[0].Nested, c.nested);
+    EXPECT_EQ(got.searched[0].NumberOfFactors, want.searched[0].NumberOfFactors);
+    for (int f = 0; f < want.searched[0].NumberOfFactors; ++f)
+      EXPECT_EQ(got.searched[0].FactorLevels[f], want.searched[0].FactorLevels[f]);
+    EXPECT_EQ(got.searched[0].NumberOfNestedGroups, want.searched[0].NumberOfNestedGroups);
+    for (int g = 0; g < want.searched[0].NumberOfNestedGroups; ++g)
+      EXPECT_EQ(got.searched[0].NestedGroupSizes[g], want.searched[0].NestedGroupSizes[g]);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "frame/state/rolling_log.h"
 #include "frame/state/shared_globals.h"
 #include "platform/test_hooks.h"
+#include "test_support/test_files.h"
 
 namespace {
 
@@ -90,23 +91,16 @@ std::vector<int> Concat(std::initializer_list<const std::vector<int>*> parts) {
 
 class ExportsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orv_exports_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_Dir = pattern;
-  }
   void TearDown() override {
     Orvane_logOption(eLogOff);
     Orvane_reportMode(eReportFull);
     Orvane_setParent(nullptr);
     Orvane_enablePopups(0);
     FreeKeyedBuffers(nullptr);
-    const std::string cmd = "rm -rf '" + m_Dir + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   std::string Path(const std::string& name) const { return m_Dir + "/" + name; }
   void WriteFile(const std::string& name, const std::string& text) {
-    std::ofstream(Path(name)) << text;
+    testfiles::WriteFile(Path(name), text);
   }
   std::string ReadFile(const std::string& name) {
     std::string text;
@@ -119,7 +113,8 @@ class ExportsTest : public ::testing::Test {
 
   orv::TestHooks m_Hooks;
   orv::testing::DriverDoubles m_Doubles;
-  std::string m_Dir;
+  testfiles::TempDir m_Temp{"orv_exports"};
+  const std::string m_Dir = m_Temp.path();
   orv::GateErrorFile m_Err;
 };
 
@@ -357,9 +352,6 @@ TEST_F(ExportsTest, LogOptionPersistsAndAccumulates) {
 class LibraryStagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/orv_library_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_Dir = pattern;
     ASSERT_NE(getcwd(m_Home, sizeof m_Home), nullptr);
     ASSERT_EQ(chdir(m_Dir.c_str()), 0);  // the design log goes to the working directory
     testing::internal::CaptureStdout();
@@ -368,7 +360,6 @@ class LibraryStagesTest : public ::testing::Test {
     testing::internal::GetCapturedStdout();
     FreeKeyedBuffers(nullptr);
     ASSERT_EQ(chdir(m_Home), 0);
-    ASSERT_EQ(std::system(("rm -rf '" + m_Dir + "'").c_str()), 0);
   }
 
   // A design object's results after one call, with its columns.
@@ -400,7 +391,8 @@ class LibraryStagesTest : public ::testing::Test {
   }
 
   orv::TestHooks m_Hooks;
-  std::string m_Dir;
+  testfiles::TempDir m_Temp{"orv_library"};
+  const std::string m_Dir = m_Temp.path();
   char m_Home[4096];
   orv::GateErrorFile m_Err;
 };

@@ -154,6 +154,13 @@ struct DesignOutputs {
 
 inline const int* Data(const std::vector<int>& v) { return v.empty() ? nullptr : v.data(); }
 
+// The same call as a named request, its lists as given (null stays null).
+inline QEL::DesignRequest Request(const DesignCall& c, const int* replicateGroupSizes,
+                                  const int* factorLevels, const int* treatmentGroupSizes) {
+  return QEL::DesignRequestOf(c, replicateGroupSizes, factorLevels, treatmentGroupSizes,
+                              c.weights);
+}
+
 inline int RunDesign(QEL::IOrvane& object, const DesignCall& c, DesignOutputs& o) {
   return object.RunFromParameters(
       c.bBlockDesign, c.iResolvable, c.iTreatments, c.iBlocks, c.iPlots, c.iRows, c.iColumns,

@@ -78,16 +78,7 @@ void DesignWriter::CopyOutputDesign() {
   // Plots the output design does not hold (blocks never searched) stay empty.
   design_ = DesignTable(std::max(p_.Replicates, 0), std::max(p_.BlockSize, 0),
                         std::max(p_.BlocksPerReplicate, 0), v_);
-  const OutputDesignLayout held = HeldOutputDesignShape();
-  if (!g_OutputDesign) return;
-  const int reps = std::min(design_.replicates, held.replicates);
-  const int rows = std::min(design_.rows, held.rows);
-  const int cols = std::min(design_.columns, held.columns);
-  for (int r = 0; r < reps; ++r) {
-    for (int i = 0; i < rows; ++i) {
-      for (int c = 0; c < cols; ++c) design_.at(r, i, c) = g_OutputDesign[r][i][c];
-    }
-  }
+  LoadOutputDesign(design_);
 }
 
 void DesignWriter::ReadLevelsFlag() {

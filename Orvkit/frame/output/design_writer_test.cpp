@@ -18,6 +18,7 @@
 #include "platform/fatal_exit.h"
 #include "platform/runtime_random.h"
 #include "platform/test_hooks.h"
+#include "test_support/test_files.h"
 
 namespace orv {
 namespace {
@@ -116,12 +117,7 @@ class DesignWriterTest : public ::testing::Test {
     return ReadLog();
   }
 
-  std::string ReadLog() const {
-    std::ifstream in(logPath_);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string ReadLog() const { return testfiles::ReadFile(logPath_); }
 
   std::string logPath_;
 };

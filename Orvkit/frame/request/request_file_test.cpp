@@ -1,5 +1,6 @@
 #include "frame/request/request_file.h"
 #include "platform/atomic_file_writer.h"
+#include "test_support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -380,16 +381,8 @@ TEST(AnswerLayout, BlockDesignOfTwelvePlots) {
 
 class AnswerFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/orv_answer_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_Dir = pattern;
-  }
-  void TearDown() override {
-    std::string cmd = "rm -rf '" + m_Dir + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
-  std::string m_Dir;
+  testfiles::TempDir m_Temp{"orv_answer"};
+  const std::string m_Dir = m_Temp.path();
 };
 
 TEST_F(AnswerFileTest, CommitReplacesTheFileWholeAndDiscardLeavesItUntouched) {

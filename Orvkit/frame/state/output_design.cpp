@@ -135,6 +135,16 @@ bool LoadOutputDesign(int*** design, int replicates, int rows, int columns) {
   return true;
 }
 
+void LoadOutputDesign(DesignTable& design) {
+  if (g_OutputDesign == nullptr) return;
+  const int reps = std::min(design.replicates, g_HeldShape.replicates);
+  const int rows = std::min(design.rows, g_HeldShape.rows);
+  const int cols = std::min(design.columns, g_HeldShape.columns);
+  for (int q = 0; q < reps; ++q)
+    for (int i = 0; i < rows; ++i)
+      for (int j = 0; j < cols; ++j) design.at(q, i, j) = g_OutputDesign[q][i][j];
+}
+
 void StoreOutputDesign(int*** design, int replicates, int rows, int columns) {
   if (g_OutputDesign == nullptr) return;
   for (int q = 0; q < std::min(replicates, g_HeldShape.replicates); ++q)
@@ -154,6 +164,19 @@ void StoreOutputReplicate(int rep, int rows, int cols, int** layout) {
   if (!OutputDesignHolds(rep + 1, rows, cols)) return;
   for (int i = 0; i < rows; ++i)
     for (int j = 0; j < cols; ++j) g_OutputDesign[rep][i][j] = layout[i][j];
+}
+
+void StoreOutputRows(const std::vector<std::vector<int>>& layout, int columnsPerReplicate) {
+  if (g_OutputDesign == nullptr || columnsPerReplicate < 1) return;
+  const int rows = std::min<int>(g_HeldShape.rows, static_cast<int>(layout.size()));
+  for (int i = 0; i < rows; ++i) {
+    const int length = static_cast<int>(layout[i].size());
+    for (int c = 0; c < length; ++c) {
+      const int rep = c / columnsPerReplicate, column = c % columnsPerReplicate;
+      if (rep >= g_HeldShape.replicates || column >= g_HeldShape.columns) continue;
+      g_OutputDesign[rep][i][column] = layout[i][c];
+    }
+  }
 }
 
 }  // namespace orv

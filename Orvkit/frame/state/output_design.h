@@ -3,10 +3,13 @@
 // treatment numbers) and the alpha generating array g_AlphaGeneratingArray.
 // The storage remembers its own shape, so releasing it never depends on the
 // parameters of whoever releases it.
+#include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "frame/records/design_parameters.h"
+#include "frame/records/design_table.h"
 #include "frame/records/row_tables.h"
 
 // Refuses tables beyond this many ints (a request this large cannot be searched).
@@ -55,6 +58,9 @@ bool OutputDesignHolds(int replicates, int rows, int columns);
 // design := the output design, when it holds the shape (else false and
 // nothing copied).
 bool LoadOutputDesign(int*** design, int replicates, int rows, int columns);
+// design := the output design, over the part of design's shape it holds;
+// the other cells keep what they hold.
+void LoadOutputDesign(DesignTable& design);
 // The output design := design, over the part of the shape it holds (a cut
 // design fills fewer blocks than the search laid out).
 void StoreOutputDesign(int*** design, int replicates, int rows, int columns);
@@ -62,5 +68,11 @@ void StoreOutputDesign(const OwnedCube<int>& design);
 // Replicate rep of the output design := the rows x cols layout, when the
 // output design holds that shape (else nothing).
 void StoreOutputReplicate(int rep, int rows, int cols, int** layout);
+// The output design := a layout of rows (of any lengths) whose columns run
+// on across replicates: column i goes to replicate i / columnsPerReplicate,
+// column i % columnsPerReplicate (by default all to replicate 0), over the
+// part of the output design held.
+void StoreOutputRows(const std::vector<std::vector<int>>& layout,
+                     int columnsPerReplicate = INT_MAX);
 
 }  // namespace orv

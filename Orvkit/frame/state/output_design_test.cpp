@@ -164,4 +164,32 @@ TEST(OutputDesign, CopiesKeepToTheHeldShape) {
   orv::StoreOutputDesign(layout.planes(), 2, 3, 4);  // nothing held: harmless
 }
 
+// Rows of uneven lengths whose columns run on across replicates (the
+// partially replicated locations), or all in replicate 0 (a developed cyclic
+// design): each cell lands where the mapping puts it, what is not held is
+// dropped, and the writer's table takes the held part back.
+TEST(OutputDesign, RowsAcrossReplicatesAndTheWritersTable) {
+  ASSERT_TRUE(AllocateOutputDesignTables(2, 2, 3, false));
+  const std::vector<std::vector<int>> rows = {{1, 2, 3, 4, 5, 6, 7, 8}, {9, 10, 11}, {12, 13}};
+  orv::StoreOutputRows(rows, 4);  // columns 0-3 to replicate 0, 4-7 to replicate 1
+  const int want[2][2][3] = {{{1, 2, 3}, {9, 10, 11}}, {{5, 6, 7}, {0, 0, 0}}};
+  for (int q = 0; q < 2; ++q)
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_EQ(g_OutputDesign[q][i][j], want[q][i][j]) << q << i << j;
+
+  orv::StoreOutputRows({{20, 21, 22, 23, 24}, {25}});
+  EXPECT_EQ(g_OutputDesign[0][0][2], 22);
+  EXPECT_EQ(g_OutputDesign[0][1][0], 25);
+  EXPECT_EQ(g_OutputDesign[0][1][1], 10);
+  EXPECT_EQ(g_OutputDesign[1][0][0], 5);  // replicate 1 untouched
+
+  orv::DesignTable table(3, 1, 4, -1);
+  orv::LoadOutputDesign(table);
+  EXPECT_EQ(table.cells, (std::vector<int>{20, 21, 22, -1, 5, 6, 7, -1, -1, -1, -1, -1}));
+  ReleaseOutputDesignTables();
+  orv::StoreOutputRows(rows, 4);  // nothing held: harmless
+  orv::LoadOutputDesign(table);
+  EXPECT_EQ(table.at(0, 0, 0), 20);
+}
+
 }  // namespace

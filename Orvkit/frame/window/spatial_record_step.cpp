@@ -6,6 +6,17 @@
 
 namespace orv {
 
+bool SpatialStartHeld(CRunDialog& dialog, bool sizesFit, int replicates, int rows, int columns,
+                      const char* needs) {
+  const OutputDesignLayout held = HeldOutputDesignShape();
+  if (g_OutputDesign != nullptr && sizesFit && held.replicates == replicates &&
+      held.rows == rows && held.columns == columns)
+    return true;
+  dialog.GatedMessageBox(needs, "Error", MB_ICONHAND);
+  dialog.StopSearch();
+  return false;
+}
+
 bool SpatialStartUsable(CRunDialog& dialog, bool regular, bool outOfMemory) {
   if (regular) return true;
   if (outOfMemory) {

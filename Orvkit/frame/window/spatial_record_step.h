@@ -43,12 +43,28 @@ class SpatialRecordStep {
   double best_ = 0.0;
 };
 
+// Whether stage 1 left the design a spatial stage rearranges: an output
+// design of exactly replicates x rows x columns, and sizesFit (the stage's
+// own conditions on its sizes). Otherwise the stage says what it needs and
+// ends.
+bool SpatialStartHeld(CRunDialog& dialog, bool sizesFit, int replicates, int rows, int columns,
+                      const char* needs);
+
 // Whether a spatial stage may search from its start (regular: its
 // information matrix was built and inverted). Otherwise the stage ends: a
 // failed allocation is reported as out of memory; a singular start says so
 // and ends without a design, as the moves never change whether the
 // information matrix is singular.
 bool SpatialStartUsable(CRunDialog& dialog, bool regular, bool outOfMemory);
+
+// The start of a search that builds its information matrix in
+// bool Start(bool* outOfMemory), judged by SpatialStartUsable.
+template <typename Search>
+bool SpatialSearchStarts(CRunDialog& dialog, Search& search) {
+  bool outOfMemory = false;
+  const bool regular = search.Start(&outOfMemory);
+  return SpatialStartUsable(dialog, regular, outOfMemory);
+}
 
 // The skeleton's moves of a spatial search that proposes, evaluates and
 // commits its own moves (bool Propose(bool systematic, double* value),

@@ -13,7 +13,7 @@ using stav::testing::ReadFile;
 using stav::testing::WriteFile;
 
 TEST(ClipboardTest, FileStandsInForTheClipboard) {
-  stav::testing::TempFolder folder;
+  stav::testing::TempDir folder;
   FileClipboard clipboard(folder / "clip");
   std::string text = "old";
   EXPECT_EQ(kClipboardNoText, clipboard.ReadText(&text));
@@ -30,7 +30,7 @@ TEST(ClipboardTest, FileStandsInForTheClipboard) {
 }
 
 TEST(ClipboardTest, ToolsAreStartedWithAFixedArgumentVector) {
-  stav::testing::TempFolder folder;
+  stav::testing::TempDir folder;
   const std::string echo = FindProgramOnPath("echo");
   const std::string tee = FindProgramOnPath("tee");
   const std::string falseTool = FindProgramOnPath("false");
@@ -54,7 +54,7 @@ TEST(ClipboardTest, ToolsAreStartedWithAFixedArgumentVector) {
 }
 
 TEST(ClipboardTest, ToolsAreFoundOnlyInAbsoluteFolders) {
-  stav::testing::TempFolder folder;
+  stav::testing::TempDir folder;
   WriteFile(folder / "xclip", "");
   chmod((folder / "xclip").c_str(), 0755);
   stav::testing::ScopedEnv path("PATH", ".::relative:" + folder.path());

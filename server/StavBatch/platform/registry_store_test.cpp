@@ -15,7 +15,7 @@ class RegistryStoreTest : public ::testing::Test {
   RegistryStoreTest() { SetRegistryFile(RegistryRoot::CurrentUser, file_); }
   ~RegistryStoreTest() override { SetRegistryFile(RegistryRoot::CurrentUser, ""); }
 
-  stav::testing::TempFolder folder_;
+  stav::testing::TempDir folder_;
   const std::string file_ = folder_ / "sub/registry";
   RegistryStore store_{RegistryRoot::CurrentUser};
 };
@@ -69,7 +69,7 @@ TEST_F(RegistryStoreTest, DeletingKeysAndValues) {
 }
 
 TEST_F(RegistryStoreTest, HandWrittenFileIsRead) {
-  stav::testing::TempFolder other;
+  stav::testing::TempDir other;
   SetRegistryFile(RegistryRoot::CurrentUser, other / "registry");
   WriteFile(other / "registry",
             "# settings\n\nkey Software\\Pendrall\\X\nvalue DataSpaceReal dword 4294967295\n"
@@ -98,7 +98,7 @@ TEST_F(RegistryStoreTest, BrokenLinesAreSkippedAndKept) {
       // A broken key line takes its values with it; they never join key A.
       {"key B%zz\nvalue u sz y\n", "key B%zz\nvalue u sz y\n"},
   };
-  stav::testing::TempFolder other;
+  stav::testing::TempDir other;
   SetRegistryFile(RegistryRoot::CurrentUser, other / "registry");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.broken);
@@ -124,7 +124,7 @@ TEST_F(RegistryStoreTest, BrokenLinesAreSkippedAndKept) {
 }
 
 TEST_F(RegistryStoreTest, CrLfLinesAreRead) {
-  stav::testing::TempFolder other;
+  stav::testing::TempDir other;
   SetRegistryFile(RegistryRoot::CurrentUser, other / "registry");
   WriteFile(other / "registry", "# saved on Windows\r\nkey Software\\P\r\nvalue DataSpaceReal dword 200000\r\n"
                    "value Title sz a b\r\n");

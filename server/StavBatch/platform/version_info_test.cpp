@@ -8,7 +8,7 @@ namespace stav::platform {
 namespace {
 
 TEST(VersionInfoTest, VersionFilesBesideTheFile) {
-  stav::testing::TempFolder folder;
+  stav::testing::TempDir folder;
   const std::string file = folder / "libStavServer.so";
   const struct {
     std::string content;

@@ -5,25 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "test_support/test_files.h"
+
 namespace stav::testing {
 
-// A new folder below the temporary folder, removed with its content.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+using ::testfiles::FileExists;
+using ::testfiles::ReadFile;
+using ::testfiles::TempDir;
+using ::testfiles::WriteFile;
 
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& content);
-std::string ReadFile(const std::string& path);
-bool Exists(const std::string& path);
 void CopyFile(const std::string& from, const std::string& to);
 std::vector<std::string> Lines(const std::string& text);
 

@@ -16,9 +16,6 @@ void CopyError(char* errorText, size_t errorCapacity, const char* text) {
   if (errorText && errorCapacity > 0) std::snprintf(errorText, errorCapacity, "%s", text);
 }
 
-// Why a search that the time limit stopped before its first design has none.
-constexpr char kNoCrossoverDesignInTime[] = "The time limit ran out before a first design was recorded";
-
 }  // namespace
 
 int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters parameters,
@@ -61,8 +58,8 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
     MessageBoxOrStderr(nullptr, kNoBalancedDesign, "No design generated", MB_OK);
   } else if (timeRanOut) {
     // The set-up (residual matrix, start repair, ideal design) outlasted the limit, so no search ran.
-    MessageBoxOrStderr(nullptr, kNoCrossoverDesignInTime, "No design generated", MB_OK);
-    std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kNoCrossoverDesignInTime);
+    MessageBoxOrStderr(nullptr, kTimeRanOutReason, "No design generated", MB_OK);
+    std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kTimeRanOutReason);
   } else {
     MessageBoxOrStderr(nullptr, "Check design parameters", "No design generated", MB_OK);
   }

@@ -162,8 +162,7 @@ int NoDesignGenerated() {
 
 int NoDesignInTime() {
   SetMessageBuffer(kNoDesignInTime);
-  MessageBoxOrStderr(nullptr, "The time limit ran out before a first design was recorded",
-                     "No design generated", MB_OK);
+  MessageBoxOrStderr(nullptr, kTimeRanOutReason, "No design generated", MB_OK);
   return 0;
 }
 

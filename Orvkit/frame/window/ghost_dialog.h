@@ -4,6 +4,10 @@
 // and shows the windows' message boxes through the gate.
 #include "platform/dialog.h"
 
+// What a run window says when its time limit stopped it before it recorded a
+// first design (its set-up took the whole limit).
+constexpr char kTimeRanOutReason[] = "The time limit ran out before a first design was recorded";
+
 class CGhostDialog : public orv::CDialog {
  public:
   CGhostDialog(unsigned templateId, void* parent);

@@ -127,7 +127,7 @@ void tarnix::Run(int argc, const char* const* argv) {
           const std::string v = RequestText(vm["json"].as<std::string>(), in_, responseStream);
           rapidjson::Document document;
           document.Parse(v.c_str());
-          if (document.HasParseError()) throw exception("JSON error");
+          if (document.HasParseError()) throw exception(ParseErrorText(document, v));
           requestText = v;
           runMode = 'o';
         } catch (const std::exception& e) {

@@ -105,6 +105,11 @@ class NoFreeDescriptors {
 };
 
 TEST(Driver, UnreadableRequestsAreParseFailures) {
+  const std::string empty = "JSON error at offset 0: The document is empty.";
+  // A path that stays the request text fails at its first byte.
+  const auto notJson = [](const std::string& path) {
+    return "JSON error at offset 0: Invalid value. Near: [HERE]" + path.substr(0, 20);
+  };
   TempDir dir;
   const std::string request = dir / "request.json";
   WriteFile(request, kRequestA);
@@ -114,17 +119,26 @@ TEST(Driver, UnreadableRequestsAreParseFailures) {
     std::string expectedOut;
     bool noFreeDescriptors = false;
   } cases[] = {
-      {{"-j", "stdin"}, "", ParseFailure("JSON error")},
-      {{"-j", "{\"numplots\":"}, "", ParseFailure("JSON error")},
-      {{"-j", "{} trailing"}, "", ParseFailure("JSON error")},
+      // The parse failure says where (a byte offset, from 0) and why, and
+      // shows up to 20 bytes each side of the place.
+      {{"-j", "stdin"}, "", ParseFailure(empty)},
+      {{"-j", "{\"numplots\":"}, "", ParseFailure("JSON error at offset 12: Invalid value. Near: {\"numplots\":[HERE]")},
+      {{"-j", "{\"algorithm\":\"JG\",\"numplots\":8 \"levels\":[2]}"}, "",
+       ParseFailure("JSON error at offset 31: Missing a comma or '}' after an object member. "
+                    "Near: \":\"JG\",\"numplots\":8 [HERE]\"levels\":[2]}")},
+      {{"-j", "{\"a\":\"x\x01y\"}"}, "",
+       ParseFailure("JSON error at offset 7: Invalid escape character in string. Near: {\"a\":\"x[HERE]\\x01y\"}")},
+      {{"-j", "{} trailing text, long enough to be cut"}, "",
+       ParseFailure("JSON error at offset 3: The document root must not be followed by other values. "
+                    "Near: {} [HERE]trailing text, long ")},
       {{"-j", dir / "missing.json"}, "",
        "ERROR: Invalid JSON filename : " + dir / "missing.json" + " (No such file or directory)\n" +
-           ParseFailure("JSON error")},
-      {{"-j", dir.path()}, "", "ERROR: Invalid JSON filename : " + dir.path() + "\n" + ParseFailure("JSON error")},
+           ParseFailure(notJson(dir / "missing.json"))},
+      {{"-j", dir.path()}, "", "ERROR: Invalid JSON filename : " + dir.path() + "\n" + ParseFailure(notJson(dir.path()))},
       {{"-j", "'"}, "", ParseFailure("invalid string position")},
-      {{"-j", "'x"}, "", "ERROR: Invalid JSON filename :  (No such file or directory)\n" + ParseFailure("JSON error")},  // leaves an empty path
+      {{"-j", "'x"}, "", "ERROR: Invalid JSON filename :  (No such file or directory)\n" + ParseFailure(empty)},  // leaves an empty path
       // A request file that cannot be opened: noted, and its path is no JSON.
-      {{"-j", request}, "", "ERROR: Unable to read file : " + request + "\n" + ParseFailure("JSON error"), true},
+      {{"-j", request}, "", "ERROR: Unable to read file : " + request + "\n" + ParseFailure(notJson(request)), true},
   };
   for (const auto& c : cases) {
     std::optional<NoFreeDescriptors> limit;

@@ -24,8 +24,20 @@ const char* const kRequestKeys[] = {"strata",       "plotsize",  "numplots",    
                                     "criterion",    "algorithm", "designoutputpath", "jsonfilepath"};
 const char* const kModelMatrixKeys[] = {"rows", "columns", "data"};
 
+// The failure text of a number where an integer belongs, with the value as
+// JSON writes it (16.0 for 16.0, 100.0 for 1e2).
+std::string IntegerNeeded(const Value& v) {
+  rapidjson::StringBuffer text;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+  v.Accept(writer);
+  const std::string needed = v.IsDouble() ? "an integer (digits only, no decimal point or exponent)"
+                                          : "an integer from -2147483648 to 2147483647";
+  return "JSON error: " + needed + " is needed, not " + text.GetString();
+}
+
 int ReadInt(const Value& v) {
   if (!v.IsNumber()) throw exception("JSON error v_.IsNumber");
+  if (!v.IsInt()) throw exception(IntegerNeeded(v));
   return v.GetInt();
 }
 
@@ -44,6 +56,7 @@ std::vector<int> ReadIntArray(const Value& v) {
   std::vector<int> values;
   for (const Value& av : v.GetArray()) {
     if (!av.IsNumber()) throw exception("JSON error av.IsNumber");
+    if (!av.IsInt()) throw exception(IntegerNeeded(av) + " at index " + std::to_string(values.size()));
     values.push_back(av.GetInt());
   }
   return values;
@@ -98,7 +111,7 @@ std::int64_t DistinctTerms(std::int64_t factors, std::int64_t length, std::int64
 void tarnix::ReadRequest(const std::string& text) {
   rapidjson::Document request;
   request.Parse(text.c_str());
-  if (request.HasParseError()) throw exception("JSON error");
+  if (request.HasParseError()) throw exception(ParseErrorText(request, text));
   WarnUnknownKeys(request, kRequestKeys, "", err_);
   ReadKey(request, "", "strata", [&](const Value& v) { strata = ReadIntArray(v); });
   ReadKey(request, "", "plotsize", [&](const Value& v) { plotsize = ReadIntArray(v); });
@@ -115,8 +128,8 @@ void tarnix::ReadRequest(const std::string& text) {
   const Value* mm = request.HasMember("modelmatrix") ? &request["modelmatrix"] : nullptr;
   if (mm && mm->HasMember("rows") && mm->HasMember("columns") && mm->HasMember("data")) {
     int rows = 0, columns = 0;
-    ReadKey(*mm, "modelmatrix.", "rows", [&](const Value& v) { rows = v.GetInt(); });
-    ReadKey(*mm, "modelmatrix.", "columns", [&](const Value& v) { columns = v.GetInt(); });
+    ReadKey(*mm, "modelmatrix.", "rows", [&](const Value& v) { rows = ReadInt(v); });
+    ReadKey(*mm, "modelmatrix.", "columns", [&](const Value& v) { columns = ReadInt(v); });
     ReadKey(*mm, "modelmatrix.", "data", [&](const Value& data) {
       if (!data.IsArray()) throw exception("JSON error v_.IsArray");
     });

@@ -53,30 +53,36 @@ void ExpectRefused(const std::string& request, const std::string& detail) {
 }
 
 TEST(Request, KeysOfTheWrongTypeFailWithTheirCheckTextAndKey) {
+  // A number in an integer key is refused with its value and what is needed.
+  const std::string fraction = "JSON error: an integer (digits only, no decimal point or exponent) is needed, not ";
+  const std::string range = "JSON error: an integer from -2147483648 to 2147483647 is needed, not ";
   const struct {
     std::string request;
     std::string detail;
   } cases[] = {
       {"[1]", "JSON error"},  // not an object: no key concerned
-      {With(kJG, {{"numplots", "12.0"}}), "JSON error (key \"numplots\")"},
-      {R"({"numplots":3000000000})", "JSON error (key \"numplots\")"},
+      {With(kJG, {{"numplots", "12.0"}}), fraction + "12.0 (key \"numplots\")"},
+      {R"({"numplots":3000000000})", range + "3000000000 (key \"numplots\")"},
+      {R"({"numplots":-2147483649})", range + "-2147483649 (key \"numplots\")"},
       {R"({"numplots":"8"})", "JSON error v_.IsNumber (key \"numplots\")"},
       {R"({"strata":5})", "JSON error v_.IsArray (key \"strata\")"},
       {R"({"plotsize":[1,"a"]})", "JSON error av.IsNumber (key \"plotsize\")"},
-      {R"({"levels":[2,2.5]})", "JSON error (key \"levels\")"},
+      {R"({"levels":[2,2.5]})", fraction + "2.5 at index 1 (key \"levels\")"},
+      {R"({"strata":[-3000000000,1]})", range + "-3000000000 at index 0 (key \"strata\")"},
       {R"({"min":"0"})", "JSON error v_.IsNumber (key \"min\")"},
       {R"({"max":[]})", "JSON error v_.IsNumber (key \"max\")"},
       {R"({"sigmasqerror":"1"})", "JSON error v_.IsNumber (key \"sigmasqerror\")"},
       {R"({"sigmasqblock":null})", "JSON error v_.IsNumber (key \"sigmasqblock\")"},
       {R"({"modelmatrix":[1]})", "JSON error mm_.IsObject (key \"modelmatrix\")"},
-      {R"({"modelmatrix":{"rows":1.5,"columns":1,"data":[0]}})", "JSON error (key \"modelmatrix.rows\")"},
-      {R"({"modelmatrix":{"rows":1,"columns":"1","data":[0]}})", "JSON error (key \"modelmatrix.columns\")"},
+      {R"({"modelmatrix":{"rows":1.5,"columns":1,"data":[0]}})", fraction + "1.5 (key \"modelmatrix.rows\")"},
+      {R"({"modelmatrix":{"rows":1,"columns":"1","data":[0]}})", "JSON error v_.IsNumber (key \"modelmatrix.columns\")"},
+      {R"({"modelmatrix":{"rows":1,"columns":1,"data":[0.0]}})", fraction + "0.0 at index 0 (key \"modelmatrix.data\")"},
       {R"({"modelmatrix":{"rows":1,"columns":1,"data":0}})", "JSON error v_.IsArray (key \"modelmatrix.data\")"},
       {R"({"modelmatrix":{"rows":1,"columns":1,"data":["0"]}})",
        "JSON error av.IsNumber (key \"modelmatrix.data\")"},
       {R"({"exchanges":true})", "JSON error v_.IsNumber (key \"exchanges\")"},
-      {R"({"randomstarts":1e2})", "JSON error (key \"randomstarts\")"},
-      {R"({"seed":-1.0})", "JSON error (key \"seed\")"},
+      {R"({"randomstarts":1e2})", fraction + "100.0 (key \"randomstarts\")"},
+      {R"({"seed":-1.0})", fraction + "-1.0 (key \"seed\")"},
       {R"({"criterion":5})", "JSON error v_.IsString (key \"criterion\")"},
       {R"({"algorithm":["JG"]})", "JSON error v_.IsString (key \"algorithm\")"},
       // The output paths are checked before the search.

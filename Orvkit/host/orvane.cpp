@@ -31,6 +31,7 @@
 #include <time.h>
 
 #include "frame/api/exports.h"
+#include "frame/request/escaped_text.h"
 #include "host/crossover_mode.h"
 
 #ifndef ORVANE_DEFAULT_LIBRARY
@@ -101,12 +102,24 @@ void Usage() {
                "  REQUEST      design request file\n"
                "  ANSWER       answer file to write\n"
                "  --report-mode N  1 = compact answer layout (default 0)\n"
-               "  --log-option N   0 clear, 1 echo log to standard output, 2 reserved, 4 both\n"
+               "  --log-option N   1 (or 4) = echo the library's log on standard output;\n"
+               "                   0 or any other value = no echo (the default)\n"
                "  --library PATH   the design library to load\n"
                "  --crossover      REQUEST is a crossover request: its design is evaluated,\n"
                "                   or without one a design is searched; OUTPUT receives the\n"
                "                   efficiency factors or the design\n");
 }
+
+// Names what is wrong with the command line, then shows the usage; the exit
+// status of a usage error.
+int BadUsage(const std::string& what) {
+  std::fprintf(stderr, "orvane: %s\n", what.c_str());
+  Usage();
+  return 2;
+}
+
+// An argument as typed, in quotes, its unprintable bytes shown as \xNN.
+std::string Quoted(const char* argument) { return "'" + orv::EscapedText(argument) + "'"; }
 
 bool ParseInt(const char* text, int& value) {
   char* end = nullptr;
@@ -147,38 +160,36 @@ int main(int argc, char** argv) {
   const char* answer = nullptr;
   std::string libraryPath = ORVANE_DEFAULT_LIBRARY;
   int reportMode = 0, logOption = -1;
-  bool crossover = false, blockOptions = false;
+  bool crossover = false;
+  std::string blockOption;  // the first option of block requests given
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    const bool takesValue = arg == "--report-mode" || arg == "--log-option" || arg == "--library";
+    if (takesValue && i + 1 == argc) return BadUsage(arg + " needs a value");
     if (arg == "--crossover") {
       crossover = true;
-    } else if ((arg == "--report-mode" || arg == "--log-option") && i + 1 < argc) {
-      blockOptions = true;
-      if (!ParseInt(argv[++i], arg == "--report-mode" ? reportMode : logOption)) {
-        Usage();
-        return 2;
-      }
-    } else if (arg == "--library" && i + 1 < argc) {
+    } else if (arg == "--report-mode" || arg == "--log-option") {
+      if (blockOption.empty()) blockOption = arg;
+      if (!ParseInt(argv[++i], arg == "--report-mode" ? reportMode : logOption))
+        return BadUsage(arg + " needs a whole number, not " + Quoted(argv[i]));
+    } else if (arg == "--library") {
       libraryPath = argv[++i];
     } else if (arg == "-h" || arg == "--help") {
       Usage();
       return 0;
     } else if (!arg.empty() && arg[0] == '-') {
-      Usage();
-      return 2;
+      return BadUsage("unknown option " + Quoted(argv[i]));
     } else if (!request) {
       request = argv[i];
     } else if (!answer) {
       answer = argv[i];
     } else {
-      Usage();
-      return 2;
+      return BadUsage("unexpected argument " + Quoted(argv[i]) + " after REQUEST and ANSWER");
     }
   }
-  if (!request || !answer || (crossover && blockOptions)) {
-    Usage();
-    return 2;
-  }
+  if (!request || !answer)
+    return BadUsage(crossover ? "--crossover needs REQUEST and OUTPUT" : "REQUEST and ANSWER are both needed");
+  if (crossover && !blockOption.empty()) return BadUsage(blockOption + " does not apply with --crossover");
 
   // A bare file name is a path in the working directory, not a name for the
   // loader to look up in the system's library folders.

@@ -618,8 +618,8 @@ TEST_F(OrvaneProgram, LogOptionEchoesTheTraceOnStandardOutput) {
 TEST_F(OrvaneProgram, UnknownKeywordsAreWarnedAbout) {
   std::ofstream(m_Dir + "/kw.req") << ReadFile(ORVANE_EXAMPLES "/cyclic.req") << "spatail 0 0.5 0.05\n";
   ASSERT_EQ(Run("kw.req a.txt"), 0);
-  EXPECT_NE(File("stderr.txt").find("line 10: unknown keyword 'spatail' ignored\n"), std::string::npos)
-      << File("stderr.txt");
+  // A batch run's messages are "caption : text" lines.
+  EXPECT_EQ(File("stderr.txt"), "Warning : line 10: unknown keyword 'spatail' ignored\n");
   ASSERT_EQ(Run("kw.req b.txt --log-option 1"), 0);
   EXPECT_NE(File("stdout.txt").find("Warning : line 10: unknown keyword 'spatail' ignored"), std::string::npos);
 }
@@ -669,6 +669,41 @@ TEST_F(OrvaneProgram, FailuresExitNonZero) {
   EXPECT_EQ(Run(""), 2);
   EXPECT_EQ(Run(Example("cyclic.req") + " a.txt --library nowhere.so"), 2);
   EXPECT_NE(File("stderr.txt").find("orvane: cannot load ./nowhere.so"), std::string::npos);
+}
+
+// A command line orvane cannot use names the argument at fault on the first
+// line of standard error, before the usage; nothing is loaded or written.
+TEST_F(OrvaneProgram, UsageErrorsNameTheBadArgument) {
+  const std::string req = Example("cyclic.req");
+  const struct {
+    std::string args;
+    const char* message;
+  } cases[] = {
+      {req + " a.txt --log-opton 1", "orvane: unknown option '--log-opton'\n"},
+      {req + " a.txt --log-option x", "orvane: --log-option needs a whole number, not 'x'\n"},
+      {req + " a.txt --report-mode 1.5", "orvane: --report-mode needs a whole number, not '1.5'\n"},
+      {req + " a.txt --log-option", "orvane: --log-option needs a value\n"},
+      {req + " a.txt --library", "orvane: --library needs a value\n"},
+      {req + " a.txt extra.txt", "orvane: unexpected argument 'extra.txt' after REQUEST and ANSWER\n"},
+      {req, "orvane: REQUEST and ANSWER are both needed\n"},
+      {"", "orvane: REQUEST and ANSWER are both needed\n"},
+      {"--crossover " + req, "orvane: --crossover needs REQUEST and OUTPUT\n"},
+      {"--crossover " + req + " out.txt --report-mode 1", "orvane: --report-mode does not apply with --crossover\n"},
+      // An unprintable byte of the argument is shown, not written raw.
+      {req + " a.txt \"$(printf '%s\\001' --log)\"", "orvane: unknown option '--log\\x01'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(Run(c.args), 2);
+    const std::string err = File("stderr.txt");
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1), c.message);
+    EXPECT_NE(err.find("usage: orvane REQUEST ANSWER"), std::string::npos);
+    EXPECT_EQ(File("stdout.txt"), "");
+    EXPECT_EQ(access((m_Dir + "/a.txt").c_str(), F_OK), -1);
+  }
+  // Help is asked for, not an error.
+  EXPECT_EQ(Run("--help"), 0);
+  EXPECT_EQ(File("stderr.txt").rfind("usage: orvane REQUEST ANSWER", 0), 0u);
 }
 
 // Requests found by fuzzing: each ends at once with its own status, and the

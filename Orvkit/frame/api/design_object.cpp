@@ -222,17 +222,21 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
     if (echo) LogTraceLine("%s", r.failureText.c_str());
     return finish(status, orv::FormatFailureAnswer(status));
   }
-  // A skipped line never passes unseen: a misspelt keyword would drop a stage or a seed.
-  for (const std::string& warning : r.warnings) {
-    MessageBoxOrStderr(nullptr, warning.c_str(), "Warning", MB_OK);
-    if (echo) LogTraceLine("Warning : %s", warning.c_str());
-  }
-
   DesignInfo& d = m_DesignInfo;
   if (r.hasLogPath) d.SetDesignLogFile(r.designLogPath.c_str());
   d.SetWeightsGiven(r.weightsGiven);
   if (r.hasInteractiveMode) d.GetUserEnv()->SetInteractiveMode(r.interactiveMode);
   if (r.hasServiceMode) m_bServiceMode = r.serviceMode;
+
+  // A skipped line never passes unseen: a misspelt keyword would drop a stage or a seed.
+  // The warnings pass the gate as this request's run sets it (a batch run: "Warning : ..."
+  // lines on standard error), not as the previous call left it.
+  SetPopupsInModuleState(d.GetUserEnv()->GetInteractiveMode() == 1 &&
+                         !(r.bShowProgress == 1 && m_bServiceMode));
+  for (const std::string& warning : r.warnings) {
+    MessageBoxOrStderr(nullptr, warning.c_str(), "Warning", MB_OK);
+    if (echo) LogTraceLine("Warning : %s", warning.c_str());
+  }
 
   const int* replicateGroups = r.ReplicateGroupSizes.empty() ? nullptr : r.ReplicateGroupSizes.data();
   const int* factorLevels = r.FactorLevels.empty() ? nullptr : r.FactorLevels.data();

@@ -94,6 +94,9 @@ class ResolvableSearch {
   double** Inverse() { return A_.rows(); }
   double** SquaredInverse() { return squared_ ? B_.rows() : nullptr; }
   int** BlockSizes() { return blockSizes_.rows(); }
+  // [long group][contiguous group][code] (built with the groups when
+  // contiguous).
+  const OwnedCube<int>& ContiguousCounts() const { return contiguousCounts_; }
   const PlotExchange& LastMove() const { return move_; }
 
  private:

@@ -51,7 +51,6 @@ void CRESUNEQUALBLOCKRunDialog::RunDesign() {
   search.SetWorkPoll(&poll);
   orv::ResolvableRecord record;
   orv::RunDialogSearchWindow window(*this);
-  if (groups.contiguous) record.minimum = orv::ContiguityMinimum(sizes.P, sizes.k, sizes.b, groups.c, groups.longSizes);
 
   record.bound = orv::UnequalBlockUpperBound(sizes.v, sizes.k, sizes.r);
   g_DesignResults.UpperBounds[0] = record.bound;
@@ -59,6 +58,12 @@ void CRESUNEQUALBLOCKRunDialog::RunDesign() {
   ShowUpperBound(record.bound);
 
   if (!orv::StartLayoutOrStop(*this, search)) return;
+  // The fillers never move, and the short blocks step on one block from
+  // replicate to replicate whatever the long groups: the least criterion
+  // counts them where they stand (with replicate groups they can crowd into
+  // one contiguous group, and the even spread of every code is then out of
+  // reach).
+  if (groups.contiguous) record.minimum = orv::FixedFillerContiguityMinimum(sizes.v, search.ContiguousCounts());
   if (!MakeConnected(search)) return;
 
   // The connected start is recorded even when poor (bestE starts at 0).

@@ -136,6 +136,45 @@ TEST_F(UnequalBlockRunTest, NestedGroupsNeverReportTheOptimum) {
   ExpectSoundDesign(5, 3, 2);
 }
 
+// Latinized blocks with replicate groups: 14 treatments in 4 replicates of
+// 4 blocks of 4 and 3, contiguous groups of 2 blocks, long groups of 2
+// replicates. The short blocks step on one block a replicate whatever the
+// long groups, so in each long group one filler lies twice in one
+// contiguous group and the real plots split 13 and 15 between the groups.
+// The stage records the design with the least criterion these fixed places
+// allow, recounted from the design: the fillers' 4 + 2 and, for the real
+// treatments, every treatment once in the group of 13 plots but one, which
+// lies twice in the other, 13 + 17, in each long group; 72 in all.
+TEST_F(UnequalBlockRunTest, LatinizedBlocksWithReplicateGroups) {
+  const int v = 14, k = 4, r = 4, b = 4;
+  configure_ = [](DesignParameters& p) {
+    p.Contiguous_by_columns = 1;
+    p.NumberOfContiguousColumns = 2;
+    p.NumberOfLongColumnGroups = 2;
+    p.LongColumnGroupSizes[0] = 2;
+    p.LongColumnGroupSizes[1] = 2;
+  };
+  for (int seed : {444, 1, 2}) {
+    SCOPED_TRACE(seed);
+    SetUp();
+    CRESUNEQUALBLOCKRunDialog& w = Run(v, k, r, 0.05, seed);
+    ASSERT_EQ(w.m_bDesignFound, 1);
+    ExpectSoundDesign(v, k, r);
+    const std::vector<Table> reps = orv::designtest::OutputReplicates(r, k, b);
+    int criterion = 0;
+    for (int L = 0; L < 2; ++L)
+      for (int g = 0; g < 2; ++g) {
+        std::vector<int> counts(b * k, 0);
+        for (int i = 2 * L; i < 2 * L + 2; ++i)
+          for (int j = 2 * g; j < 2 * g + 2; ++j)
+            for (int t : reps[i][j]) ++counts[t];
+        for (int n : counts) criterion += n * n;
+      }
+    EXPECT_EQ(criterion, 72);
+    TearDown();
+  }
+}
+
 // Long groups whose sizes sum to r but are no group sizes end the stage
 // with its reason, before any layout is built.
 TEST_F(UnequalBlockRunTest, UnusableLongGroupsAreRefused) {

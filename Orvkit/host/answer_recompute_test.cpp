@@ -318,4 +318,30 @@ TEST_F(AnswerRecompute, AKilledRunLeavesNoTemporaryAnswer) {
   }
 }
 
+// A partially replicated row-column request is searched as blocks, which
+// the answer lays out as its columns: the log's one efficiency line is the
+// Column line, the columns' efficiency factor recomputed from the answer and
+// never above its bound; no Row or Row-Column figure was computed, and none
+// is printed.
+TEST_F(AnswerRecompute, PartiallyReplicatedRowColumnLogsItsColumnsAlone) {
+  std::string text = ReadFile(std::string(ORVANE_EXAMPLES "/prep.req"));
+  ASSERT_EQ(text.rfind("1 2\n", 0), 0u);
+  text = "0" + text.substr(1);
+  text = std::regex_replace(text, std::regex(R"(\n0 [0-9]*\.[0-9]+ [0-9]*\.[0-9]+\n)"), "\n0 0.01 0.01\n");
+  std::ofstream(m_Dir + "/request.req") << text;
+  ASSERT_EQ(Run("request.req answer.txt"), 0) << File("stdout.txt") << File("stderr.txt");
+  AnswerDesign d;
+  ASSERT_TRUE(answertest::ReadAnswer(File("answer.txt"), false, {}, &d));
+  ASSERT_FALSE(d.block);
+  const std::string log = File("Design.log");
+  const double columns =
+      orv::designtest::BlocksEfficiencyFactor(20, LinesBy(d, [](const AnswerPlot& p) { return p.position; }));
+  EXPECT_GT(columns, 0.5);
+  const auto [logged, bound] = Logged(log, R"(\n\s+Column)");
+  EXPECT_NEAR(logged, columns, kPrinted);
+  EXPECT_LE(columns, bound + kPrinted);
+  EXPECT_EQ(log.find("\n    Row "), std::string::npos) << log;
+  EXPECT_EQ(log.find("Row-Column"), std::string::npos) << log;
+}
+
 }  // namespace

@@ -156,4 +156,25 @@ double ContiguityMinimum(int P, int k, int b, int c, const std::vector<int>& lon
   return total;
 }
 
+double FixedFillerContiguityMinimum(int v, const OwnedCube<int>& counts) {
+  double total = 0.0;
+  for (int L = 0; L < counts.planeCount(); ++L) {
+    for (int g = 0; g < counts.rowCount(); ++g) {
+      const int* codes = counts[L][g];
+      int64_t plots = 0;
+      for (int t = 0; t < counts.colCount(); ++t) {
+        const int64_t n = codes[t];
+        if (t < v) {
+          plots += n;
+        } else {
+          total += static_cast<double>(n * n);
+        }
+      }
+      const int64_t q = plots / v, e = plots % v;
+      total += static_cast<double>(e * (q + 1) * (q + 1) + (v - e) * q * q);
+    }
+  }
+  return total;
+}
+
 }  // namespace orv

@@ -104,4 +104,16 @@ double ContiguityCriterion(int P, ReplicateGroupLayout& layout, OwnedCube<int>* 
 // full groups as evenly as they can (q1 or q1 + 1 per group).
 double ContiguityMinimum(int P, int k, int b, int c, const std::vector<int>& longSizes);
 
+// The smallest contiguity criterion of a layout whose codes v and above (the
+// fillers of short blocks) never move, from its counts[L][g][code]: the
+// fillers' squared counts as they stand, and in every long and contiguous
+// group the real plots it holds, n of them, spread over the v treatments as
+// evenly as they can: n mod v treatments n / v + 1 times, the others n / v
+// times. Each treatment occurs once in every replicate of a long group, and
+// these spreads fit together (the extra occurrences, fewer than v in each
+// group, dealt out in turn). Never below ContiguityMinimum over all P codes,
+// and equal to it whenever the fillers stand as evenly as it assumes; above
+// it when the short blocks of a long group crowd into one contiguous group.
+double FixedFillerContiguityMinimum(int v, const OwnedCube<int>& counts);
+
 }  // namespace orv

@@ -47,8 +47,91 @@ TEST(ContiguityMinimum, EqualsTheExhaustiveLeastSquares) {
     SCOPED_TRACE("P " + std::to_string(c.P) + " b " + std::to_string(c.b) + " c " + std::to_string(c.c));
     EXPECT_EQ(orv::ContiguityMinimum(c.P, c.k, c.b, c.c, c.longSizes),
               orv::designtest::LeastContiguitySquares(c.P, c.k, c.b, c.c, c.longSizes));
+    // Without fillers the minimum from a layout's counts is the same.
+    OwnedCube<int> design = RandomDesign(c.k, c.b, std::accumulate(c.longSizes.begin(), c.longSizes.end(), 0));
+    orv::ReplicateGroupLayout layout;
+    ASSERT_TRUE(orv::BuildReplicateGroupLayout(c.k, c.b, design.planeCount(), design.planes(), c.c,
+                                               c.longSizes, {}, &layout));
+    OwnedCube<int> counts;
+    orv::ContiguityCriterion(c.P, layout, &counts);
+    EXPECT_EQ(orv::FixedFillerContiguityMinimum(c.P, counts), orv::ContiguityMinimum(c.P, c.k, c.b, c.c, c.longSizes));
   }
   EXPECT_EQ(orv::ContiguityMinimum(15, 3, 5, 2, {3}), 57.0);
+}
+
+// Blocks of two sizes: v treatments in b blocks of k plots a replicate, the
+// fillers v, v + 1, ... fixed at the last plot of blocks (i + j) mod b of
+// replicate i, the real treatments in a random order around them.
+OwnedCube<int> UnequalDesign(int v, int k, int b, int r) {
+  OwnedCube<int> design(r, k, b, -1);
+  const int nshort = k * b - v;
+  std::vector<int> codes(v);
+  for (int i = 0; i < r; ++i) {
+    for (int j = 0; j < nshort; ++j) design[i][k - 1][(i + j) % b] = v + j;
+    std::iota(codes.begin(), codes.end(), 0);
+    orv::RandomPermutation(v, codes.data());
+    int next = 0;
+    for (int j = 0; j < b; ++j)
+      for (int p = 0; p < k; ++p)
+        if (design[i][p][j] < 0) design[i][p][j] = codes[next++];
+  }
+  return design;
+}
+
+// The fillers never move, so the least criterion takes them where they stand
+// and spreads the real treatments over the real plots of each group: the
+// exhaustive least squares over those capacities. 14 treatments in 4 blocks
+// of 4 and 3 in groups of 2 blocks: one long group of 4 replicates spreads
+// the two fillers evenly (twice in each group, the closed form's 128); long
+// groups of 2 crowd filler 14 into one group twice in both (13 and 15 real
+// plots), 72 against the closed form's 64, which no design reaches.
+TEST(FixedFillerContiguityMinimum, TakesTheFillersWhereTheyStand) {
+  struct Case {
+    int v, k, b, c;
+    std::vector<int> longSizes;
+    double expected;  // 0: not worked out by hand
+  };
+  const Case cases[] = {
+      {14, 4, 4, 2, {4}, 128.0},
+      {14, 4, 4, 2, {2, 2}, 72.0},
+      {10, 4, 3, 2, {1, 1}, 0.0},
+      {10, 4, 3, 1, {2, 1}, 0.0},
+      {7, 3, 3, 2, {3, 2}, 0.0},
+  };
+  orv::Srand(7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("v " + std::to_string(c.v) + " long groups " + std::to_string(c.longSizes.size()));
+    const int P = c.k * c.b;
+    OwnedCube<int> design = UnequalDesign(c.v, c.k, c.b, std::accumulate(c.longSizes.begin(), c.longSizes.end(), 0));
+    orv::ReplicateGroupLayout layout;
+    ASSERT_TRUE(orv::BuildReplicateGroupLayout(c.k, c.b, design.planeCount(), design.planes(), c.c,
+                                               c.longSizes, {}, &layout));
+    OwnedCube<int> counts;
+    orv::ContiguityCriterion(P, layout, &counts);
+    double least = 0.0;
+    for (int L = 0; L < counts.planeCount(); ++L) {
+      std::vector<int> real;
+      for (int g = 0; g < counts.rowCount(); ++g) {
+        int plots = 0;
+        for (int t = 0; t < P; ++t) {
+          if (t < c.v) {
+            plots += counts[L][g][t];
+          } else {
+            least += counts[L][g][t] * counts[L][g][t];
+          }
+        }
+        real.push_back(plots);
+      }
+      least += orv::designtest::LeastSquares(c.v, c.longSizes[L], real);
+    }
+    const double minimum = orv::FixedFillerContiguityMinimum(c.v, counts);
+    EXPECT_EQ(minimum, least);
+    if (c.expected > 0.0) {
+      EXPECT_EQ(minimum, c.expected);
+    }
+    EXPECT_GE(minimum, orv::ContiguityMinimum(P, c.k, c.b, c.c, c.longSizes));
+  }
+  EXPECT_EQ(orv::ContiguityMinimum(16, 4, 4, 2, {2, 2}), 64.0);
 }
 
 TEST(LongGroupSizes, EachHoldsOneToRReplicatesAndAllTogetherR) {

@@ -189,7 +189,14 @@ void AppendEfficiencies(std::string& out, const DesignParameters& p, const Desig
   out += "\nAverage efficiency factors (Upper bounds)";
   const double* e = results.EfficiencyFactors;
   const double* u = results.UpperBounds;
-  if (p.DesignType == 1) {
+  if (p.DesignType == 1 && p.Resolvable == 2) {
+    // A partially replicated search lays out blocks only, the columns here
+    // (its rows are the positions within them): its one figure and bound
+    // are the columns', and no row or row-column figure was computed.
+    out += "      (Weights)\n";
+    AppendFormat(out, "    Column       %8.6lf  (%8.6lf)   (%7.3lf)", e[0], u[0], p.WeightsColumn);
+    out += "\n";
+  } else if (p.DesignType == 1) {
     out += "      (Weights)\n";
     AppendFormat(out, "    Row          %8.6lf  (%8.6lf)   (%7.3lf)", e[2], u[2], p.WeightsRow);
     out += "\n";

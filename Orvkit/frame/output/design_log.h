@@ -22,7 +22,9 @@ void SetLogDateSource(LogDateSource source);
 // and for a resolvable block design with blocks of two sizes entry 0 of
 // EfficiencyFactors with the design's own;
 // recounts ConcurrenceCounts (except for factorial designs, whose log ends
-// with their effects).
+// with their effects). A partially replicated row-column design, searched
+// as blocks (its columns), logs entry 0 as its Column line and no Row or
+// Row-Column line.
 void AppendDesignLog(std::string& out, const DesignParameters& p, int v, const DesignTable& design,
                      DesignResults& results);
 

@@ -305,6 +305,35 @@ TEST_F(DesignLogTest, UnequalBlocksLogTheDeliveredDesignsEfficiency) {
   }
 }
 
+// A partially replicated search lays out blocks (the columns of a
+// row-column layout) and computes their figure alone, in entry 0: the log
+// of a row-column one prints it on the Column line and prints no Row or
+// Row-Column line; a block one keeps its Block line.
+TEST_F(DesignLogTest, PartiallyReplicatedRowColumnLogsOnlyItsColumns) {
+  p_.Resolvable = 2;
+  p_.NumberOfLocations = 2;
+  p_.UnitsPerLocation = 4;
+  p_.UnitsperBlock = 2.0;
+  p_.WeightsColumn = 0.25;
+  results_.EfficiencyFactors[0] = 0.616160;
+  results_.UpperBounds[0] = 0.628229;
+  results_.EfficiencyFactors[1] = results_.EfficiencyFactors[2] = 0.9;
+  p_.DesignType = 1;
+  const std::string rowColumn = Log(TableOf(kSquare));
+  EXPECT_NE(std::string::npos,
+            rowColumn.find("\nAverage efficiency factors (Upper bounds)      (Weights)\n"
+                           "    Column       0.616160  (0.628229)   (  0.250)\n\n\nConcurrencies\n\n"
+                           "Concurrence         Row        Column\n"))
+      << rowColumn;
+  EXPECT_EQ(std::string::npos, rowColumn.find("\n    Row ")) << rowColumn;
+  EXPECT_EQ(std::string::npos, rowColumn.find("Row-Column")) << rowColumn;
+  p_.DesignType = 0;
+  const std::string block = Log(TableOf(kSquare));
+  EXPECT_NE(std::string::npos,
+            block.find("\nAverage efficiency factors (Upper bounds)\n    Block        0.616160  (0.628229)\n"))
+      << block;
+}
+
 TEST_F(DesignLogTest, DisconnectedCutDesignHasEfficiencyZero) {
   // Treatments {0, 1} never meet {2, 3}: M is singular.
   EXPECT_EQ(0.0, RealTreatmentEfficiency(4, 2, TableOf({{{0, 2}, {1, 3}}, {{0, 2}, {1, 3}}})));

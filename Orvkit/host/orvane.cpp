@@ -137,7 +137,12 @@ std::string DesignLogPath(const char* requestPath) {
   std::string line, path = "Design.log";
   const std::string keyword = "design-logpath";
   while (std::getline(in, line)) {
+    // The keyword is a whole word, as the library reads it.
     if (line.compare(0, keyword.size(), keyword) != 0) continue;
+    if (line.size() > keyword.size() && line[keyword.size()] != ' ' &&
+        line[keyword.size()] != '\t') {
+      continue;
+    }
     std::istringstream words(line.substr(keyword.size()));
     std::string word;
     if (words >> word) path = word;

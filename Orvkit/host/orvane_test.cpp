@@ -15,9 +15,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -658,14 +660,6 @@ TEST_F(OrvaneProgram, FailuresExitNonZero) {
   EXPECT_NE(File("stdout.txt").find("12 treatments in 3 blocks of 4 can never be connected"),
             std::string::npos);
 
-  // The library's "Cannot find file" has no line end; the host's lines start afresh.
-  std::ofstream(m_Dir + "/log.req") << ReadFile(ORVANE_EXAMPLES "/cyclic.req")
-                                    << "design-logpath no/such/folder/x.log\n";
-  EXPECT_EQ(Run("log.req answer.txt"), 1);
-  EXPECT_EQ(File("stdout.txt"), "Cannot find file no/such/folder/x.log\nstatus: 30\nanswer: answer.txt\n"
-            "run again with --log-option 1 to see why the request was refused\n");
-  EXPECT_EQ(File("answer.txt"), "30 0 0 0\n");
-
   EXPECT_EQ(Run(""), 2);
   EXPECT_EQ(Run(Example("cyclic.req") + " a.txt --library nowhere.so"), 2);
   EXPECT_NE(File("stderr.txt").find("orvane: cannot load ./nowhere.so"), std::string::npos);
@@ -761,6 +755,97 @@ TEST_F(OrvaneProgram, AnswerMayReplaceItsOwnRequest) {
   // The log path reported is the one the request named.
   EXPECT_NE(File("stdout.txt").find("design log: same.log\n"), std::string::npos);
   EXPECT_NE(File("same.log").find("Average efficiency factors"), std::string::npos);
+}
+
+// Every path below the folder with its content ("/" for a folder): what a
+// run leaves behind.
+std::map<std::string, std::string> FolderContent(const std::string& dir) {
+  std::map<std::string, std::string> content;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    const std::string name = entry.path().lexically_relative(dir).string();
+    content[name] = entry.is_directory() ? "/" : ReadFile(entry.path().string());
+  }
+  return content;
+}
+
+// Requests refused at once, or a keyword line with more letters behind its
+// keyword, which is skipped with a warning: a row per request with its
+// status, a fragment of the reason (standard error or the echo) and what the
+// run may leave besides its answer. Each row runs in a folder of its own
+// that holds an empty folder "folder" and a file "file", which must stay as
+// they were.
+TEST_F(OrvaneProgram, RefusalsComeAtOnceAndLeaveNothingBehind) {
+  const std::string cyclic = "1 0 / 7 7 3 0 0 3 / 0 0 1 / 0 0 0 / 1 / 1 / 1 / 5 / 0 0.05 0.05";
+  struct Case {
+    std::string request;  // " / " stands for a line break
+    int status;
+    const char* reason;
+    std::set<std::string> left;  // files the run may leave besides its answer
+  };
+  const Case cases[] = {
+      // The design log is tried before the search, leaving no trace.
+      {cyclic + " / design-logpath no/such/x.log", 410,
+       "Design log no/such/x.log cannot be created in the folder no/such: No such file or directory",
+       {}},
+      {cyclic + " / design-logpath folder", 410,
+       "Design log folder cannot be opened for appending: Is a directory", {}},
+      {cyclic + " / design-logpath file/x.log", 410,
+       "Design log file/x.log cannot be created in the folder file: Not a directory", {}},
+      // Negative counts.
+      {"1 0 / -7 7 3 0 0 3 / 0 0 1 / 0 0 0 / 1 / 1 / 1 / 5 / 0 0.05 0.05", 3,
+       "Treatments=-7 out of range, must be >=2", {}},
+      {"1 0 / 7 7 3 0 0 3 / 0 0 1 / 0 0 0 / 1 / -1 / 1 / 5 / 0 0.05 0.05", 16,
+       "iTreatmentFactors=-1 out of range, must be >= 0 and <= 4", {}},
+      {"1 1 / 12 4 3 0 0 2 / 0 0 0 / 0 0 0 / -1 / 1 / 1 / 5 / 0 0.05 0.05", 15,
+       "iReplicateGroups=-1 out of range, must be >= 0 and <= 2", {}},
+      {"1 0 / 7 7 3 0 0 3 / 0 0 1 / 0 0 0 / 1 / 1 / -3 / 5 / 0 0.05 0.05", 18,
+       "TreatmentGroups=-3 out of range", {}},
+      // A keyword is a whole word: these lines are warned about and skipped,
+      // so the log goes to Design.log and the weights keep their defaults.
+      {cyclic + " / design-logpathfoo.log", 800,
+       "line 10: unknown keyword 'design-logpathfoo.log' ignored", {"Design.log"}},
+      {cyclic + " / seed-annealing7", 800, "line 10: unknown keyword 'seed-annealing7' ignored",
+       {"Design.log"}},
+      {cyclic + " / weightsX 1 1 1 1 1", 800, "line 10: unknown keyword 'weightsX' ignored",
+       {"Design.log"}},
+      // Cyclic designs of one replicate, as a block design and as the first
+      // stage of a row-column design: never connected.
+      {"1 0 / 6 3 2 0 0 1 / 0 0 1 / 0 0 0 / 1 / 1 / 1 / 5 / 0 0.05 0.05", 30,
+       "A non-resolvable block design of 6 treatments in 3 blocks of 2 can never be connected", {}},
+      {"0 0 / 6 0 0 2 3 1 / 1 0 1 / 0 0 0 / 1 / 1 / 1 / 5 / 0 0.05 0.05", 30,
+       "A non-resolvable block design of 6 treatments in 3 blocks of 2 can never be connected", {}},
+  };
+  int row = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request);
+    const std::string dir = m_Dir + "/row" + std::to_string(++row);
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+    std::ofstream(dir + "/file") << "kept\n";
+    std::string request = c.request;
+    for (size_t at; (at = request.find(" / ")) != std::string::npos;) request.replace(at, 3, "\n");
+    std::ofstream(dir + "/r.req") << request << "\n";
+    const std::map<std::string, std::string> before = FolderContent(dir);
+
+    const std::string cmd = "cd '" + dir + "' && '" ORVANE_PROGRAM
+                            "' r.req answer.txt --log-option 1 > out.txt 2> err.txt";
+    const int rc = std::system(cmd.c_str());
+    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, c.status == 800 ? 0 : 1);
+    const std::string out = ReadFile(dir + "/out.txt"), err = ReadFile(dir + "/err.txt");
+    const std::string statusLine =
+        "status: " + std::to_string(c.status) + (c.status == 800 ? " (design generated)\n" : "\n");
+    EXPECT_NE(out.find(statusLine), std::string::npos) << out;
+    EXPECT_NE((out + err).find(c.reason), std::string::npos) << out << err;
+    if (c.status == 800) {
+      EXPECT_EQ(ReadFile(dir + "/answer.txt").rfind("0\t1\t0\t1\n", 0), 0u);
+    } else {
+      EXPECT_EQ(ReadFile(dir + "/answer.txt"), std::to_string(c.status) + " 0 0 0\n");
+    }
+    std::map<std::string, std::string> after = FolderContent(dir);
+    for (const char* run : {"answer.txt", "out.txt", "err.txt"}) after.erase(run);
+    for (const std::string& name : c.left) EXPECT_EQ(after.erase(name), 1u) << name;
+    EXPECT_EQ(after, before);
+  }
 }
 
 // Interactive mode lifts the time limit; this design cannot reach its bound.
@@ -922,8 +1007,16 @@ TEST_F(OrvaneProgram, CtrlCStopsAnUnlimitedSearchWhichKeepsItsDesign) {
 }
 
 TEST_F(OrvaneProgram, CtrlCOnARunThatEndsWithoutADesignSaysSo) {
-  // The stopped search keeps a design, but its log cannot be written.
-  ASSERT_EQ(InterruptRun(m_Dir, std::string(kUnlimitedSearch) + "design-logpath no/such/x.log\n"), 1)
+  // The stopped search keeps a design, but the log's folder, there when the
+  // run began, is gone by the time the log is written.
+  const std::string logs = m_Dir + "/logs";
+  ASSERT_EQ(mkdir(logs.c_str(), 0755), 0);
+  const auto designThenNoFolder = [&logs](const std::string& err) {
+    return SearchHasADesign(err) && rmdir(logs.c_str()) == 0;
+  };
+  ASSERT_EQ(SignalRun(m_Dir, std::string(kUnlimitedSearch) + "design-logpath logs/x.log\n", {SIGINT},
+                      designThenNoFolder),
+            1)
       << File("stderr.txt");
   const std::string out = File("stdout.txt");
   EXPECT_NE(out.find("\nstatus: 30\n"), std::string::npos) << out;

@@ -119,7 +119,7 @@ void DesignInfo::SetAllParameters(int blockDesign, int resolvable, int treatment
                                   int blocksizeReplicatedTreatments) {
   m_bBlockDesign = blockDesign;
   Resolvable = resolvable;
-  if (treatments > 0) NumberTreatments = treatments;
+  if (treatments != 0) NumberTreatments = treatments;  // a negative count is refused (3)
   iBlocks = blocks;
   iPlots = plots;
   iRows = rows;
@@ -134,9 +134,11 @@ void DesignInfo::SetAllParameters(int blockDesign, int resolvable, int treatment
   iLatinizedBlocks = latinizedBlocks;
   NumberOfContiguousRows = latinizedRows;
   NumberOfContiguousColumns = latinizedColumns;
-  if (replicateGroups > 1) NumberOfLongColumnGroups = replicateGroups;
-  if (treatmentFactors > 1) NumberOfFactors = treatmentFactors;
-  if (treatmentGroups > 1) NumberOfNestedGroups = treatmentGroups;
+  // A negative count is kept for validation to refuse (15, 16, 18); 0 and 1
+  // leave the record's single group or factor.
+  if (replicateGroups > 1 || replicateGroups < 0) NumberOfLongColumnGroups = replicateGroups;
+  if (treatmentFactors > 1 || treatmentFactors < 0) NumberOfFactors = treatmentFactors;
+  if (treatmentGroups > 1 || treatmentGroups < 0) NumberOfNestedGroups = treatmentGroups;
   if (seedRandomization > 0) Seed_randomization = seedRandomization;
   if (seedAnnealing > 0) Seed_annealing = seedAnnealing;
   if (numberOfLocations > 0) NumberOfLocations = numberOfLocations;

@@ -169,6 +169,24 @@ TEST(DesignInfo, SetAllParametersEdgeCases) {
     EXPECT_EQ(info->Seed_randomization, 9);
   }
   {
+    // Negative counts are kept for validation to refuse (3, 15, 16, 18).
+    auto info = Fresh();
+    Request r;
+    r.treatments = -7;
+    r.replicateGroups = -1;
+    r.treatmentFactors = -2;
+    r.factorLevels = levels;
+    r.treatmentGroups = -3;
+    r.treatmentGroupSizes = groups;
+    r.ApplyTo(*info);
+    EXPECT_EQ(info->NumberTreatments, -7);
+    EXPECT_EQ(info->NumberOfLongColumnGroups, -1);
+    EXPECT_EQ(info->NumberOfFactors, -2);
+    EXPECT_EQ(info->NumberOfNestedGroups, -3);
+    EXPECT_EQ(info->Factorial, 0);
+    EXPECT_EQ(info->Nested, 0);
+  }
+  {
     auto info = Fresh();
     Request r;
     r.resolvable = 1;

@@ -187,6 +187,8 @@ bool Orvane::ValidateAndRun() {
     d.RecordError(kStatusOutOfMemory, "%s", errorText.c_str());
   } else if (outcome == orv::kComputeInterrupted) {
     d.RecordError(kStatusInterrupted, "%s", errorText.c_str());
+  } else if (outcome == orv::kComputeLogUnwritable) {
+    d.RecordError(kStatusLogUnwritable, "%s", errorText.c_str());
   } else {
     d.RecordError(30, "%s", errorText.c_str());
   }

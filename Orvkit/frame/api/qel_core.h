@@ -12,6 +12,8 @@ constexpr int kStatusOutOfMemory = 850;
 constexpr char kNotEnoughMemory[] = "Not enough memory to run this design";
 // A host's interrupt ended the writing of a found design; nothing was written.
 constexpr int kStatusInterrupted = 409;
+// The design log cannot be appended to: found before the search, nothing searched.
+constexpr int kStatusLogUnwritable = 410;
 // The message stream is cut when it holds more than this many characters...
 constexpr size_t kMessageStreamCap = 40000;
 // ... keeping what follows the first newline from this position on.

@@ -249,6 +249,14 @@ int ComputeDesign(void* parent, RunOptions options, DesignParameters parameters,
     errorText = refusal;
     return 0;
   }
+  // A log that cannot take the design is found now, not after the search.
+  std::string unwritable;
+  if (!CurrentDesignOutputWriter().CanWrite(parameters, unwritable)) {
+    MessageBoxOrStderr(nullptr, unwritable.c_str(), "Fatal error", MB_OK);
+    SetMessageBuffer(unwritable.c_str());
+    errorText = unwritable;
+    return kComputeLogUnwritable;
+  }
 
   DeriveLongRowGroups(parameters.NumberOfLongColumnGroups, parameters.LongColumnGroupSizes,
                       parameters.Replicates, g_NumberOfLongRowGroups, g_LongRowGroupSizes);

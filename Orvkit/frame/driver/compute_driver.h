@@ -63,14 +63,16 @@ constexpr char kNoDesignInTime[] =
 // Outcomes of ComputeDesign besides 1 and 0.
 constexpr int kComputeOutOfMemory = -1;  // an allocation failed in a stage or the writer
 constexpr int kComputeInterrupted = -2;  // a host's interrupt ended the writing
+constexpr int kComputeLogUnwritable = -3;  // the design log cannot be written: nothing searched
 
 // Runs one request: 1 when the last stage run found a design, 0 when the
 // parameters were refused or no design was found, kComputeOutOfMemory when
-// an allocation failed (a stage reported it, or the writer ran out), and
+// an allocation failed (a stage reported it, or the writer ran out),
 // kComputeInterrupted when a host's interrupt ended the writing of the found
-// design (the writer then wrote nothing). errorText receives the run's
-// message ("Valid design", the refusal text, "No design generated...",
-// kNotEnoughMemory or kWritingInterrupted). On success the results receive
+// design (the writer then wrote nothing), and kComputeLogUnwritable when the
+// writer's CanWrite refused before any stage ran. errorText receives the
+// run's message ("Valid design", the refusal text, "No design generated...",
+// kNotEnoughMemory, kWritingInterrupted or the writer's reason). On success the results receive
 // g_DesignResults. The shared output design is released on every way out.
 int ComputeDesign(void* parent, RunOptions options, DesignParameters parameters,
                   PlotLabelTable labels, DesignResults* results, std::string& errorText);

@@ -239,6 +239,11 @@ class RecordingWriter : public orv::DesignOutputWriter {
     failure = failureText;
     return failureText.empty();
   }
+  bool CanWrite(const DesignParameters&, std::string& failure) const override {
+    failure = unwritable;
+    return unwritable.empty();
+  }
+  std::string unwritable;  // CanWrite's refusal
   bool outOfMemory = false;
   bool interrupted = false;
   mutable int calls = 0;
@@ -447,6 +452,21 @@ TEST_F(DriverTest, AWriterFailureFailsTheCall) {
   EXPECT_EQ(Run(CyclicBlock(7, 3, 3)), 0);
   EXPECT_EQ(m_Text, "Cannot find file 100% missing/Design.log");
   EXPECT_EQ(HeldOutputDesignShape().replicates, 0);
+}
+
+// A log the writer cannot write is found before any stage runs: its own
+// outcome, the writer's reason on standard error and as the call's text.
+TEST_F(DriverTest, AnUnwritableLogIsRefusedBeforeTheSearch) {
+  m_Writer.unwritable = "Design log x/Design.log cannot be created in the folder x: No such file";
+  EXPECT_EQ(Run(CyclicBlock(7, 3, 3)), orv::kComputeLogUnwritable);
+  EXPECT_EQ(m_Text, m_Writer.unwritable);
+  EXPECT_NE(ErrorLines().find("Fatal error : " + m_Writer.unwritable), std::string::npos);
+  EXPECT_TRUE(m_Runs.empty());
+  EXPECT_EQ(m_Writer.calls, 0);
+  // The parameter check still comes first.
+  EXPECT_EQ(Run(CyclicBlock(6, 2, 1)), 0);
+  EXPECT_NE(m_Text.find("6 treatments in 3 blocks of 2 can never be connected"), std::string::npos)
+      << m_Text;
 }
 
 // A failed allocation anywhere is reported as such, never as "Check design

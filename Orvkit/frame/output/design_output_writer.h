@@ -20,6 +20,13 @@ class DesignOutputWriter {
   // passes through.
   virtual bool Write(const DesignParameters& parameters, PlotLabelTable labels,
                      std::string& failureText) const = 0;
+  // Whether the output can go where the parameters send it, tried before
+  // the search and leaving no trace: false, with the reason, when it cannot.
+  // A writer that writes no file accepts every request.
+  virtual bool CanWrite(const DesignParameters& /*parameters*/,
+                        std::string& /*failureText*/) const {
+    return true;
+  }
 };
 
 // The writer the driver uses: the library's unless replaced (null restores it).

@@ -18,6 +18,7 @@
 #include "frame/state/output_design.h"
 #include "frame/output/randomisation.h"
 #include "frame/state/shared_globals.h"
+#include "platform/append_probe.h"
 #include "platform/events.h"
 #include "platform/fatal_exit.h"
 #include "platform/runtime_random.h"
@@ -480,6 +481,21 @@ bool ListingOutputWriter::Write(const DesignParameters& parameters, PlotLabelTab
   DesignWriter writer(parameters);
   if (writer.WriteRandomisedDesign(labels)) return true;
   failureText = g_MessageBuffer;
+  return false;
+}
+
+bool ListingOutputWriter::CanWrite(const DesignParameters& parameters,
+                                   std::string& failureText) const {
+  const std::string path = BoundedPath(parameters.DesignLogFile);
+  const AppendProbe probe = ProbeAppend(path);
+  if (probe.error == 0) return true;
+  if (probe.folder) {
+    failureText = FormatText("Design log %s cannot be created in the folder %s: %s", path.c_str(),
+                             probe.refused.c_str(), std::strerror(probe.error));
+  } else {
+    failureText = FormatText("Design log %s cannot be opened for appending: %s", path.c_str(),
+                             std::strerror(probe.error));
+  }
   return false;
 }
 

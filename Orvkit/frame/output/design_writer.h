@@ -90,6 +90,10 @@ class ListingOutputWriter : public DesignOutputWriter {
  public:
   bool Write(const DesignParameters& parameters, PlotLabelTable labels,
              std::string& failureText) const override;
+  // DesignLogFile can be appended to (platform/append_probe.h); otherwise
+  // the text names the file, or the folder it would be created in, and the
+  // system's reason.
+  bool CanWrite(const DesignParameters& parameters, std::string& failureText) const override;
 };
 
 }  // namespace orv

@@ -768,6 +768,19 @@ TEST_F(DesignWriterTest, DriverOutputWriterReportsTheFailure) {
   EXPECT_NE(std::string::npos, ReadLog().find("Orvane Logfile"));
 }
 
+// Before the search the writer names the log, the folder that refuses it and
+// the system's reason.
+TEST_F(DesignWriterTest, DriverOutputWriterTriesTheLogBeforehand) {
+  DesignParameters p = BlockParameters(6, 2, 3, 2);
+  std::string failure;
+  EXPECT_TRUE(ListingOutputWriter().CanWrite(p, failure));
+  std::snprintf(p.DesignLogFile, MAXFILE, "%s", "/nonexistent-dir/Design.log");
+  EXPECT_FALSE(ListingOutputWriter().CanWrite(p, failure));
+  EXPECT_EQ("Design log /nonexistent-dir/Design.log cannot be created in the folder "
+            "/nonexistent-dir: No such file or directory",
+            failure);
+}
+
 TEST_F(DesignWriterTest, AnInterruptEndsTheWritingWithNothingAppended) {
   PlaceDesign(kSmallBlockDesign);
   DesignParameters p = BlockParameters(6, 2, 3, 2);

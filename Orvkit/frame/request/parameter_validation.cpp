@@ -644,11 +644,13 @@ int CheckPartiallyReplicatedSizes(DesignParameters& p) {
 
 // A block stage of the general method (the non-resolvable block design, the
 // first stage of a two-stage design, factorial or not) starts from a design
-// made connected by random interchanges; it is refused when no connected
-// design of its sizes exists.
+// made connected by random interchanges, and the cyclic search records only
+// connected designs; either is refused when no connected design of its sizes
+// exists.
 int CheckBlockStageConnectable(const DesignParameters& p) {
   const bool blockStage = p.DesignType == 0 || p.TwoStage;
-  if (p.Resolvable != 0 || p.SolutionMethod != 3 || !blockStage) return 1;
+  const bool searched = p.SolutionMethod == 3 || p.SolutionMethod == 1;
+  if (p.Resolvable != 0 || !searched || !blockStage) return 1;
   const int v = p.NumberTreatments, k = p.BlockSize, b = p.BlocksPerReplicate;
   if (!BlockDesignNeverConnected(v, k, b)) return 1;
   // With kb = vr this happens exactly when r = 1.

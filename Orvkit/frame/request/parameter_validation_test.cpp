@@ -556,27 +556,40 @@ TEST(CheckDesignParameters, CyclicFeasibility) {
   };
   DesignParameters p = cyclic(7, 3, 2);
   ExpectRefused(p, "Invalid design parameters for a cyclic block design");
-  p = cyclic(6, 3, 1);
+  // A partial set: {0, 1, 4, 5} develops into 4 blocks, each pair once or twice.
+  p = cyclic(8, 4, 2);
   EXPECT_EQ(1, CheckDesignParameters(p));
+  // Feasible as a partial set, but one replicate is never connected.
+  p = cyclic(6, 3, 1);
+  ExpectRefused(p,
+                "A non-resolvable block design of 6 treatments in 2 blocks of 3 can never be connected "
+                "(blocks x (plots per block - 1) < treatments - 1): it needs at least 2 replicates");
 }
 
-// One replicate is refused only where a block stage of the general method
-// searches: a one-stage row-column design links treatments through its rows.
+// One replicate is refused only where a block stage of the general or the
+// cyclic method searches: a one-stage row-column design links treatments
+// through its rows.
 TEST(CheckDesignParameters, SingleReplicateRefusedForBlockStages) {
-  auto single = [](int designType, int twoStage) {
+  auto single = [](int designType, int twoStage, int method) {
     return Checked([&](DesignParameters& p) {
       p.Resolvable = 0;
       p.DesignType = designType;
       p.TwoStage = twoStage;
+      p.SolutionMethod = method;
       p.Replicates = 1;
       p.Replications = 1;
       p.LongColumnGroupSizes[0] = 1;
     });
   };
-  DesignParameters block = single(0, 0), twoStage = single(1, 1), rowColumn = single(1, 0);
-  EXPECT_EQ(0, CheckDesignParameters(block));
-  EXPECT_EQ(0, CheckDesignParameters(twoStage));
-  EXPECT_NE(Message().find("can never be connected"), std::string::npos);
+  for (int method : {3, 1}) {  // general, cyclic (12 in 3 blocks of 4: a partial set)
+    DesignParameters block = single(0, 0, method), twoStage = single(1, 1, method);
+    EXPECT_EQ(0, CheckDesignParameters(block)) << method;
+    EXPECT_NE(Message().find("12 treatments in 3 blocks of 4 can never be connected"), std::string::npos)
+        << Message();
+    EXPECT_EQ(0, CheckDesignParameters(twoStage)) << method;
+    EXPECT_NE(Message().find("can never be connected"), std::string::npos) << Message();
+  }
+  DesignParameters rowColumn = single(1, 0, 3);
   EXPECT_EQ(1, CheckDesignParameters(rowColumn));
 }
 

@@ -182,11 +182,18 @@ int ReadCountedList(NumberScanner& scan, const ListSpec& list, int& count,
   return 0;
 }
 
+// Whether the line starts with the keyword as a whole word: followed by a
+// blank or the end of the line ("weightsX" is no weights line).
+bool StartsWithKeyword(const std::string& line, const char* keyword) {
+  const size_t n = std::strlen(keyword);
+  return line.compare(0, n, keyword) == 0 &&
+         (line.size() == n || line[n] == ' ' || line[n] == '\t');
+}
+
 // Starts with the keyword; returns the rest of the line behind it.
 bool StartsWith(const std::string& line, const char* keyword, std::string& rest) {
-  size_t n = std::strlen(keyword);
-  if (line.compare(0, n, keyword) != 0) return false;
-  rest = line.substr(n);
+  if (!StartsWithKeyword(line, keyword)) return false;
+  rest = line.substr(std::strlen(keyword));
   return true;
 }
 
@@ -211,10 +218,10 @@ std::string UnknownKeywordWarning(const std::string& line, int lineNumber) {
   const std::string word = line.substr(start, line.find_first_of(" \t", start) - start);
   if (StartsLikeNumber(word)) return std::string();
   for (const char* keyword : kKeywords) {
-    if (line.compare(0, std::strlen(keyword), keyword) == 0) return std::string();
+    if (StartsWithKeyword(line, keyword)) return std::string();
   }
   for (const char* keyword : kKeywords) {
-    if (word.compare(0, std::strlen(keyword), keyword) == 0) {
+    if (word == keyword) {
       return FormatText("line %d: keyword '%s' ignored: a keyword must start its line", lineNumber,
                         EscapedText(word).c_str());
     }

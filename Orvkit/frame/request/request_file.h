@@ -95,15 +95,16 @@ struct StavRelRequest {
 int ParseFixedPart(const std::string& text, StavRelRequest& request);
 
 // Applies the keyword lines. Each line is matched in this order, keyword at
-// the very start of the line (as a scanf pattern: no separator is needed
-// after the keyword): design-logpath, seed-annealing, p-rep, weights (only
+// the very start of the line and a whole word (followed by a blank or the
+// end of the line): design-logpath, seed-annealing, p-rep, weights (only
 // until one complete line was seen), activateservicemode,
 // activateinteractivemode, and this project's spatial line. The last line of
 // a kind wins; for weights the first complete one. A short p-rep or weights
 // line sets the values it holds; the others keep theirs; numbers missing
 // from a spatial line count as 0. A word that is no number on a number line is
-// refused as in the fixed part. A line that starts with any other word (or
-// with a keyword after blanks) is skipped with a warning in
+// refused as in the fixed part. A line that starts with any other word (a
+// keyword with more letters behind it too, or a keyword after blanks) is
+// skipped with a warning in
 // request.warnings. Sets iSeedAnnealing from iSeedRandomization
 // first. Returns 0, kStatusLogPathTooLong, kStatusNotANumber or
 // kStatusNumberOutOfRange.

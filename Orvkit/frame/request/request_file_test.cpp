@@ -308,6 +308,11 @@ TEST(RequestKeywords, UnknownKeywordsAreNamed) {
       {"\tspatial 1 0.5 1\r\n", {"line 10: keyword 'spatial' ignored: a keyword must start its line"}},
       {"weights 1 1 1 1 1\nweights 2 2 2 2 2\nspatial 1\ndesign-logpath\n\n  \n7 7\n-1\n", {}},
       {"x 1\nseed-annealing 5\ny\n", {"line 10: unknown keyword 'x' ignored", "line 12: unknown keyword 'y' ignored"}},
+      // A keyword is a whole word, followed by a blank or the line's end.
+      {"design-logpathfoo.log\nseed-annealing7\nweightsX 1 1 1 1 1\n weightsX\nspatial\t1 0.5 1\n",
+       {"line 10: unknown keyword 'design-logpathfoo.log' ignored",
+        "line 11: unknown keyword 'seed-annealing7' ignored",
+        "line 12: unknown keyword 'weightsX' ignored", "line 13: unknown keyword 'weightsX' ignored"}},
   };
   for (const auto& c : cases) {
     StavRelRequest r = WithKeywords(c.lines);
@@ -321,6 +326,12 @@ TEST(RequestKeywords, UnknownKeywordsAreNamed) {
   StavRelRequest misspelt = WithKeywords("seed-anealing 9\nspatail 1 0.5 1\n");
   EXPECT_EQ(misspelt.iSeedAnnealing, misspelt.iSeedRandomization);
   EXPECT_EQ(misspelt.bSpatial, 0);
+  StavRelRequest joined =
+      WithKeywords("design-logpathfoo.log\nseed-annealing7\nweightsX 1 1 1 1 1\nspatial1\n");
+  EXPECT_FALSE(joined.hasLogPath);
+  EXPECT_EQ(joined.iSeedAnnealing, joined.iSeedRandomization);
+  EXPECT_FALSE(joined.weightsGiven);
+  EXPECT_EQ(joined.bSpatial, 0);
 }
 
 TEST(AnswerLayout, IntListBreaksAfterEverySixthValue) {

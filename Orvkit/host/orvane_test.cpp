@@ -662,8 +662,7 @@ TEST_F(OrvaneProgram, FailuresExitNonZero) {
   std::ofstream(m_Dir + "/log.req") << ReadFile(ORVANE_EXAMPLES "/cyclic.req")
                                     << "design-logpath no/such/folder/x.log\n";
   EXPECT_EQ(Run("log.req answer.txt"), 1);
-  EXPECT_EQ(File("stdout.txt"), "Cannot find file no/such/folder/x.log\nstatus: 30\nanswer: answer.txt\n"
-            "run again with --log-option 1 to see why the request was refused\n");
+  EXPECT_EQ(File("stdout.txt"), "Cannot find file no/such/folder/x.log\nstatus: 30\nanswer: answer.txt\n");
   EXPECT_EQ(File("answer.txt"), "30 0 0 0\n");
 
   EXPECT_EQ(Run(""), 2);
@@ -900,12 +899,33 @@ TEST_F(OrvaneProgram, CtrlCOnARunThatEndsWithoutADesignSaysSo) {
 // Every signal that ends the program removes the temporary answer file first
 // (a second Ctrl-C takes the same way out).
 TEST_F(OrvaneProgram, SignalsThatEndTheProgramLeaveNoTemporaryAnswer) {
-  for (int signal : {SIGTERM, SIGHUP}) {
+  for (int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM}) {
     SCOPED_TRACE(signal);
     EXPECT_EQ(SignalRun(m_Dir, kUnlimitedSearch, {signal}), 128 + signal) << File("stderr.txt");
     EXPECT_EQ(TemporaryAnswers(m_Dir), 0);
     EXPECT_EQ(access((m_Dir + "/open.txt").c_str(), F_OK), -1);
   }
+}
+
+// An answer past the file-size limit (ulimit -f, as a full quota): SIGXFSZ
+// does not end the program; the write fails with its status (405) and
+// leaves no file.
+TEST_F(OrvaneProgram, AnAnswerPastTheFileSizeLimitFailsWithItsStatus) {
+  // 20 treatments in 20 complete blocks: the optimum at once, an answer of
+  // about 5,000 bytes; the design log goes where the limit does not apply.
+  std::ofstream(m_Dir + "/big.req") << "1 0 20 20 20 0 0 20 0 0 1 0 0 0 1 1 1 5 0 1 1\n"
+                                    << "design-logpath /dev/null\n";
+  const std::string cmd = "cd '" + m_Dir + "' && ulimit -f 2 && '" ORVANE_PROGRAM
+                          "' big.req open.txt > stdout.txt 2> stderr.txt";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc)) << File("stderr.txt");
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  EXPECT_NE(File("stdout.txt").find("status: 405\n"), std::string::npos) << File("stdout.txt");
+  EXPECT_EQ(access((m_Dir + "/open.txt").c_str(), F_OK), -1);
+  EXPECT_EQ(TemporaryAnswers(m_Dir), 0);
+  // Within the limit the same request is answered.
+  ASSERT_EQ(Run("big.req open.txt"), 0) << File("stderr.txt");
+  EXPECT_GT(File("open.txt").size(), 2048u);
 }
 
 // A Ctrl-C after the search, while the design log and the listing are being

@@ -885,6 +885,29 @@ TEST_F(OrvaneProgram, CtrlCStopsAnUnlimitedSearchWhichKeepsItsDesign) {
   }
 }
 
+// One Ctrl-C ends a two-stage run (resolvable row-column, in interactive
+// mode, where no stage has a time limit): the stage it reaches keeps its
+// design and no later stage runs, so the program ends.
+TEST_F(OrvaneProgram, CtrlCEndsEveryStageOfATwoStageRun) {
+  const std::string request =
+      "0 1\n12 4 3 3 4 3\n1 1 0\n0 0 0\n1\n1\n1\n5\n1 0.5 0.5\nactivateinteractivemode 1\n";
+  ASSERT_EQ(InterruptRun(m_Dir, request), 0) << File("stderr.txt");
+  EXPECT_NE(File("stdout.txt").find("interrupted: the search kept its best design"), std::string::npos)
+      << File("stdout.txt");
+  // Treatments, replicates, rows and columns of 36 plots: every treatment
+  // once in each of the 3 replicates.
+  std::vector<int> header;
+  const std::vector<int> values = AnswerValues(File("open.txt"), header);
+  ASSERT_EQ(values.size(), 4u * 36);
+  std::set<std::pair<int, int>> seen;
+  for (int p = 0; p < 36; ++p) {
+    ASSERT_GE(values[p], 1);
+    ASSERT_LE(values[p], 12);
+    EXPECT_TRUE(seen.insert({values[36 + p], values[p]}).second) << "plot " << p;
+  }
+  EXPECT_EQ(seen.size(), 36u);
+}
+
 TEST_F(OrvaneProgram, CtrlCOnARunThatEndsWithoutADesignSaysSo) {
   // The stopped search keeps a design, but its log cannot be written.
   ASSERT_EQ(InterruptRun(m_Dir, std::string(kUnlimitedSearch) + "design-logpath no/such/x.log\n"), 1)

@@ -34,6 +34,7 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
   int found = 0;
   bool balanceUnmet = false;
   bool timeRanOut = false;
+  bool stopped = false;
   {
     CXOverDialog window(parent);
     window.m_fTimeLimit = options.fTimeStage1;
@@ -43,6 +44,7 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
     found = window.m_bDesignFound;
     balanceUnmet = window.BalanceUnmet();
     timeRanOut = window.m_bTimeRanOut != 0;
+    stopped = window.m_bRunStopped != 0;
   }
   if (found) {
     if (results) *results = g_CrossoverResults;
@@ -56,6 +58,9 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
     // the balance bounds.
     std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kNoBalancedDesign);
     MessageBoxOrStderr(nullptr, kNoBalancedDesign, "No design generated", MB_OK);
+  } else if (stopped) {
+    MessageBoxOrStderr(nullptr, kStoppedReason, "No design generated", MB_OK);
+    std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kStoppedReason);
   } else if (timeRanOut) {
     // The set-up (residual matrix, start repair, ideal design) outlasted the limit, so no search ran.
     MessageBoxOrStderr(nullptr, kTimeRanOutReason, "No design generated", MB_OK);

@@ -101,6 +101,7 @@ struct Evaluation {
   OwnedRows<int> E;
   DiagonalSummaries R;
   bool outOfMemory = false;
+  WorkPoll* poll = nullptr;  // asked by the long steps; Stopped() after a stop
 
   bool BuildInverse() {
     outOfMemory = true;
@@ -112,13 +113,15 @@ struct Evaluation {
         !Allocate(B, units, crossover.shape.cells) || !Allocate(C, q, q))
       return false;
     BuildContrastMatrix(t, record.ContrastWeights, M.rows());
-    if (!BuildResidualMatrix(periods, subjects, correlationParameter, Q.rows(), correlationModel, R) ||
+    if (!BuildResidualMatrix(periods, subjects, correlationParameter, Q.rows(), correlationModel, R, poll) ||
         !BuildInformationMatrix(crossover, cellIndex, t, periods, subjects, design, E.rows(), Q.rows(),
                                 B.rows(), C.rows()))
       return false;
-    const int singular = ProjectorInverse(q, C.rows(), crossover.P0.rows(), &outOfMemory);
+    const int singular = ProjectorInverse(q, C.rows(), crossover.P0.rows(), &outOfMemory, poll);
     return singular == 0 && !outOfMemory;
   }
+
+  bool Stopped() const { return poll && poll->Stopped(); }
 
   bool Efficiencies(double* efficiency, double** main, double*** pairs) {
     const bool factorial = record.FactorialTreatments != 0;
@@ -134,6 +137,7 @@ struct Evaluation {
     in.factors = factors;
     in.levels = levels;
     in.placeboCarryover = CrossoverSettings.PlaceboCarryover;
+    in.poll = poll;
     IdealDesign ideal;
     outOfMemory = true;
     if (!SetUpIdealValues(in, ideal)) return false;
@@ -166,13 +170,13 @@ CrossoverEvaluationOutcome EvaluateCrossover(const CrossoverParameters& record, 
                                              double proportion, int placebos, double* efficiency,
                                              int correlationModel, double correlationParameter,
                                              int factors, const int* levels, double** main,
-                                             double*** pairs) {
+                                             double*** pairs, WorkPoll* poll) {
   const bool factorial = record.FactorialTreatments != 0;
   CXOverDialog work(nullptr);
   work.m_CrossoverParameters = record;
   Evaluation evaluation{work.m_CrossoverParameters, model, t, periods, subjects, design,
                         proportion, placebos, correlationModel, correlationParameter, factors,
-                        levels, {}, {}, {}, {}, {}, {}, {}, {}, false};
+                        levels, {}, {}, {}, {}, {}, {}, {}, {}, false, poll};
   bool done = false;
   try {
     done = evaluation.BuildInverse() && evaluation.Efficiencies(efficiency, main, pairs);
@@ -188,6 +192,8 @@ CrossoverEvaluationOutcome EvaluateCrossover(const CrossoverParameters& record, 
     for (int f = 0; f < factors - 1; ++f)
       for (int h = 0; h < factors; ++h) pairs[f][h][0] = 0.0;
   }
+  // A stopped step reports failure as a failed allocation would.
+  if (evaluation.Stopped()) return CrossoverEvaluationOutcome::kStopped;
   return evaluation.outOfMemory ? CrossoverEvaluationOutcome::kOutOfMemory
                                 : CrossoverEvaluationOutcome::kSingular;
 }

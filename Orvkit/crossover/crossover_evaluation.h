@@ -6,6 +6,7 @@
 #include <string>
 
 #include "crossover/crossover_parameters.h"
+#include "frame/numeric/work_poll.h"
 
 namespace orv {
 
@@ -27,17 +28,22 @@ std::string CrossoverMemoryRefusal(int model, int t, int placebos, int periods, 
                                    int correlationModel);
 
 // What an evaluation came to.
-enum class CrossoverEvaluationOutcome { kEvaluated, kSingular, kOutOfMemory };
+enum class CrossoverEvaluationOutcome { kEvaluated, kSingular, kOutOfMemory, kStopped };
+
+// Why an evaluation gave no efficiency factors when its poll stopped it.
+constexpr char kEvaluationStopped[] = "The evaluation was stopped before it ended";
 
 // EvaluateCrossoverDesign of the record, telling a singular design (zeros)
-// from a failed work allocation (zeros too, but no evaluation). The
-// arguments must pass CrossoverEvaluationRefusal.
+// from a failed work allocation (zeros too, but no evaluation) and from a
+// stop (zeros): the poll, when given, is asked during the long steps (the
+// residual matrix, the inverses). The arguments must pass
+// CrossoverEvaluationRefusal.
 CrossoverEvaluationOutcome EvaluateCrossover(const CrossoverParameters& record, int model, int t,
                                              int periods, int subjects, int** design,
                                              double proportion, int placebos, double* efficiency,
                                              int correlationModel, double correlationParameter,
                                              int factors, const int* levels, double** main,
-                                             double*** pairs);
+                                             double*** pairs, WorkPoll* poll = nullptr);
 
 // Factor levels below 1, or whose product is not t; empty when they are fine.
 std::string TreatmentFactorRefusal(int t, int factors, const int* levels);

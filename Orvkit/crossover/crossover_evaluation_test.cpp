@@ -7,6 +7,7 @@
 
 #include "crossover/crossover_exports.h"
 #include "crossover/crossover_test_support.h"
+#include "platform/events.h"
 
 namespace orv {
 namespace {
@@ -322,6 +323,56 @@ TEST(EvaluateCrossoverDesign, SingularDesignZeroesOnlyTheDirectGroupOfTheTables)
   EXPECT_EQ(run.main[0][1], -1.0);
   EXPECT_EQ(run.pairs[0][1][1], -1.0);
   EXPECT_EQ(run.pairs[1][1][0], -1.0);  // rows f < F - 1 only
+}
+
+// An evaluation asks its poll during its long steps: a stop ends it without
+// efficiency factors (never "singular"), a poll that goes on changes
+// nothing, and through the export a host's Ctrl-C is the stop, taken from
+// the request.
+TEST(EvaluateCrossoverDesign, APollOrAHostsCtrlCStopsTheLongSteps) {
+  const CrossoverParameters record = DefaultRecord();
+  // Williams' design for 3 treatments 50 times over: the residual matrix's
+  // inverse of order 303 is worth many polls.
+  Design williams = crossovertest::Williams3();
+  Design d(3, 300);
+  for (int s = 0; s < d.n; ++s)
+    for (int j = 0; j < 3; ++j) d.at(j, s) = williams.at(j, s % williams.n);
+  auto evaluate = [&](double* eff, WorkPoll* poll) {
+    return EvaluateCrossover(record, kAdditive, 3, d.p, d.n, d.rows(), 0.0, 0, eff, kUncorrelated, 0.0, 1,
+                             nullptr, nullptr, nullptr, poll);
+  };
+  double plain[3] = {-1.0, -1.0, -1.0};
+  ASSERT_EQ(evaluate(plain, nullptr), CrossoverEvaluationOutcome::kEvaluated);
+  EXPECT_NEAR(plain[0], 0.8, 1e-9);  // Williams' design repeated keeps its efficiency factors
+  EXPECT_NEAR(plain[1], 2.0 / 3.0, 1e-9);
+
+  WorkPoll goOn([] { return true; }, 1000);
+  double polled[3] = {-1.0, -1.0, -1.0};
+  ASSERT_EQ(evaluate(polled, &goOn), CrossoverEvaluationOutcome::kEvaluated);
+  EXPECT_GT(goOn.Polls(), 100);
+  for (int g = 0; g < 3; ++g) EXPECT_EQ(polled[g], plain[g]);
+
+  WorkPoll stop([] { return false; }, 1000);
+  double stopped[3] = {-1.0, -1.0, -1.0};
+  EXPECT_EQ(evaluate(stopped, &stop), CrossoverEvaluationOutcome::kStopped);
+  EXPECT_EQ(stop.Polls(), 1);  // nothing asked again once stopped
+  for (double e : stopped) EXPECT_EQ(e, 0.0);
+
+  ClearInterrupt();
+  RequestInterrupt();
+  double eff[3] = {-1.0, -1.0, -1.0};
+  char reason[100] = "";
+  EXPECT_EQ(Orvane_evaluateCrossover(&record, kAdditive, 3, d.p, d.n, d.cells.data(), 0.0, 0, eff, 0, 0.0, 1,
+                                     nullptr, nullptr, nullptr, reason, sizeof reason),
+            0);
+  EXPECT_STREQ(reason, kEvaluationStopped);
+  EXPECT_EQ(eff[0], 0.0);
+  EXPECT_FALSE(InterruptPending());
+  // Without a Ctrl-C the same call evaluates.
+  EXPECT_EQ(Orvane_evaluateCrossover(&record, kAdditive, 3, d.p, d.n, d.cells.data(), 0.0, 0, eff, 0, 0.0, 1,
+                                     nullptr, nullptr, nullptr, reason, sizeof reason),
+            1);
+  EXPECT_EQ(eff[0], plain[0]);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "crossover/crossover_compute.h"
 #include "crossover/crossover_evaluation.h"
+#include "frame/numeric/work_poll.h"
+#include "platform/events.h"
 #include "platform/module_state.h"
 
 int Orvane_evaluateCrossover(const CrossoverParameters* record, int model, int t, int periods,
@@ -58,11 +60,14 @@ int Orvane_evaluateCrossover(const CrossoverParameters* record, int model, int t
   // The search's correlation check: an evaluation takes the same errors.
   if (refusal.empty()) refusal = CrossoverCorrelationRefusal(correlationModel, correlationParameter);
   if (!refusal.empty()) return refuse(refusal);
+  // No window runs an evaluation: its long work takes a host's Ctrl-C itself.
+  orv::WorkPoll poll([] { return !orv::TakeInterrupt(); });
   const orv::CrossoverEvaluationOutcome outcome = orv::EvaluateCrossover(
       *record, model, t, periods, subjects, rows.data(), proportion, placebos, efficiency, correlationModel,
-      correlationParameter, factors, levels, mainRows.data(), pairTables.data());
+      correlationParameter, factors, levels, mainRows.data(), pairTables.data(), &poll);
   if (outcome == orv::CrossoverEvaluationOutcome::kOutOfMemory)
     return refuse("Not enough memory to run this design");
+  if (outcome == orv::CrossoverEvaluationOutcome::kStopped) return refuse(orv::kEvaluationStopped);
   return 1;
 }
 

@@ -19,10 +19,12 @@ extern "C" {
 // (factors x factors x 3, [f][h][g] for f < h) receive the factorial
 // efficiencies and may not be null; otherwise they are not used.
 // Returns 1 when the design was evaluated (a singular design's zeros
-// included), 0 when the arguments were refused or a work table could not be
-// allocated (efficiency zeroed, the reason in errorText, errorCapacity bytes,
+// included), 0 when the arguments were refused, a work table could not be
+// allocated or a host's close request (Orvane_requestClose) stopped the
+// evaluation (efficiency zeroed, the reason in errorText, errorCapacity bytes,
 // when it is not null; "Not enough memory to run this design" for the
-// tables and for work tables past the memory cap).
+// tables and for work tables past the memory cap, kEvaluationStopped's text
+// for a stop).
 ORV_EXPORT int Orvane_evaluateCrossover(const CrossoverParameters* record, int model, int t,
                                         int periods, int subjects, const int* design,
                                         double proportion, int placebos, double efficiency[3],

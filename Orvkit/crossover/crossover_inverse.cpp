@@ -21,10 +21,10 @@ void SetOutOfMemory(bool* flag, bool value) {
 
 }  // namespace
 
-int ProjectorInverse(int n, double** A, double** P, bool* outOfMemory) {
+int ProjectorInverse(int n, double** A, double** P, bool* outOfMemory, WorkPoll* poll) {
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) A[i][j] += P[i][j];
-  const int singular = GaussJordanInverse(n, A, outOfMemory);
+  const int singular = GaussJordanInverse(n, A, outOfMemory, poll);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) A[i][j] -= P[i][j];
   return singular;

@@ -10,16 +10,17 @@
 // implicit shifts), counting the eigenvalues above 1e-7 as the rank.
 //
 // Every routine here takes an optional outOfMemory flag: a work table that
-// cannot be allocated sets it and the call reports failure (1). The eigen
-// route also takes an optional poll, asked every few rows of its O(n^3)
-// work: once it has stopped, the route ends at once and reports failure (1),
-// A then holding no inverse.
+// cannot be allocated sets it and the call reports failure (1). Both routes
+// also take an optional poll, asked every few rows of their O(n^3) work: once
+// it has stopped, the route ends at once and reports failure (not 0), A then
+// holding no inverse.
 #include "frame/numeric/work_poll.h"
 
 namespace orv {
 
 // A := (A + P)^-1 - P; 1 when A + P is singular (the frame's Gauss-Jordan).
-int ProjectorInverse(int n, double** A, double** P, bool* outOfMemory = nullptr);
+int ProjectorInverse(int n, double** A, double** P, bool* outOfMemory = nullptr,
+                     WorkPoll* poll = nullptr);
 
 // A := the pseudo-inverse of the symmetric A; *rank := the eigenvalues above
 // 1e-7. Returns 1 when *rank < rankWanted, else 0.

@@ -33,6 +33,7 @@ CXRunDialog::CXRunDialog(void* parent)
       m_bOptimumFound(0),
       m_bDesignFound(0),
       m_bTimeRanOut(0),
+      m_bRunStopped(0),
       m_bRunning(0),
       m_nQuestionClock(0),
       m_nStartTime(0),
@@ -72,6 +73,7 @@ int CXRunDialog::OnInitDialog() {
   m_nProgressLines = 0;
   m_bDesignFound = 0;
   m_bTimeRanOut = 0;
+  m_bRunStopped = 0;
   m_bOptimumFound = 0;
   m_nStartTime = orv::NowSeconds();
   orv::RunWindowSearch(*this);
@@ -83,6 +85,7 @@ void CXRunDialog::PumpMessages() { orv::PumpWindowEvents(*this); }
 void CXRunDialog::OnClose() {
   if (GatedMessageBox("Do you want to stop?", "", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   m_bRunning = 0;
+  m_bRunStopped = 1;
   OnCancel();
 }
 

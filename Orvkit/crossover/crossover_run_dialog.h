@@ -54,7 +54,7 @@ class CXRunDialog : public CGhostDialog {
   // Does nothing here; CXOverDialog's is the search.
   virtual void RunDesign() {}
 
-  // "Do you want to stop?" through the gate; Yes stops the search.
+  // "Do you want to stop?" through the gate; Yes stops the search (m_bRunStopped).
   void OnClose();
   // Text colour of a static item as RGB (0x00BBGGRR); 0 for the default.
   unsigned OnCtlColor(int id) const;
@@ -103,6 +103,7 @@ class CXRunDialog : public CGhostDialog {
   int m_bOptimumFound;
   int m_bDesignFound;
   int m_bTimeRanOut;              // the time limit stopped the search before it recorded a design
+  int m_bRunStopped;              // the user closed the window (a host's Ctrl-C)
   int m_bRunning;
   int m_nQuestionClock;           // seconds when the difficulty clock last started
   int m_nStartTime;               // seconds when the search started

@@ -163,7 +163,7 @@ EffectGroupNames GroupNamesOf(int model) {
   }
 }
 
-int RunCrossoverMode(void* library, const char* requestPath, const char* outputPath) {
+int RunCrossoverMode(void* library, const char* requestPath, const char* outputPath, bool* evaluation) {
   std::ifstream in(requestPath, std::ios::binary);
   std::stringstream text;
   if (in) text << in.rdbuf();
@@ -171,6 +171,7 @@ int RunCrossoverMode(void* library, const char* requestPath, const char* outputP
   CrossoverRequest request;
   std::string error;
   if (!ReadCrossoverRequest(text.str(), request, error)) return Refused(error);
+  if (evaluation) *evaluation = request.hasDesign;
   return request.hasDesign ? Evaluate(library, request, outputPath) : Search(library, request, outputPath);
 }
 

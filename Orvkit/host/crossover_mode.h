@@ -17,6 +17,8 @@ struct EffectGroupNames {
 };
 EffectGroupNames GroupNamesOf(int model);
 
-int RunCrossoverMode(void* library, const char* requestPath, const char* outputPath);
+// evaluation (when given) := whether the request held a design to evaluate.
+int RunCrossoverMode(void* library, const char* requestPath, const char* outputPath,
+                     bool* evaluation = nullptr);
 
 }  // namespace orv

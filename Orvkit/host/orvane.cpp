@@ -9,8 +9,10 @@
 // crossover request file or searches one.
 //
 // The first Ctrl-C asks the running search to close (it stops and keeps its
-// best design) or ends the writing of a found design; a second one, half a
-// second or more later, ends the program, as SIGTERM, SIGHUP and SIGPIPE do.
+// best design, and no later stage runs) or ends the writing of a found
+// design; a second one, half a second or more later, ends the program, as
+// every other signal that ends a program does. SIGXFSZ (a file past
+// `ulimit -f`) is ignored: the write fails and the call ends with its status.
 // The library's temporary answer file is removed on every way out.
 // Exit status 0 when the design call returned 800, 1 otherwise, 2 on a usage
 // or loading error.
@@ -45,6 +47,7 @@ using StavRelCallFn = decltype(&Orvane_StavRelCall);
 using LogOptionFn = decltype(&Orvane_logOption);
 using ReportModeFn = decltype(&Orvane_reportMode);
 using SignalSafeFn = decltype(&Orvane_requestClose);
+using TakeInterruptFn = decltype(&Orvane_takeInterrupt);
 static_assert(std::is_same<SignalSafeFn, decltype(&Orvane_removeTemporaryFiles)>::value,
               "both signal-safe exports take and return nothing");
 
@@ -92,6 +95,33 @@ void InstallHandler(int signal, void (*handler)(int)) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
+}
+
+// Every signal whose default action ends the program, SIGINT and SIGXFSZ
+// aside, removes the temporary answer first (SIGKILL and SIGSTOP cannot be
+// caught).
+void InstallEndingHandlers() {
+  for (int signal : {SIGHUP, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+                     SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGPOLL,
+                     SIGSYS})
+    InstallHandler(signal, EndBySignal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) InstallHandler(signal, EndBySignal);
+  InstallHandler(SIGXFSZ, SIG_IGN);
+}
+
+// What became of the run after a Ctrl-C. kept: the design (or the
+// efficiency factors) went out; writingEnded: the Ctrl-C ended the writing of
+// a found design (409); late: nothing of the call took it (it came while the
+// answer or the efficiency factors were being written).
+const char* InterruptOutcome(bool kept, bool writingEnded, bool late, bool evaluation) {
+  if (writingEnded) return "the design was found but not written (no log, no listing)";
+  if (evaluation) {
+    if (kept) return "the evaluation had already ended; its efficiency factors were written";
+    return late ? "the evaluation ended without efficiency factors"
+                : "the evaluation was stopped before it ended; nothing was written";
+  }
+  if (!kept) return "the run ended without a design";
+  return late ? "the search had already ended; its design was written" : "the search kept its best design";
 }
 
 void Usage() {
@@ -204,12 +234,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "orvane: cannot load %s: %s\n", libraryPath.c_str(), dlerror());
     return 2;
   }
+  auto takeInterrupt = Lookup<TakeInterruptFn>(library, "Orvane_takeInterrupt");
   if (crossover) {
     g_RequestClose = Lookup<SignalSafeFn>(library, "Orvane_requestClose");
     InstallHandler(SIGINT, OnInterrupt);
-    const int status = orv::RunCrossoverMode(library, request, answer);
+    InstallEndingHandlers();
+    bool evaluation = false;
+    const int status = orv::RunCrossoverMode(library, request, answer, &evaluation);
+    const bool late = takeInterrupt && takeInterrupt() != 0;
     if (g_Interrupts > 0)
-      std::printf("interrupted: %s\n", status == 0 ? "the search kept its best design" : "the run ended without a design");
+      std::printf("interrupted: %s\n", InterruptOutcome(status == 0, false, late, evaluation));
     return status;
   }
   auto stavRelCall = Lookup<StavRelCallFn>(library, "Orvane_StavRelCall");
@@ -218,19 +252,20 @@ int main(int argc, char** argv) {
   g_RequestClose = Lookup<SignalSafeFn>(library, "Orvane_requestClose");
   g_RemoveTemporaryFiles = Lookup<SignalSafeFn>(library, "Orvane_removeTemporaryFiles");
   if (!stavRelCall || !setLogOption || !setReportMode || !g_RequestClose ||
-      !g_RemoveTemporaryFiles) {
+      !g_RemoveTemporaryFiles || !takeInterrupt) {
     std::fprintf(stderr, "orvane: %s lacks the design library's exports\n", libraryPath.c_str());
     return 2;
   }
 
   InstallHandler(SIGINT, OnInterrupt);
-  for (int signal : {SIGTERM, SIGHUP, SIGPIPE}) InstallHandler(signal, EndBySignal);
+  InstallEndingHandlers();
 
   if (logOption >= 0) setLogOption(static_cast<ELogOption>(logOption));
   setReportMode(static_cast<EReportMode>(reportMode));
   // Read before the call: the answer may replace the request.
   const std::string designLog = DesignLogPath(request);
   const int status = stavRelCall(request, answer);
+  const bool late = takeInterrupt() != 0;
   if (__fpending(stdout) > 0) std::putchar('\n');
   std::fflush(stdout);
 
@@ -238,24 +273,26 @@ int main(int argc, char** argv) {
   if (status == 404) {
     std::printf("request %s could not be read; no answer written\n", request);
   } else if (status == 405) {
-    std::printf("answer %s could not be created\n", answer);
+    std::printf("answer %s could not be created or written\n", answer);
   } else {
     std::printf("answer: %s\n", answer);
   }
   if (status == 800) std::printf("design log: %s\n", designLog.c_str());
-  // The answer holds only the status; the library's echo gives the reason.
+  // The answer holds only the status; the library's echo gives the reason of
+  // a refusal. A run without a design (30: no design found, stopped, the time
+  // ran out, refused by the parameter check, the log not written) has said
+  // why on standard error already, as has a design log refused before the
+  // search (410); 409 is a Ctrl-C's.
   const bool echoed = logOption == 1 || logOption == 4;
-  if (status != 800 && status != 404 && status != 405 && !echoed) {
+  const bool saidWhy = status == 30 || status == 409 || status == 410;
+  if (status != 800 && status != 404 && status != 405 && !saidWhy && !echoed) {
     std::printf("run again with --log-option 1 to see why the request was refused\n");
   }
-  // An interrupt that came between stages is dropped, one during the writing
-  // ends it (409), and a design found may still fail to be written: only
+  // A Ctrl-C during the search stops it (the design found so far is kept),
+  // one during the writing ends it (409), one while the answer is written
+  // changes nothing, and a design found may still fail to be written: only
   // status 800 means a design was kept.
-  if (g_Interrupts > 0) {
-    std::printf("interrupted: %s\n",
-                status == 800   ? "the search kept its best design"
-                : status == 409 ? "the design was found but not written (no log, no listing)"
-                                : "the run ended without a design");
-  }
+  if (g_Interrupts > 0)
+    std::printf("interrupted: %s\n", InterruptOutcome(status == 800, status == 409, late, false));
   return status == 800 ? 0 : 1;
 }

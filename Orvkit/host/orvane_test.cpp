@@ -1006,6 +1006,29 @@ TEST_F(OrvaneProgram, CtrlCStopsAnUnlimitedSearchWhichKeepsItsDesign) {
   }
 }
 
+// One Ctrl-C ends a two-stage run (resolvable row-column, in interactive
+// mode, where no stage has a time limit): the stage it reaches keeps its
+// design and no later stage runs, so the program ends.
+TEST_F(OrvaneProgram, CtrlCEndsEveryStageOfATwoStageRun) {
+  const std::string request =
+      "0 1\n12 4 3 3 4 3\n1 1 0\n0 0 0\n1\n1\n1\n5\n1 0.5 0.5\nactivateinteractivemode 1\n";
+  ASSERT_EQ(InterruptRun(m_Dir, request), 0) << File("stderr.txt");
+  EXPECT_NE(File("stdout.txt").find("interrupted: the search kept its best design"), std::string::npos)
+      << File("stdout.txt");
+  // Treatments, replicates, rows and columns of 36 plots: every treatment
+  // once in each of the 3 replicates.
+  std::vector<int> header;
+  const std::vector<int> values = AnswerValues(File("open.txt"), header);
+  ASSERT_EQ(values.size(), 4u * 36);
+  std::set<std::pair<int, int>> seen;
+  for (int p = 0; p < 36; ++p) {
+    ASSERT_GE(values[p], 1);
+    ASSERT_LE(values[p], 12);
+    EXPECT_TRUE(seen.insert({values[36 + p], values[p]}).second) << "plot " << p;
+  }
+  EXPECT_EQ(seen.size(), 36u);
+}
+
 TEST_F(OrvaneProgram, CtrlCOnARunThatEndsWithoutADesignSaysSo) {
   // The stopped search keeps a design, but the log's folder, there when the
   // run began, is gone by the time the log is written.
@@ -1028,12 +1051,33 @@ TEST_F(OrvaneProgram, CtrlCOnARunThatEndsWithoutADesignSaysSo) {
 // Every signal that ends the program removes the temporary answer file first
 // (a second Ctrl-C takes the same way out).
 TEST_F(OrvaneProgram, SignalsThatEndTheProgramLeaveNoTemporaryAnswer) {
-  for (int signal : {SIGTERM, SIGHUP}) {
+  for (int signal : {SIGTERM, SIGHUP, SIGUSR1, SIGALRM}) {
     SCOPED_TRACE(signal);
     EXPECT_EQ(SignalRun(m_Dir, kUnlimitedSearch, {signal}), 128 + signal) << File("stderr.txt");
     EXPECT_EQ(TemporaryAnswers(m_Dir), 0);
     EXPECT_EQ(access((m_Dir + "/open.txt").c_str(), F_OK), -1);
   }
+}
+
+// An answer past the file-size limit (ulimit -f, as a full quota): SIGXFSZ
+// does not end the program; the write fails with its status (405) and
+// leaves no file.
+TEST_F(OrvaneProgram, AnAnswerPastTheFileSizeLimitFailsWithItsStatus) {
+  // 20 treatments in 20 complete blocks: the optimum at once, an answer of
+  // about 5,000 bytes; the design log goes where the limit does not apply.
+  std::ofstream(m_Dir + "/big.req") << "1 0 20 20 20 0 0 20 0 0 1 0 0 0 1 1 1 5 0 1 1\n"
+                                    << "design-logpath /dev/null\n";
+  const std::string cmd = "cd '" + m_Dir + "' && ulimit -f 2 && '" ORVANE_PROGRAM
+                          "' big.req open.txt > stdout.txt 2> stderr.txt";
+  const int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc)) << File("stderr.txt");
+  EXPECT_EQ(WEXITSTATUS(rc), 1);
+  EXPECT_NE(File("stdout.txt").find("status: 405\n"), std::string::npos) << File("stdout.txt");
+  EXPECT_EQ(access((m_Dir + "/open.txt").c_str(), F_OK), -1);
+  EXPECT_EQ(TemporaryAnswers(m_Dir), 0);
+  // Within the limit the same request is answered.
+  ASSERT_EQ(Run("big.req open.txt"), 0) << File("stderr.txt");
+  EXPECT_GT(File("open.txt").size(), 2048u);
 }
 
 // A Ctrl-C after the search, while the design log and the listing are being

@@ -1,6 +1,8 @@
 #include "platform/atomic_file_writer.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +10,35 @@
 #include "platform/pending_file.h"
 
 namespace orv {
+namespace {
+
+// A write past the file-size limit (ulimit -f, as a full quota) raises
+// SIGXFSZ, whose default action ends the process and leaves the temporary
+// file. Held back while the text is written, the write fails with EFBIG
+// instead, and the signal it raised is dropped before it is let through.
+class FileSizeSignalHeld {
+ public:
+  FileSizeSignalHeld() {
+    sigemptyset(&signal_);
+    sigaddset(&signal_, SIGXFSZ);
+    sigprocmask(SIG_BLOCK, &signal_, &previous_);
+  }
+  ~FileSizeSignalHeld() {
+    if (sigismember(&previous_, SIGXFSZ)) return;  // held by the caller: its own
+    const timespec none{0, 0};
+    while (sigtimedwait(&signal_, nullptr, &none) == SIGXFSZ) {
+    }
+    sigprocmask(SIG_SETMASK, &previous_, nullptr);
+  }
+  FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+  FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+
+ private:
+  sigset_t signal_;
+  sigset_t previous_;
+};
+
+}  // namespace
 
 AtomicFileWriter::~AtomicFileWriter() { Discard(); }
 
@@ -44,6 +75,7 @@ bool AtomicFileWriter::Commit(const std::string& text) {
   if (m_Pattern.empty() || (m_Fd < 0 && !CreateTemporary())) return false;
   const char* p = text.data();
   size_t left = text.size();
+  FileSizeSignalHeld held;
   while (left > 0) {
     ssize_t n = write(m_Fd, p, left);
     if (n < 0) {

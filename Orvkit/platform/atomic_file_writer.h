@@ -20,8 +20,9 @@ class AtomicFileWriter {
   // created and removed at once). False when it cannot.
   bool Open(const std::string& path);
   // Creates the temporary file, writes text and renames the file into place.
-  // False on any failure (the temporary file is then removed). Until then no
-  // temporary file exists, however long the caller runs.
+  // False on any failure (the temporary file is then removed), also a write
+  // past the file-size limit, whose SIGXFSZ is held back and dropped. Until
+  // then no temporary file exists, however long the caller runs.
   bool Commit(const std::string& text);
   // Removes the temporary file if it was not committed.
   void Discard();

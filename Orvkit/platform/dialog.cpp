@@ -9,9 +9,9 @@ namespace orv {
 CDialog::CDialog(unsigned templateId, void* parent) : templateId_(templateId), parent_(parent) {}
 
 int CDialog::DoModal() {
-  // Events sent while no window ran have no addressee.
+  // Events sent while no window ran have no addressee. A host's interrupt
+  // request is the run's, not a window's: it stays for this one to take.
   CurrentEventSource().DropPending();
-  ClearInterrupt();
   ended_ = false;
   result_ = IDCANCEL;
   inModal_ = true;

@@ -5,6 +5,9 @@
 //
 // A process-wide interrupt request (set by a host's Ctrl-C handler; the library
 // installs no signal handler) reaches the running window as a close request.
+// It stays pending until something takes it: the next window's message pump
+// (also when it came before that window started), the driver between stages,
+// the writer of a found design, or the host after the call.
 #include <deque>
 #include <map>
 

@@ -71,6 +71,8 @@ void* Orvane_getParent() {
 
 void Orvane_requestClose() { orv::RequestInterrupt(); }
 
+int Orvane_takeInterrupt() { return orv::TakeInterrupt() ? 1 : 0; }
+
 void Orvane_removeTemporaryFiles() { orv::RemovePendingFile(); }
 
 }  // extern "C"

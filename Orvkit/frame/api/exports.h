@@ -41,6 +41,11 @@ ORV_EXPORT void* Orvane_getParent();
 // stops and keeps its best design. Safe to call from a signal handler.
 ORV_EXPORT void Orvane_requestClose();
 
+// Takes a close request that nothing of the design call took (it came after
+// the search and the writing of its design, while the answer was written):
+// 1 when there was one, else 0. Safe to call from a signal handler.
+ORV_EXPORT int Orvane_takeInterrupt();
+
 // Removes the temporary file of an answer being written, if any. Safe to
 // call from a signal handler: a host that ends on a signal calls it first.
 ORV_EXPORT void Orvane_removeTemporaryFiles();

@@ -166,6 +166,12 @@ int NoDesignInTime() {
   return 0;
 }
 
+int NoDesignStopped() {
+  SetMessageBuffer(kNoDesignStopped);
+  MessageBoxOrStderr(nullptr, kStoppedReason, "No design generated", MB_OK);
+  return 0;
+}
+
 // A refusal of the request's sizes, from the parameter check or a stage:
 // "Fatal error" on standard error (or a box) and the reason as the call's text.
 void ReportRefusal(const std::string& refusal) {
@@ -187,13 +193,18 @@ StageKey KeyOf(const DesignParameters& parameters) {
 
 // Runs the stages in turn and writes the found design: 1, 0 (no design, a
 // stage refused its sizes, or the writer failed; the reason in
-// g_MessageBuffer), kComputeOutOfMemory or kComputeInterrupted.
+// g_MessageBuffer), kComputeOutOfMemory or kComputeInterrupted. One stop by
+// the user (a host's Ctrl-C) ends the run: the stage it reached keeps its best
+// design, or the earlier stage's design when it recorded none, and no later
+// stage runs.
 int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParameters& parameters,
                       PlotLabelTable labels) {
+  const std::vector<StageStep> steps = SelectStages(KeyOf(parameters));
   // Earlier windows live until the stages after them have run.
   std::vector<std::unique_ptr<CRunDialog>> windows;
-  int found = 0;
-  for (const StageStep& step : SelectStages(KeyOf(parameters))) {
+  int found = 0;  // g_OutputDesign holds the design of the last stage that recorded one
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const StageStep& step = steps[i];
     std::unique_ptr<CRunDialog> window = CurrentStageFactory().Make(step.kind, parent);
     if (!window) {
       const std::string line = std::string("Stage not available: ") + StageClassName(step.kind) + "\n";
@@ -206,15 +217,24 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
     window->m_nStage = step.stage;
     window->DoModal();
     if (window->m_bOutOfMemory) return kComputeOutOfMemory;
-    found = window->m_bDesignFound;
-    if (!found && !window->m_Refusal.empty()) {
+    if (!window->m_bDesignFound && !window->m_Refusal.empty()) {
       ReportRefusal(window->m_Refusal);
       SetMessageBuffer(window->m_Refusal.c_str());
       return 0;
     }
+    // A Ctrl-C that came after the stage's last look, before the next stage,
+    // stops the run here; after the last stage it is the writer's.
+    const bool stopped = window->m_bRunStopped != 0 || (i + 1 < steps.size() && TakeInterrupt());
     const bool timeRanOut = window->m_bTimeRanOut != 0;
+    const bool recorded = window->m_bDesignFound != 0;
     windows.push_back(std::move(window));
-    if (!found) return timeRanOut ? NoDesignInTime() : NoDesignGenerated();
+    if (recorded) {
+      found = 1;
+    } else if (!stopped || !found) {
+      if (stopped) return NoDesignStopped();
+      return timeRanOut ? NoDesignInTime() : NoDesignGenerated();
+    }
+    if (stopped) break;
   }
   if (!found) return NoDesignGenerated();
   std::string failure;

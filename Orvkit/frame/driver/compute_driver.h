@@ -59,6 +59,9 @@ constexpr char kNoDesignGenerated[] = "No design generated...Check design parame
 // set-up took the whole limit).
 constexpr char kNoDesignInTime[] =
     "No design generated...The time limit ran out before a first design was recorded\n";
+// The user stopped the run (a host's Ctrl-C) before any stage recorded a design.
+constexpr char kNoDesignStopped[] =
+    "No design generated...The search was stopped before a first design was recorded\n";
 
 // Outcomes of ComputeDesign besides 1 and 0.
 constexpr int kComputeOutOfMemory = -1;  // an allocation failed in a stage or the writer

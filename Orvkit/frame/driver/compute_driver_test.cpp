@@ -189,6 +189,14 @@ bool g_StageOutOfMemory = false;
 const char* g_StageRefusal = nullptr;
 // The class whose set-up outlasts its time limit: it records no design.
 std::string g_OutlastingStage;
+// The class whose search gets a host's Ctrl-C, and at which of its steps
+// (0: as its search ends, after its last look at its messages). A stage
+// that finds nothing searches on until then.
+struct ScriptedInterrupt {
+  std::string cls;
+  int step = 0;
+};
+ScriptedInterrupt g_Interrupt;
 
 class StubStage : public CRunDialog {
  public:
@@ -210,9 +218,16 @@ class StubStage : public CRunDialog {
       m_bDesignFound = 1;
       g_DesignResults.EfficiencyFactors[m_nStage - 1] = 0.25 * m_nStage;
     }
-    if (finds || m_Class == g_OutlastingStage) {
-      while (!StopAtTimeLimit()) m_Clock->Advance(20);
+    const bool interrupted = m_Class == g_Interrupt.cls;
+    if (finds || m_Class == g_OutlastingStage || interrupted) {
+      for (int step = 1; !StopAtTimeLimit(); ++step) {
+        if (interrupted && step == g_Interrupt.step) orv::RequestInterrupt();
+        PumpMessages();
+        if (!m_bRunning) break;
+        m_Clock->Advance(20);
+      }
     }
+    if (interrupted && g_Interrupt.step == 0) orv::RequestInterrupt();
     m_Runs->push_back({m_Class, m_nStage, m_fTimeLimit, m_DesignParameters, first,
                        g_NumberOfLongRowGroups, ElapsedSeconds()});
   }
@@ -377,6 +392,75 @@ TEST_F(DriverTest, ASetUpThatOutlastsItsLimitNamesTheReason) {
   EXPECT_EQ(ErrorLines(),
             "No design generated : The time limit ran out before a first design was recorded\n");
   EXPECT_EQ(m_Writer.calls, 0);
+}
+
+// One Ctrl-C ends the whole run wherever it comes, under the fake clock: the
+// stage it reaches ends at its next look, keeps its design (or the earlier
+// stage's when it recorded none), and no later stage runs.
+TEST_F(DriverTest, OneCtrlCEndsTheRunWithTheBestDesignSoFar) {
+  struct Case {
+    const char* name;
+    const char* interruptedClass;
+    int step;
+    const char* findsNothing;  // the class that records no design, if any
+    int outcome;
+    const char* sequence;
+    double stage1Efficiency;  // of the design written; 0 when none
+    double stage2Efficiency;
+  };
+  const Case cases[] = {
+      {"in stage 1", "CRESBLOCKdlg", 2, "", 1, "CRESBLOCKdlg(1,1)", 0.25, 0.0},
+      // After stage 1's last look: the request waits for the driver, not for
+      // stage 2's window.
+      {"between stages", "CRESBLOCKdlg", 0, "", 1, "CRESBLOCKdlg(1,1)", 0.25, 0.0},
+      {"in stage 2 before its first design", "CRESCONTROWCOLRunDialog", 3, "CRESCONTROWCOLRunDialog", 1,
+       "CRESBLOCKdlg(1,1) CRESCONTROWCOLRunDialog(2,2)", 0.25, 0.0},
+      {"in the spatial stage", "CRESSPATIALROWCOLRunDialog", 2, "", 1,
+       "CRESBLOCKdlg(1,1) CRESCONTROWCOLRunDialog(2,2) CRESSPATIALROWCOLRunDialog(3,3)", 0.25, 0.5},
+      {"in stage 1 before its first design", "CRESBLOCKdlg", 2, "CRESBLOCKdlg", 0, "CRESBLOCKdlg(1,1)", 0.0,
+       0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_Runs.clear();
+    m_Finds.clear();
+    if (*c.findsNothing) m_Finds[c.findsNothing] = false;
+    m_Writer.calls = 0;
+    const size_t linesBefore = ErrorLines().size();
+    g_Interrupt = {c.interruptedClass, c.step};
+    const int outcome = Run(TwoStageRowColumn());
+    g_Interrupt = {};
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(Sequence(), c.sequence);
+    EXPECT_FALSE(orv::InterruptPending());
+    // The stage ended at its first look after the Ctrl-C, long before its limit.
+    const StageRun& last = m_Runs.back();
+    if (c.step > 0) {
+      EXPECT_EQ(last.elapsedSeconds, 20 * (c.step - 1)) << last.cls;
+    }
+    EXPECT_EQ(m_Writer.calls, c.outcome);
+    EXPECT_DOUBLE_EQ(m_Results.EfficiencyFactors[0], c.stage1Efficiency);
+    EXPECT_DOUBLE_EQ(m_Results.EfficiencyFactors[1], c.stage2Efficiency);
+    EXPECT_EQ(HeldOutputDesignShape().replicates, 0);
+    const std::string lines = ErrorLines().substr(linesBefore);
+    if (c.outcome == 1) {
+      EXPECT_EQ(m_Text, "Valid design");
+      EXPECT_EQ(lines, "");
+    } else {
+      EXPECT_EQ(m_Text, orv::kNoDesignStopped);
+      EXPECT_EQ(lines, "No design generated : The search was stopped before a first design was recorded\n");
+    }
+  }
+}
+
+// The Stop button (the "Spatial" button of a request with a spatial stage)
+// ends only its stage: the next stage starts from its design.
+TEST_F(DriverTest, TheStopButtonEndsOnlyItsStage) {
+  m_Hooks.events.At(2, {orv::RunEventKind::Stop});
+  ASSERT_EQ(Run(TwoStageRowColumn()), 1);
+  EXPECT_EQ(Sequence(), "CRESBLOCKdlg(1,1) CRESCONTROWCOLRunDialog(2,2) CRESSPATIALROWCOLRunDialog(3,3)");
+  EXPECT_EQ(m_Runs[0].elapsedSeconds, 20);
+  EXPECT_GT(m_Runs[1].elapsedSeconds, 60 * m_Runs[1].limit);
 }
 
 TEST_F(DriverTest, AKindWithoutItsSearchEndsWithNoDesign) {

@@ -7,6 +7,8 @@
 // What a run window says when its time limit stopped it before it recorded a
 // first design (its set-up took the whole limit).
 constexpr char kTimeRanOutReason[] = "The time limit ran out before a first design was recorded";
+// ... and when the user stopped it (closed it, or a host's Ctrl-C) before that.
+constexpr char kStoppedReason[] = "The search was stopped before a first design was recorded";
 
 class CGhostDialog : public orv::CDialog {
  public:

@@ -48,6 +48,7 @@ CRunDialog::CRunDialog(void* parent)
       m_bTimeRanOut(0),
       m_nStartTime(0),
       m_bCloseRequested(0),
+      m_bRunStopped(0),
       m_nStage(0),
       m_pEffectProjectors(nullptr),
       m_bRunning(0),
@@ -77,6 +78,7 @@ void CRunDialog::InitialiseAndSearch() {
   m_bOutOfMemory = 0;
   m_Refusal.clear();
   m_bTimeRanOut = 0;
+  m_bRunStopped = 0;
 
   SetDlgItemText(orv::IDC_BANNER, kBanner);
   SetDlgItemText(orv::IDC_STATUS, "Running");
@@ -138,6 +140,7 @@ void CRunDialog::OnClose() {
   if (GatedMessageBox("Do you want to stop?", "", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   m_bRunning = 0;
   m_bCloseRequested = 1;
+  m_bRunStopped = 1;
   OnCancel();
 }
 

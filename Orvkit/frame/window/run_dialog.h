@@ -38,7 +38,8 @@ class CRunDialog : public CGhostDialog {
   // keeps the reason in m_Refusal, which the driver reports as the request's
   // refusal (as a refused parameter check).
   void RefuseParameters(const char* reason);
-  // Close request: "Do you want to stop?"; Yes ends the search.
+  // Close request: "Do you want to stop?"; Yes ends the search and the run
+  // (m_bRunStopped).
   void OnClose();
 
   // Seconds since m_nStartTime.
@@ -77,6 +78,7 @@ class CRunDialog : public CGhostDialog {
   int m_bTimeRanOut;          // the time limit stopped the stage before it recorded a design
   int m_nStartTime;           // low 32 bits of the calendar seconds at the start
   int m_bCloseRequested;
+  int m_bRunStopped;          // the user closed the window (a host's Ctrl-C): no later stage runs
   int m_nStage;               // 1, 2 or 3
   double*** m_pEffectProjectors;  // owned by the factorial searches
   int m_bRunning;

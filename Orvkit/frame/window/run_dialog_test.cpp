@@ -184,9 +184,8 @@ TEST_F(RunDialogTest, CloseWhileGateIsOffIsAnsweredYes) {
   EXPECT_TRUE(hooks.boxes.empty());
 }
 
-TEST_F(RunDialogTest, InterruptReachesTheRunningWindowOnly) {
+TEST_F(RunDialogTest, InterruptReachesTheRunningWindow) {
   StepSearch& s = Make({0.5});
-  orv::RequestInterrupt();  // before the window runs: dropped
   hooks.events.At(3, {orv::RunEventKind::Move, 7, 8});
   s.m_RunOptions.bInteractiveMode = 1;
   s.m_fTimeLimit = 0.0;
@@ -206,8 +205,28 @@ TEST_F(RunDialogTest, InterruptReachesTheRunningWindowOnly) {
   orv::SetEventSource(&hooks.events);
   EXPECT_EQ(s.steps, 2);
   EXPECT_EQ(s.m_bCloseRequested, 1);
+  EXPECT_EQ(s.m_bRunStopped, 1);
   EXPECT_EQ(s.WindowX(), 7);
   EXPECT_FALSE(orv::InterruptPending());
+}
+
+// A Ctrl-C that came while no window ran (between two stages) is the run's:
+// the next window takes it at its first look, before its first design.
+TEST_F(RunDialogTest, InterruptBeforeTheWindowStopsItAtItsFirstLook) {
+  StepSearch& s = Make({0.5});
+  s.m_fTimeLimit = 1.0;
+  orv::RequestInterrupt();
+  s.DoModal();
+  EXPECT_EQ(s.steps, 0);  // taken by the pump of ShowUpperBound
+  EXPECT_EQ(s.m_bDesignFound, 0);
+  EXPECT_EQ(s.m_bRunStopped, 1);
+  EXPECT_FALSE(orv::InterruptPending());
+  // The next window runs its whole search.
+  StepSearch& next = Make({0.5});
+  next.m_fTimeLimit = 1.0;
+  next.DoModal();
+  EXPECT_EQ(next.m_bDesignFound, 1);
+  EXPECT_EQ(next.m_bRunStopped, 0);
 }
 
 TEST_F(RunDialogTest, OutOfMemoryEndsTheStageWithoutDesign) {

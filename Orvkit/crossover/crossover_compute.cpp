@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "crossover/crossover_over_dialog.h"
 #include "frame/state/message_gate.h"
@@ -34,6 +35,7 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
   int found = 0;
   bool balanceUnmet = false;
   bool timeRanOut = false;
+  std::string startFailure;
   {
     CXOverDialog window(parent);
     window.m_fTimeLimit = options.fTimeStage1;
@@ -43,6 +45,7 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
     found = window.m_bDesignFound;
     balanceUnmet = window.BalanceUnmet();
     timeRanOut = window.m_bTimeRanOut != 0;
+    startFailure = window.StartDesignFailure();
   }
   if (found) {
     if (results) *results = g_CrossoverResults;
@@ -56,6 +59,10 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
     // the balance bounds.
     std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kNoBalancedDesign);
     MessageBoxOrStderr(nullptr, kNoBalancedDesign, "No design generated", MB_OK);
+  } else if (!startFailure.empty()) {
+    // The warning named the file's fault; the search never started.
+    MessageBoxOrStderr(nullptr, "Check design parameters", "No design generated", MB_OK);
+    std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "no design generated: %s", startFailure.c_str());
   } else if (timeRanOut) {
     // The set-up (residual matrix, start repair, ideal design) outlasted the limit, so no search ran.
     MessageBoxOrStderr(nullptr, kTimeRanOutReason, "No design generated", MB_OK);

@@ -120,6 +120,26 @@ TEST_F(ComputeCrossoverTest, RefusedRecordOpensNoWindow) {
   EXPECT_STREQ("Period op", shortError);
 }
 
+// The check a host asks before it sizes its tables: the search entry's
+// verdict and text, with nothing shown and no window.
+TEST_F(ComputeCrossoverTest, CheckAloneGivesTheSearchsVerdict) {
+  EXPECT_EQ(1, Orvane_checkCrossover(&record, error, sizeof error));
+  EXPECT_STREQ("", error);
+  CrossoverParameters big = record;
+  big.NumberOfTreatments = 4;
+  big.NumberOfPeriods = 4;
+  big.NumberOfSubjects = 25000000;
+  big.SubjectsOptimization = big.PeriodsOptimization = 0;
+  EXPECT_EQ(0, Orvane_checkCrossover(&big, error, sizeof error));
+  EXPECT_EQ(0u, std::string(error).find("Not enough memory to run this design (work tables of ")) << error;
+  record.SubjectsOptimization = 0;
+  EXPECT_EQ(0, Orvane_checkCrossover(&record, error, sizeof error));
+  EXPECT_STREQ("Period optimisation can only be done in conjunction with subject optimisation", error);
+  EXPECT_EQ("", gate.Text());
+  EXPECT_EQ(0, hooks.view.showCalls);
+  EXPECT_EQ(0, Orvane_checkCrossover(nullptr, nullptr, 0));
+}
+
 TEST_F(ComputeCrossoverTest, LabelCellsTooSmallAreRefusedBeforeTheSearch) {
   record.NumberOfTreatments = 6;
   crossovertest::SetTreatmentFactors(record, {2, 3});

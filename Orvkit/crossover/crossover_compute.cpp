@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "crossover/crossover_over_dialog.h"
 #include "frame/state/message_gate.h"
@@ -35,6 +36,7 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
   bool balanceUnmet = false;
   bool timeRanOut = false;
   bool stopped = false;
+  std::string startFailure;
   {
     CXOverDialog window(parent);
     window.m_fTimeLimit = options.fTimeStage1;
@@ -45,6 +47,7 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
     balanceUnmet = window.BalanceUnmet();
     timeRanOut = window.m_bTimeRanOut != 0;
     stopped = window.m_bRunStopped != 0;
+    startFailure = window.StartDesignFailure();
   }
   if (found) {
     if (results) *results = g_CrossoverResults;
@@ -58,6 +61,10 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
     // the balance bounds.
     std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kNoBalancedDesign);
     MessageBoxOrStderr(nullptr, kNoBalancedDesign, "No design generated", MB_OK);
+  } else if (!startFailure.empty()) {
+    // The warning named the file's fault; the search never started.
+    MessageBoxOrStderr(nullptr, "Check design parameters", "No design generated", MB_OK);
+    std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "no design generated: %s", startFailure.c_str());
   } else if (stopped) {
     MessageBoxOrStderr(nullptr, kStoppedReason, "No design generated", MB_OK);
     std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kStoppedReason);

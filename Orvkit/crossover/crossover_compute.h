@@ -28,6 +28,8 @@ constexpr char kNoBalancedDesign[] = "no design met the subject and period balan
 // "Check design parameters", caption "No design generated"; results and labels
 // are then left untouched and no report is written): kNoBalancedDesign when
 // the search ran from a connected start but no design met the balance bounds,
+// "no design generated: " and what was wrong with the start-design file of
+// the fixed periods (StartDesignFailure) when it gave no start design,
 // "The time limit ran out before a first design was recorded" when the set-up
 // outlasted the limit, else the search's own reason, else
 // kNoCrossoverDesign. options.fTimeStage1 is the search's time limit in minutes.
@@ -36,11 +38,10 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
                            size_t errorCapacity);
 
 // The text of a run that found a design, and of one that found none without
-// a reason of its own (the start never connected, or a Stop before the first
-// design).
+// a reason of its own (the start never connected).
 constexpr char kValidCrossoverParameters[] = "Valid design parameters";
 constexpr char kNoCrossoverDesign[] =
     "no design generated: the search ended before it recorded a design (a start design that could "
-    "not be made connected within the time limit, or a stop); check the design parameters";
+    "not be made connected within the time limit); check the design parameters";
 
 }  // namespace orv

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -119,6 +120,26 @@ TEST_F(ComputeCrossoverTest, RefusedRecordOpensNoWindow) {
   EXPECT_STREQ("Period op", shortError);
 }
 
+// The check a host asks before it sizes its tables: the search entry's
+// verdict and text, with nothing shown and no window.
+TEST_F(ComputeCrossoverTest, CheckAloneGivesTheSearchsVerdict) {
+  EXPECT_EQ(1, Orvane_checkCrossover(&record, error, sizeof error));
+  EXPECT_STREQ("", error);
+  CrossoverParameters big = record;
+  big.NumberOfTreatments = 4;
+  big.NumberOfPeriods = 4;
+  big.NumberOfSubjects = 25000000;
+  big.SubjectsOptimization = big.PeriodsOptimization = 0;
+  EXPECT_EQ(0, Orvane_checkCrossover(&big, error, sizeof error));
+  EXPECT_EQ(0u, std::string(error).find("Not enough memory to run this design (work tables of ")) << error;
+  record.SubjectsOptimization = 0;
+  EXPECT_EQ(0, Orvane_checkCrossover(&record, error, sizeof error));
+  EXPECT_STREQ("Period optimisation can only be done in conjunction with subject optimisation", error);
+  EXPECT_EQ("", gate.Text());
+  EXPECT_EQ(0, hooks.view.showCalls);
+  EXPECT_EQ(0, Orvane_checkCrossover(nullptr, nullptr, 0));
+}
+
 TEST_F(ComputeCrossoverTest, LabelCellsTooSmallAreRefusedBeforeTheSearch) {
   record.NumberOfTreatments = 6;
   crossovertest::SetTreatmentFactors(record, {2, 3});
@@ -161,6 +182,36 @@ TEST_F(ComputeCrossoverTest, NoConnectedDesignEndsAtTheTimeLimit) {
   for (const auto& box : hooks.boxes) questions += box.caption == "No design found";
   EXPECT_EQ(1, questions);
   EXPECT_NE(std::string::npos, hooks.boxes[0].text.find("difficulty finding a starting design"));
+}
+
+// A start-design file that is missing or unusable: the warning names the
+// file's fault, and the run's reason says that, not a connection or a stop.
+TEST_F(ComputeCrossoverTest, UnusableStartDesignFileIsTheReason) {
+  struct Case {
+    const char* name;
+    const char* file;  // null: no file
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing", nullptr,
+       "no design generated: cannot open the start design file /tmp/orv_crossover_no_such_file, which holds the "
+       "fixed periods"},
+      {"beyond int", "1 2 3 4294967297 1 2\n",
+       "no design generated: Start design file "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<crossovertest::StartDesignFile> file(c.file ? new crossovertest::StartDesignFile(c.file)
+                                                                : nullptr);
+    std::unique_ptr<crossovertest::StartDesignFileName> missing(
+        c.file ? nullptr : new crossovertest::StartDesignFileName("/tmp/orv_crossover_no_such_file"));
+    record.FixedPeriods = 1;
+    EXPECT_EQ(0, Compute(0.05));
+    EXPECT_EQ(0u, std::string(error).find(c.reason)) << error;
+    EXPECT_TRUE(ResultsUntouched());
+  }
+  EXPECT_NE(std::string::npos, std::string(error).find("line 1: 4294967297 in period 1 of subject 4 is not a treatment"))
+      << error;
 }
 
 TEST_F(ComputeCrossoverTest, NoBalancedDesignWithinTheTimeLimitSaysSo) {

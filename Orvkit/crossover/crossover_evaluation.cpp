@@ -1,14 +1,11 @@
 #include "crossover/crossover_evaluation.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
-#include "crossover/crossover_efficiency.h"
-#include "crossover/crossover_information.h"
-#include "crossover/crossover_inverse.h"
-#include "crossover/crossover_model.h"
-#include "crossover/crossover_residual.h"
 #include "crossover/crossover_over_dialog.h"
+#include "crossover/crossover_search.h"
 
 namespace orv {
 
@@ -75,95 +72,49 @@ std::string CrossoverMemoryRefusal(int model, int t, int placebos, int periods, 
               bytes / MiB, kCrossoverWorkCap / MiB);
 }
 
-int EvaluationFactorialGroups(int model, int t, int placebos) {
-  return model == kPlacebo ? 1 : ShapeOfModel(model, t, placebos).groups;
-}
-
 namespace {
 
-// The work of one evaluation; false when a work table cannot be allocated
-// (outOfMemory set) or the information matrix is singular (the caller
-// writes the zeros).
-struct Evaluation {
-  const CrossoverParameters& record;   // the work object's copy
-  int model, t, periods, subjects;
-  int** design;
-  double proportion;
-  int placebos;
-  int correlationModel;
-  double correlationParameter;
-  int factors;
-  const int* levels;
-
-  CrossoverModel crossover;
-  CellParameters cellIndex;
-  OwnedRows<double> M, Q, B, C;
-  OwnedRows<int> E;
-  DiagonalSummaries R;
-  bool outOfMemory = false;
-  WorkPoll* poll = nullptr;  // asked by the long steps; Stopped() after a stop
-
-  bool BuildInverse() {
-    outOfMemory = true;
-    if (!BuildCrossoverModel(model, t, model == kProportionality ? proportion : 0.0, placebos, crossover) ||
-        !IndexCellParameters(crossover, cellIndex))
-      return false;
-    const int q = crossover.shape.parameters, units = periods * subjects;
-    if (!Allocate(M, t, t) || !Allocate(Q, units, units) || !Allocate(E, periods, subjects) ||
-        !Allocate(B, units, crossover.shape.cells) || !Allocate(C, q, q))
-      return false;
-    BuildContrastMatrix(t, record.ContrastWeights, M.rows());
-    if (!BuildResidualMatrix(periods, subjects, correlationParameter, Q.rows(), correlationModel, R, poll) ||
-        !BuildInformationMatrix(crossover, cellIndex, t, periods, subjects, design, E.rows(), Q.rows(),
-                                B.rows(), C.rows()))
-      return false;
-    const int singular = ProjectorInverse(q, C.rows(), crossover.P0.rows(), &outOfMemory, poll);
-    return singular == 0 && !outOfMemory;
+// The record the search would read for these arguments: the evaluation
+// judges a design as a search judges the designs it records.
+CrossoverParameters EvaluationRecord(const CrossoverParameters& record, int model, int t, int periods,
+                                     int subjects, double proportion, int placebos, int correlationModel,
+                                     double correlationParameter, int factors, const int* levels) {
+  CrossoverParameters p = record;
+  p.CarryoverModel = model;
+  p.NumberOfTreatments = t;
+  p.NumberOfPeriods = periods;
+  p.NumberOfSubjects = subjects;
+  p.FixedPeriods = 0;
+  p.CarryoverProportion = proportion;
+  p.NumberOfPlacebos = placebos;
+  p.CorrelationModel = correlationModel;
+  p.CorrelationParameter = correlationParameter;
+  if (p.FactorialTreatments) {
+    p.NumberOfTreatmentFactors = factors;
+    std::copy_n(levels, factors, p.TreatmentFactorLevels);
   }
+  NormaliseSearchRecord(p);
+  return p;
+}
 
-  bool Stopped() const { return poll && poll->Stopped(); }
+enum class Step { kEvaluated, kSingular, kOutOfMemory, kStopped };
 
-  bool Efficiencies(double* efficiency, double** main, double*** pairs) {
-    const bool factorial = record.FactorialTreatments != 0;
-    IdealDesignInputs in;
-    in.t = t;
-    in.p = periods;
-    in.n = subjects;
-    in.model = &crossover;
-    in.cellIndex = &cellIndex;
-    in.M = M.rows();
-    in.R = R;
-    in.factorialGroups = factorial ? EvaluationFactorialGroups(model, t, placebos) : 0;
-    in.factors = factors;
-    in.levels = levels;
-    in.placeboCarryover = CrossoverSettings.PlaceboCarryover;
-    in.poll = poll;
-    IdealDesign ideal;
-    outOfMemory = true;
-    if (!SetUpIdealValues(in, ideal)) return false;
-    outOfMemory = false;
-    if (!factorial) {
-      for (int g = 0; g < kCrossoverMaxGroups; ++g) efficiency[g] = 0.0;  // groups the model lacks
-      EffectGroupEfficiencies(crossover, t, periods, C.rows(), ideal.values, efficiency, M.rows());
-      return true;
-    }
-    // Under model 2 the tables hold three groups of unadjusted direct-effect
-    // variances (the direct, the carry-over and the first t interaction
-    // parameters), judged against the adjusted bounds of the two groups the
-    // search uses: the third group's bound is 0, so it reads 0.
-    FactorialVariances(t, in.factorialGroups, C.rows(), main, pairs, factors, levels);
-    double value = 0.0;
-    FactorialDesignValue(factors, in.factorialGroups, CrossoverSettings.EffectGroupWeights,
-                         CrossoverSettings.MainEffectWeight, CrossoverSettings.InteractionEffectWeight,
-                         ideal.bounds.main.rows(), ideal.bounds.pair(), main, pairs, &value);
-    return true;
-  }
-};
+// The search's own steps on the given design: its model and matrices, the
+// inverse on the projector of the design's null space, the ideal design and
+// the efficiencies (CrossoverSearch::EvaluateStart). The poll, when given, is
+// asked during the long steps (the residual matrix, the inverses).
+Step EvaluateDesign(const CrossoverParameters& p, int** design, CrossoverSearch& s, WorkPoll* poll) {
+  const auto failed = [poll](Step otherwise) {
+    return poll && poll->Stopped() ? Step::kStopped : otherwise;
+  };
+  if (!s.Start(SetupOfRecord(p))) return Step::kOutOfMemory;
+  for (int j = 0; j < p.NumberOfPeriods; ++j) std::copy_n(design[j], p.NumberOfSubjects, s.D[j]);
+  if (!s.BuildResidual(poll)) return failed(Step::kOutOfMemory);
+  if (!s.InvertOnProjector(poll)) return failed(Step::kSingular);
+  return s.EvaluateStart(false, poll) ? Step::kEvaluated : failed(Step::kOutOfMemory);
+}
 
 }  // namespace
-}  // namespace orv
-
-namespace orv {
 
 CrossoverEvaluationOutcome EvaluateCrossover(const CrossoverParameters& record, int model, int t,
                                              int periods, int subjects, int** design,
@@ -173,29 +124,42 @@ CrossoverEvaluationOutcome EvaluateCrossover(const CrossoverParameters& record, 
                                              double*** pairs, WorkPoll* poll) {
   const bool factorial = record.FactorialTreatments != 0;
   CXOverDialog work(nullptr);
-  work.m_CrossoverParameters = record;
-  Evaluation evaluation{work.m_CrossoverParameters, model, t, periods, subjects, design,
-                        proportion, placebos, correlationModel, correlationParameter, factors,
-                        levels, {}, {}, {}, {}, {}, {}, {}, {}, false, poll};
-  bool done = false;
+  work.m_CrossoverParameters = EvaluationRecord(record, model, t, periods, subjects, proportion, placebos,
+                                                correlationModel, correlationParameter, factors, levels);
+  CrossoverSearch s;
+  Step step = Step::kOutOfMemory;
   try {
-    done = evaluation.BuildInverse() && evaluation.Efficiencies(efficiency, main, pairs);
+    step = EvaluateDesign(work.m_CrossoverParameters, design, s, poll);
   } catch (const std::bad_alloc&) {
-    evaluation.outOfMemory = true;
+    step = Step::kOutOfMemory;
   }
-  if (done) return CrossoverEvaluationOutcome::kEvaluated;
+  if (step == Step::kEvaluated) {
+    // The figures the search records: the effect groups, or the factorial
+    // tables of the search's groups (the others are not written).
+    if (!factorial) {
+      std::copy_n(s.efficiencies, kCrossoverMaxGroups, efficiency);
+      return CrossoverEvaluationOutcome::kEvaluated;
+    }
+    const int G = s.setup.groups;
+    for (int f = 0; f < factors; ++f)
+      for (int g = 0; g < G; ++g) main[f][g] = s.factorialValues.main[f][g];
+    for (int f = 0; f < factors - 1; ++f)
+      for (int h = 0; h < factors; ++h)
+        for (int g = 0; g < G; ++g) pairs[f][h][g] = s.factorialValues.pairs[f][h][g];
+    return CrossoverEvaluationOutcome::kEvaluated;
+  }
 
-  // Singular (or out of memory): zeros, and the direct group of the tables.
+  // Singular (or out of memory, or stopped): zeros, and the direct group of
+  // the tables.
   for (int g = 0; g < kCrossoverMaxGroups; ++g) efficiency[g] = 0.0;
   if (factorial) {
     for (int f = 0; f < factors; ++f) main[f][0] = 0.0;
     for (int f = 0; f < factors - 1; ++f)
       for (int h = 0; h < factors; ++h) pairs[f][h][0] = 0.0;
   }
-  // A stopped step reports failure as a failed allocation would.
-  if (evaluation.Stopped()) return CrossoverEvaluationOutcome::kStopped;
-  return evaluation.outOfMemory ? CrossoverEvaluationOutcome::kOutOfMemory
-                                : CrossoverEvaluationOutcome::kSingular;
+  if (step == Step::kStopped) return CrossoverEvaluationOutcome::kStopped;
+  return step == Step::kOutOfMemory ? CrossoverEvaluationOutcome::kOutOfMemory
+                                    : CrossoverEvaluationOutcome::kSingular;
 }
 
 }  // namespace orv

@@ -38,6 +38,14 @@ constexpr char kEvaluationStopped[] = "The evaluation was stopped before it ende
 // stop (zeros): the poll, when given, is asked during the long steps (the
 // residual matrix, the inverses). The arguments must pass
 // CrossoverEvaluationRefusal.
+//
+// The design is judged by the search's own steps (CrossoverSearch on the
+// setup of the record the search would read), so it gets the figures a
+// search records for it: the inverse on the projector of its null space
+// (P1 under models 6 and 7 when no treatment follows itself), and the
+// factorial tables of the search's groups (two under model 2, from the
+// adjusted direct and carry-over effects; one under model 5); the tables'
+// other groups are not written.
 CrossoverEvaluationOutcome EvaluateCrossover(const CrossoverParameters& record, int model, int t,
                                              int periods, int subjects, int** design,
                                              double proportion, int placebos, double* efficiency,
@@ -47,9 +55,5 @@ CrossoverEvaluationOutcome EvaluateCrossover(const CrossoverParameters& record, 
 
 // Factor levels below 1, or whose product is not t; empty when they are fine.
 std::string TreatmentFactorRefusal(int t, int factors, const int* levels);
-
-// Effect groups of the factorial tables: the model's groups, but only the
-// direct group under model 5 (its carry-over group has t - z parameters).
-int EvaluationFactorialGroups(int model, int t, int placebos);
 
 }  // namespace orv

@@ -87,11 +87,18 @@ TEST(EvaluateCrossoverDesign, ReproducesTheKnownEfficiencies) {
       {"model 3", FromPeriods({{0, 1, 1, 1}, {1, 1, 0, 0}, {1, 0, 0, 0}}), 2, kSelfAdjacency, {1.0 / 9, 2.0 / 39, 2.0 / 33}},
       {"model 6", FromPeriods({{1, 0, 0, 1}, {0, 1, 1, 0}, {0, 1, 0, 1}}), 2, kNoSelfCarryover, {2.0 / 3, 1.0}},
       {"model 7", FromPeriods({{1, 1, 0, 0}, {0, 1, 0, 1}, {1, 1, 0, 0}}), 2, kTreatmentDecay, {2.0 / 3, 0.5}},
-      // Nothing follows itself in a Williams design: these models cannot be estimated.
+      // Nothing follows itself in a Williams design: these models cannot be
+      // estimated (model 7: its carry-over block of C is 0).
       {"Williams 3, model 2", w3, 3, kInteraction, {0.0, 0.0, 0.0}},
       {"Williams 4, model 3", w4, 4, kSelfAdjacency, {0.0, 0.0, 0.0}},
-      {"Williams 4, model 6", w4, 4, kNoSelfCarryover, {0.0, 0.0}},
       {"Williams 4, model 7", w4, 4, kTreatmentDecay, {0.0, 0.0}},
+      // Model 6 can: with no treatment after itself C is the additive model's
+      // and P1 spans its null space, so the variances are model 1's (Williams
+      // 3: 0.8 and 2/3 of model 1's ideal; Williams 4: 10/11 and 5/6), judged
+      // against model 6's ideal design, whose sums are t^2/(t^2 - 1) and
+      // t^3/((t - 1)^2 (t + 1)) times model 1's.
+      {"Williams 3, model 6", w3, 3, kNoSelfCarryover, {0.8 * 9 / 8, 2.0 / 3 * 27 / 16}},
+      {"Williams 4, model 6", w4, 4, kNoSelfCarryover, {10.0 / 11 * 16 / 15, 5.0 / 6 * 64 / 45}},
       // Exponential errors: above 1 is normal under correlation.
       {"Williams 4, model 1, rho 0.5", w4, 4, kAdditive, {400.0 / 443, 900.0 / 1043}, 0.0, 0, 2, 0.5},
       {"Williams 4, model 0, rho 0.5", w4, 4, kNoCarryover, {352.0 / 291}, 0.0, 0, 2, 0.5},
@@ -294,7 +301,8 @@ TEST(EvaluateCrossoverDesign, FactorialTreatmentsInABalancedDesign) {
   EXPECT_NEAR(m1.pairs[0][1][0], 10.0 / 11, 5e-7);
   EXPECT_NEAR(m1.pairs[0][1][1], 5.0 / 6, 5e-7);
 
-  // Under model 2 three groups: the third is judged against a bound of 0.
+  // Under model 2 the two groups of the search, from the direct and
+  // carry-over effects adjusted for the interactions; no third group.
   std::vector<std::string> sequences;
   for (const char* base : {"1123", "1342", "1214"})
     for (const std::string& s : crossovertest::Cyclic(base, 4)) sequences.push_back(s);
@@ -302,7 +310,8 @@ TEST(EvaluateCrossoverDesign, FactorialTreatmentsInABalancedDesign) {
   EXPECT_EQ(m2.status, 1);
   EXPECT_GT(m2.main[0][0], 0.0);
   EXPECT_GT(m2.main[0][1], 0.0);
-  EXPECT_EQ(m2.main[0][2], 0.0);
+  EXPECT_EQ(m2.main[0][2], -1.0);
+  EXPECT_EQ(m2.pairs[0][1][2], -1.0);
   // Model 5: the direct group only (the carry-over group is not t wide).
   FactorialRun m5(kPlacebo, w4);
   EXPECT_EQ(m5.status, 1);
@@ -312,7 +321,7 @@ TEST(EvaluateCrossoverDesign, FactorialTreatmentsInABalancedDesign) {
 
 TEST(EvaluateCrossoverDesign, SingularDesignZeroesOnlyTheDirectGroupOfTheTables) {
   const Design w4 = crossovertest::Williams4();
-  FactorialRun run(kTreatmentDecay, w4);  // nothing follows itself: C + P0 singular
+  FactorialRun run(kTreatmentDecay, w4);  // nothing follows itself: C + P1 singular
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.eff[0], 0.0);
   EXPECT_EQ(run.eff[1], 0.0);

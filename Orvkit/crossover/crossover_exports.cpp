@@ -9,6 +9,7 @@
 #include "crossover/crossover_evaluation.h"
 #include "frame/numeric/work_poll.h"
 #include "platform/events.h"
+#include "frame/state/shared_globals.h"
 #include "platform/module_state.h"
 
 int Orvane_evaluateCrossover(const CrossoverParameters* record, int model, int t, int periods,
@@ -69,6 +70,18 @@ int Orvane_evaluateCrossover(const CrossoverParameters* record, int model, int t
     return refuse("Not enough memory to run this design");
   if (outcome == orv::CrossoverEvaluationOutcome::kStopped) return refuse(orv::kEvaluationStopped);
   return 1;
+}
+
+int Orvane_checkCrossover(const CrossoverParameters* record, char* errorText, size_t errorCapacity) {
+  auto answer = [=](int accepted, const char* text) {
+    if (errorText && errorCapacity > 0) std::snprintf(errorText, errorCapacity, "%s", text);
+    return accepted;
+  };
+  if (!record) return answer(0, "No crossover record");
+  [[maybe_unused]] orv::ModuleStateGuard guard;
+  CrossoverParameters checked = *record;
+  if (!CheckCrossoverParameters(checked)) return answer(0, g_MessageBuffer);
+  return answer(1, "");
 }
 
 int Orvane_computeCrossover(void* parent, int interactiveMode, int showProgress, double timeLimitMinutes,

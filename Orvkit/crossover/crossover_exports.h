@@ -17,7 +17,9 @@ extern "C" {
 // subjects treatments 0 .. t-1. efficiency[3]: the effect groups' factors.
 // With record->FactorialTreatments set, main (factors x 3) and pairs
 // (factors x factors x 3, [f][h][g] for f < h) receive the factorial
-// efficiencies and may not be null; otherwise they are not used.
+// efficiencies of the groups a search keeps (two under model 2, one under
+// model 5; the other groups are not written) and may not be null; otherwise
+// they are not used. The figures are those a search records for the design.
 // Returns 1 when the design was evaluated (a singular design's zeros
 // included), 0 when the arguments were refused, a work table could not be
 // allocated or a host's close request (Orvane_requestClose) stopped the
@@ -31,6 +33,15 @@ ORV_EXPORT int Orvane_evaluateCrossover(const CrossoverParameters* record, int m
                                         int correlationModel, double correlationParameter,
                                         int factors, const int* levels, double* main,
                                         double* pairs, char* errorText, size_t errorCapacity);
+
+// Checks a copy of the record as Orvane_computeCrossover checks it before
+// its search (CheckCrossoverParameters, the cap on the work tables among its
+// checks): 1 when it would search, 0 with the refusal in errorText
+// (errorCapacity bytes, when it is not null). Nothing is shown and nothing
+// is allocated for the design, so a host can check a request before it
+// sizes its tables for it.
+ORV_EXPORT int Orvane_checkCrossover(const CrossoverParameters* record, char* errorText,
+                                     size_t errorCapacity);
 
 // Checks the record and searches a design in the crossover run window for
 // at most timeLimitMinutes. On success (1) *results receives the results,

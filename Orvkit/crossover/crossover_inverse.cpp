@@ -202,7 +202,7 @@ int EigenPseudoInverse(int n, double** A, int rankWanted, int* rank, bool* outOf
 }
 
 int InvertInformationMatrix(int q, double** A, double** P, int route, bool* outOfMemory, WorkPoll* poll) {
-  if (route == 0) return ProjectorInverse(q, A, P, outOfMemory);
+  if (route == 0) return ProjectorInverse(q, A, P, outOfMemory, poll);
   int rank = 0;
   return EigenPseudoInverse(q, A, 99, &rank, outOfMemory, poll);
 }

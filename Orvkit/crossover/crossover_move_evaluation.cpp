@@ -204,6 +204,19 @@ int EvaluateSwap(CrossoverMoveState& st, int j1, int s1, int j2, int s2) {
   return ResolveProjectorSwitch(st, result, entrySum);
 }
 
+int InvertDesignOnProjector(CrossoverMoveState& st, bool* outOfMemory, WorkPoll* poll) {
+  CrossoverModel& m = *st.model;
+  const bool switching = m.carryoverModel == kNoSelfCarryover || m.carryoverModel == kTreatmentDecay;
+  double entrySum = 0.0;
+  if (!RebuildInformation(st, switching ? &entrySum : nullptr)) {
+    if (outOfMemory) *outOfMemory = true;
+    return 0;
+  }
+  st.evaluatorSwitch = switching && std::fabs(entrySum) <= kZeroEntrySum ? 1 : 0;
+  OwnedRows<double>& P = st.evaluatorSwitch ? m.P1 : m.P0;
+  return InvertInformationMatrix(Parameters(st), st.H, P.rows(), 0, outOfMemory, poll) == 0 ? 1 : 0;
+}
+
 int EvaluateSecondOrderSwap(CrossoverMoveState& st, int j1, int s1, int j2, int s2) {
   const int result = ApplySwapCorrections(st, j1, s1, j2, s2);
   if (result != 0 || st.recomputeAfterFailedUpdate <= 0) return result;

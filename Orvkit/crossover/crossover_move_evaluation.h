@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "crossover/crossover_model.h"
+#include "frame/numeric/work_poll.h"
 
 namespace orv {
 
@@ -73,6 +74,16 @@ int EvaluateSwap(CrossoverMoveState& st, int j1, int s1, int j2, int s2);
 // Model 8, as EvaluateSwap; a failed correction rebuilds only when
 // recomputeAfterFailedUpdate > 0.
 int EvaluateSecondOrderSwap(CrossoverMoveState& st, int j1, int s1, int j2, int s2);
+
+// H := the generalised inverse (C + P)^-1 - P of the information matrix C of
+// the design in D (E and B rebuilt with it), P the projector of C's null
+// space: P0, or in models 6 and 7 P1 when the entries of C sum to 0, as the
+// evaluators decide it (evaluatorSwitch set to match). 1 when C + P is
+// invertible; 0 when it is singular or memory ran out (*outOfMemory set).
+// The evaluation of a given design and a search without moves invert by it;
+// the poll, when given, can stop the inverse (0 then).
+int InvertDesignOnProjector(CrossoverMoveState& st, bool* outOfMemory = nullptr,
+                            WorkPoll* poll = nullptr);
 
 // Exchanges the two cells of D, recodes E and B for them and their
 // successors, and copies savedH (q x q) into H: applied after a

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "crossover/crossover_model.h"
 #include "crossover/crossover_search.h"
@@ -66,10 +66,7 @@ int CXOverDialog::OnInitDialog() {
 
 void CXOverDialog::ShowModel() {
   const CrossoverParameters& p = m_CrossoverParameters;
-  char text[256];
-  std::snprintf(text, sizeof text, "Crossover design [%d,%d,%d]", p.NumberOfTreatments, p.NumberOfPeriods,
-                p.NumberOfSubjects);
-  SetWindowText(text);
+  SetWindowText(orv::CrossoverWindowCaption(p).c_str());
 
   char label[64] = "";
   switch (p.CorrelationModel) {
@@ -81,6 +78,7 @@ void CXOverDialog::ShowModel() {
   }
   if (p.CarryoverModel == kPlacebo) std::snprintf(label, sizeof label, "%d placebos", p.NumberOfPlacebos);
   const char* name = CrossoverSettings.CarryoverModelNames[p.CarryoverModel];
+  char text[256];
   if (p.FactorialTreatments)
     std::snprintf(text, sizeof text, "%s:%s (%s)", "Fact", name, label);
   else
@@ -135,14 +133,13 @@ void CXOverDialog::RunDesign() {
     m_bRunning = 0;
     SetDlgItemText(orv::IDC_CROSSOVER_STATUS, "Stopped");
   };
+  startFailure_.clear();
 
   // The model settings, the window texts and the swap mode.
-  if (p.CarryoverModel != kPlacebo) p.NumberOfPlacebos = 0;
+  orv::NormaliseSearchRecord(p);
   const orv::CrossoverModelSettings settings = orv::SettingsOfModel(
       p.CarryoverModel, t, p.NumberOfPlacebos, factorial, CrossoverSettings.PlaceboCarryover);
   std::copy_n(settings.weights, kCrossoverMaxGroups, CrossoverSettings.EffectGroupWeights);
-  if (p.CorrelationModel == kExponentialVariance && std::fabs(p.CorrelationParameter) < 1e-7)
-    p.CorrelationModel = kUncorrelated;
   ShowModel();
   const int rest = P % t;
   m_bWithinSubjectSwaps = 0;
@@ -159,29 +156,10 @@ void CXOverDialog::RunDesign() {
   CrossoverSettings.NumberOfEffectGroups = settings.groups;
   CrossoverSettings.NumberOfModelParameters = settings.parameters;
   if (!AllocateCrossoverOutputDesign()) return finish();
-  orv::CrossoverSearchSetup setup;
-  setup.model = p.CarryoverModel;
-  setup.t = t;
-  setup.periods = P;
-  setup.subjects = N;
-  setup.fixedPeriods = F;
-  setup.proportion = p.CarryoverProportion;
-  setup.placebos = p.NumberOfPlacebos;
-  setup.correlationModel = p.CorrelationModel;
-  setup.correlationParameter = p.CorrelationParameter;
-  setup.contrastWeights = p.ContrastWeights;
+  orv::CrossoverSearchSetup setup = orv::SetupOfRecord(p);  // levels: the window's own copy
   setup.withinSubjectSwaps = m_bWithinSubjectSwaps != 0;
   setup.subjectBalance = m_bSubjectBalancePenalty != 0;
   setup.periodBalance = p.PeriodsOptimization != 0;
-  setup.factorial = factorial;
-  setup.factors = factorial ? p.NumberOfTreatmentFactors : 0;
-  setup.levels = p.TreatmentFactorLevels;  // the window's own copy
-  setup.groups = settings.groups;
-  std::copy_n(settings.weights, kCrossoverMaxGroups, setup.weights);
-  setup.mainWeight = CrossoverSettings.MainEffectWeight;
-  setup.pairWeight = CrossoverSettings.InteractionEffectWeight;
-  setup.placeboCarryover = CrossoverSettings.PlaceboCarryover;
-  setup.recomputeAfterFailedUpdate = CrossoverSettings.RecomputeAfterFailedUpdate;
   search_ = std::make_unique<orv::CrossoverSearch>();
   orv::CrossoverSearch& s = *search_;
   if (!s.Start(setup)) {
@@ -238,6 +216,10 @@ bool CXOverDialog::BuildStart(orv::CrossoverSearch& s) {
         CrossoverSettings.StartDesignFile, p.NumberOfTreatments, p.NumberOfPeriods, p.NumberOfSubjects,
         p.FixedPeriods, p.FillByReplication != 0, p.FillReplication, s.D.rows());
     if (!reading.ok) {
+      startFailure_ = reading.openFailed ? "cannot open the start design file " +
+                                               std::string(CrossoverSettings.StartDesignFile) +
+                                               ", which holds the fixed periods"
+                                         : reading.warning;
       if (reading.openFailed)
         ReportFileOpenFailure(0, CrossoverSettings.StartDesignFile);
       else

@@ -21,6 +21,7 @@
 //   w.m_RunOptions = options;  w.m_fTimeLimit = options.fTimeStage1;
 //   w.DoModal();                         // w.m_bDesignFound
 #include <memory>
+#include <string>
 
 #include "crossover/crossover_run_dialog.h"
 #include "frame/numeric/work_poll.h"
@@ -44,6 +45,9 @@ class CXOverDialog : public CXRunDialog {
   // Whether the last run searched from a connected start but recorded no
   // design: none met the subject and period balance bounds in its time.
   bool BalanceUnmet() const { return searched_ && !m_bDesignFound; }
+  // Why the last run had no start design: the start-design file of the
+  // fixed periods could not be opened or read whole (empty when it had one).
+  const std::string& StartDesignFailure() const { return startFailure_; }
 
  private:
   friend class CrossoverSearchWindow;
@@ -66,4 +70,5 @@ class CXOverDialog : public CXRunDialog {
   bool questionAsked_ = false;
   bool annealing_ = false;
   bool searched_ = false;
+  std::string startFailure_;
 };

@@ -348,5 +348,121 @@ TEST_F(CrossoverRunTest, SwitchingModelsKeepSearching) {
   }
 }
 
+// The evaluation of the design a search records gives the figures the
+// search recorded for it: every model, correlated errors, placebos, and
+// factorial treatments under every model (the Interaction model's tables
+// read the adjusted effects of its two groups; the Placebo model's only the
+// direct group).
+TEST_F(CrossoverRunTest, EvaluationOfTheRecordedDesignGivesTheSearchsFigures) {
+  struct Case {
+    const char* name;
+    int t, p, n, model;
+    std::vector<int> levels;  // factorial treatments when not empty
+    double proportion = 0.0;
+    int placebos = 0;
+    int correlation = kUncorrelated;
+    double rho = 0.0;
+    double minutes = 0.02;  // of the step clock
+  };
+  const std::vector<int> plain;
+  const Case cases[] = {
+      {"model 0", 3, 3, 6, kNoCarryover, plain},
+      {"model 1", 4, 4, 4, kAdditive, plain},
+      {"model 1, exponential errors", 4, 4, 8, kAdditive, plain, 0.0, 0, kExponentialVariance, 0.5},
+      {"model 1, linear variance", 3, 4, 6, kAdditive, plain, 0.0, 0, kLinearVariance},
+      {"model 2", 3, 4, 6, kInteraction, plain},
+      {"model 3", 3, 4, 6, kSelfAdjacency, plain},
+      {"model 4", 3, 3, 6, kProportionality, plain, 0.5},
+      {"model 5", 4, 4, 8, kPlacebo, plain, 0.0, 1},
+      {"model 6", 3, 3, 6, kNoSelfCarryover, plain},
+      {"model 6, 4 periods", 3, 4, 6, kNoSelfCarryover, plain},
+      {"model 7", 3, 4, 6, kTreatmentDecay, plain},
+      {"model 8", 3, 4, 6, kSecondOrder, plain},
+      {"2 x 2, model 0", 4, 4, 8, kNoCarryover, {2, 2}},
+      {"2 x 2, model 1", 4, 4, 8, kAdditive, {2, 2}},
+      {"2 x 2, model 2", 4, 4, 8, kInteraction, {2, 2}},
+      // 36 interaction cells: the repair needs longer to connect the start.
+      {"2 x 3, model 2", 6, 5, 18, kInteraction, {2, 3}, 0.0, 0, kUncorrelated, 0.0, 0.05},
+      {"2 x 2, model 3", 4, 4, 8, kSelfAdjacency, {2, 2}},
+      {"2 x 2, model 4", 4, 4, 8, kProportionality, {2, 2}, 0.5},
+      {"2 x 2, model 5", 4, 4, 8, kPlacebo, {2, 2}, 0.0, 1},
+      {"2 x 2, model 6", 4, 4, 8, kNoSelfCarryover, {2, 2}},
+      {"2 x 2, model 7", 4, 4, 8, kTreatmentDecay, {2, 2}},
+      {"2 x 2, model 8", 4, 4, 8, kSecondOrder, {2, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CrossoverParameters r = Record(c.t, c.p, c.n, c.model);
+    r.CarryoverProportion = c.proportion;
+    r.NumberOfPlacebos = c.placebos;
+    r.CorrelationModel = c.correlation;
+    r.CorrelationParameter = c.rho;
+    const int F = static_cast<int>(c.levels.size());
+    if (F > 0) crossovertest::SetTreatmentFactors(r, c.levels);
+    Run(r, c.minutes);
+    ASSERT_EQ(1, window->m_bDesignFound);
+    crossovertest::Design d = OutputDesign(r);
+    double eff[3] = {-1.0, -1.0, -1.0};
+    std::vector<double> main(size_t(F) * 3, -1.0), pairs(size_t(F) * F * 3, -1.0);
+    ASSERT_EQ(1, Orvane_evaluateCrossover(&r, c.model, c.t, d.p, d.n, d.cells.data(), c.proportion, c.placebos,
+                                          eff, c.correlation, c.rho, F, F ? c.levels.data() : nullptr,
+                                          F ? main.data() : nullptr, F ? pairs.data() : nullptr, nullptr, 0));
+    const CrossoverResults& searched = g_CrossoverResults;
+    if (F == 0) {
+      EXPECT_GT(eff[0], 0.0);
+      for (int g = 0; g < 3; ++g) EXPECT_NEAR(eff[g], searched.EffectGroupEfficiency[g], 1e-9) << "group " << g;
+      continue;
+    }
+    const int G = CrossoverSettings.NumberOfEffectGroups;
+    EXPECT_EQ(c.model == kInteraction ? 2 : c.model == kPlacebo ? 1 : ShapeOfModel(c.model, c.t, 0).groups, G);
+    for (int g = 0; g < 3; ++g) {
+      for (int f = 0; f < F; ++f) {
+        if (g >= G) {
+          EXPECT_EQ(-1.0, main[size_t(f) * 3 + g]) << "a group the search lacks is not written";
+          continue;
+        }
+        EXPECT_GT(main[size_t(f) * 3 + g], 0.0);
+        EXPECT_NEAR(main[size_t(f) * 3 + g], searched.FactorEfficiency[f][g], 1e-9) << "factor " << f << " group " << g;
+        for (int h = f + 1; h < F; ++h)
+          EXPECT_NEAR(pairs[(size_t(f) * F + h) * 3 + g], searched.FactorPairEfficiency[f][h][g], 1e-9)
+              << "factors " << f << "-" << h << " group " << g;
+      }
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// 3 treatments in 3 periods and 6 subjects under model 6: the search ends
+// in a design where no treatment follows itself, so its information matrix
+// is that of the additive model and its null space that of P1; search and
+// evaluation both give Direct 0.9 and Carryover 1.125 (the additive model's
+// variances, 0.8 and 2/3 in the Williams design, against model 6's ideal
+// design). With every period fixed (the Williams design) the search makes
+// no move, and judges the design as the evaluation does.
+TEST_F(CrossoverRunTest, NoSelfCarryoverWithoutSelfFollowsIsEstimable) {
+  for (int fixed : {0, 3}) {
+    SCOPED_TRACE(fixed);
+    std::unique_ptr<StartDesignFile> file(fixed ? new StartDesignFile("1 2 3 3 1 2\n2 3 1 2 3 1\n3 1 2 1 2 3\n")
+                                                : nullptr);
+    CrossoverParameters r = Record(3, 3, 6, kNoSelfCarryover);
+    r.FixedPeriods = fixed;
+    Run(r, 0.02);
+    ASSERT_EQ(1, window->m_bDesignFound);
+    crossovertest::Design d = OutputDesign(r);
+    EXPECT_FALSE(AnySelfFollow(d));
+    EXPECT_NEAR(0.9, g_CrossoverResults.EffectGroupEfficiency[0], 1e-9);
+    EXPECT_NEAR(1.125, g_CrossoverResults.EffectGroupEfficiency[1], 1e-9);
+    double eff[3] = {-1.0, -1.0, -1.0};
+    ASSERT_EQ(1, Orvane_evaluateCrossover(&r, kNoSelfCarryover, 3, 3, 6, d.cells.data(), 0.0, 0, eff, 0, 0.0, 1,
+                                          nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_NEAR(0.9, eff[0], 1e-9);
+    EXPECT_NEAR(1.125, eff[1], 1e-9);
+    EXPECT_EQ(1, window->m_nEvaluatorSwitch);
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 }  // namespace orv

@@ -88,7 +88,9 @@ struct CrossoverParameters {
   // else comes from the arguments. efficiency[3] receives the effect groups'
   // factors (0 for groups the model lacks); with FactorialTreatments set,
   // main[f][g] and pairs[f][h][g] (f < h) receive the factorial efficiencies
-  // instead (null tables are fine otherwise). Arguments that would index
+  // instead, for the groups a search keeps (two under model 2, one under
+  // model 5; null tables are fine otherwise). The figures are those a search
+  // records for the design (orv::EvaluateCrossover). Arguments that would index
   // outside the tables are refused: nothing is read and efficiency is zeroed
   // (CrossoverEvaluationRefusal says why). A design whose information matrix
   // is singular, or a failed work allocation, gives zeros (orv::EvaluateCrossover

@@ -82,8 +82,16 @@ int CXRunDialog::OnInitDialog() {
 
 void CXRunDialog::PumpMessages() { orv::PumpWindowEvents(*this); }
 
+std::string orv::CrossoverWindowCaption(const CrossoverParameters& p) {
+  char text[96];
+  std::snprintf(text, sizeof text, "Crossover design [%d,%d,%d]", p.NumberOfTreatments, p.NumberOfPeriods,
+                p.NumberOfSubjects);
+  return text;
+}
+
 void CXRunDialog::OnClose() {
-  if (GatedMessageBox("Do you want to stop?", "", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+  const std::string caption = orv::CrossoverWindowCaption(m_CrossoverParameters);
+  if (GatedMessageBox("Do you want to stop?", caption.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
   m_bRunning = 0;
   m_bRunStopped = 1;
   OnCancel();

@@ -9,6 +9,8 @@
 // The whole search runs in OnInitDialog and pumps messages after every step,
 // so Stop (button 4245), a close request and an interrupt reach it; every way
 // out clears m_bRunning, and every search loop ends when it is 0.
+#include <string>
+
 #include "crossover/crossover_parameters.h"
 #include "frame/window/ghost_dialog.h"
 #include "frame/records/run_options.h"
@@ -38,6 +40,11 @@ constexpr int kCrossoverEfficiencyCells[3] = {1236, 1237, 1238};
 constexpr int IDC_CROSSOVER_QUESTION = 1072;
 }  // namespace orv
 
+namespace orv {
+// The caption of the crossover run window: "Crossover design [t,P,N]".
+std::string CrossoverWindowCaption(const CrossoverParameters& p);
+}  // namespace orv
+
 class CXRunDialog : public CGhostDialog {
  public:
   explicit CXRunDialog(void* parent = nullptr);
@@ -54,7 +61,9 @@ class CXRunDialog : public CGhostDialog {
   // Does nothing here; CXOverDialog's is the search.
   virtual void RunDesign() {}
 
-  // "Do you want to stop?" through the gate; Yes stops the search (m_bRunStopped).
+  // "Do you want to stop?" through the gate, with the window's caption
+  // (CrossoverWindowCaption of m_CrossoverParameters); Yes stops the search
+  // (m_bRunStopped).
   void OnClose();
   // Text colour of a static item as RGB (0x00BBGGRR); 0 for the default.
   unsigned OnCtlColor(int id) const;

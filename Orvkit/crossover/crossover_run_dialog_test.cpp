@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "crossover/crossover_test_support.h"
 #include "frame/state/message_gate.h"
 #include "frame/state/shared_globals.h"
 #include "platform/test_hooks.h"
@@ -145,6 +146,7 @@ TEST(CXRunDialog, CloseAsksThroughTheGate) {
   SetPopupsEnabled(true);
   CXRunDialog window;
   window.m_bRunning = 1;
+  orv::crossovertest::SetSizes(window.m_CrossoverParameters, 3, 3, 6);
   hooks.answers = {IDNO};
   window.OnClose();
   EXPECT_EQ(1, window.m_bRunning);
@@ -153,6 +155,8 @@ TEST(CXRunDialog, CloseAsksThroughTheGate) {
   EXPECT_TRUE(window.IsEnded());
   ASSERT_EQ(2u, hooks.boxes.size());
   EXPECT_EQ("Do you want to stop?", hooks.boxes[0].text);
+  // The window's caption, as the terminal shows it before the question.
+  EXPECT_EQ("Crossover design [3,3,6]", hooks.boxes[0].caption);
   SetPopupsEnabled(false);
   CXRunDialog silent;
   silent.m_bRunning = 1;

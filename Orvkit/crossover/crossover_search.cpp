@@ -1,6 +1,8 @@
 #include "crossover/crossover_search.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <utility>
@@ -142,6 +144,42 @@ PlotExchange CrossoverMoveGenerator::GenerateCrossoverMove(int** D, bool systema
 
 // ---------------------------------------------------------------------------
 
+void NormaliseSearchRecord(CrossoverParameters& p) {
+  if (p.CarryoverModel != kPlacebo) p.NumberOfPlacebos = 0;
+  if (p.CorrelationModel == kExponentialVariance && std::fabs(p.CorrelationParameter) < 1e-7)
+    p.CorrelationModel = kUncorrelated;
+}
+
+CrossoverSearchSetup SetupOfRecord(const CrossoverParameters& p) {
+  const bool factorial = p.FactorialTreatments != 0;
+  const CrossoverModelSettings settings = SettingsOfModel(p.CarryoverModel, p.NumberOfTreatments,
+                                                          p.NumberOfPlacebos, factorial,
+                                                          CrossoverSettings.PlaceboCarryover);
+  CrossoverSearchSetup setup;
+  setup.model = p.CarryoverModel;
+  setup.t = p.NumberOfTreatments;
+  setup.periods = p.NumberOfPeriods;
+  setup.subjects = p.NumberOfSubjects;
+  setup.fixedPeriods = p.FixedPeriods;
+  setup.proportion = p.CarryoverProportion;
+  setup.placebos = p.NumberOfPlacebos;
+  setup.correlationModel = p.CorrelationModel;
+  setup.correlationParameter = p.CorrelationParameter;
+  setup.contrastWeights = p.ContrastWeights;
+  setup.factorial = factorial;
+  setup.factors = factorial ? p.NumberOfTreatmentFactors : 0;
+  setup.levels = p.TreatmentFactorLevels;
+  setup.groups = settings.groups;
+  std::copy_n(settings.weights, kCrossoverMaxGroups, setup.weights);
+  setup.mainWeight = CrossoverSettings.MainEffectWeight;
+  setup.pairWeight = CrossoverSettings.InteractionEffectWeight;
+  setup.placeboCarryover = CrossoverSettings.PlaceboCarryover;
+  setup.recomputeAfterFailedUpdate = CrossoverSettings.RecomputeAfterFailedUpdate;
+  return setup;
+}
+
+// ---------------------------------------------------------------------------
+
 bool CrossoverSearch::Start(const CrossoverSearchSetup& s) {
   setup = s;
   const int t = s.t, P = s.periods, N = s.subjects;
@@ -222,6 +260,13 @@ bool CrossoverSearch::Deficient(WorkPoll* poll) {
   return deficient != 0;
 }
 
+bool CrossoverSearch::InvertOnProjector(WorkPoll* poll) {
+  bool outOfMemory = false;
+  const int usable = InvertDesignOnProjector(state, &outOfMemory, poll);
+  if (outOfMemory) throw std::bad_alloc();
+  return usable != 0;
+}
+
 bool CrossoverSearch::ValueOfInverse(double* value, double* eff, FactorialTables& tables) {
   const CrossoverSearchSetup& s = setup;
   if (!s.factorial) {
@@ -251,7 +296,11 @@ bool CrossoverSearch::ValueOfInverse(double* value, double* eff, FactorialTables
 
 bool CrossoverSearch::EvaluateStart(bool deficient, WorkPoll* poll) {
   std::fill_n(efficiencies, kCrossoverMaxGroups, 0.0);
-  if (deficient) {
+  const size_t entries = size_t(model.shape.parameters) * size_t(model.shape.parameters);
+  if (deficient && entries > 0) std::copy_n(H[0], entries, savedH[0]);
+  if (deficient && !InvertOnProjector()) {
+    // H keeps the pseudo-inverse of the repair.
+    if (entries > 0) std::copy_n(savedH[0], entries, H[0]);
     V = Z = subjectSquares = periodSquares = 0.0;
     return true;
   }
@@ -326,10 +375,61 @@ void CrossoverSearch::Reject() {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// One blank-separated word of the start-design file: the line it starts on,
+// its text (cut after kShownWord bytes) and, when it is a whole number (an
+// optional sign, then digits), its value, held at kBeyondTreatments once it
+// passes that (no such value is a treatment, and none wraps round).
+struct StartWord {
+  long line = 0;
+  std::string text;
+  bool number = false;
+  int64_t value = 0;
+};
+constexpr size_t kShownWord = 24;
+constexpr int64_t kBeyondTreatments = int64_t(1) << 40;
+
+// The next word of f, counting lines in *line; false at the end of the file.
+bool NextStartWord(std::FILE* f, long* line, StartWord& w) {
+  int c = std::fgetc(f);
+  for (; c != EOF && std::isspace(c); c = std::fgetc(f))
+    if (c == '\n') ++*line;
+  if (c == EOF) return false;
+  w = StartWord();
+  w.line = *line;
+  bool digits = false, others = false;
+  size_t length = 0;
+  for (; c != EOF && !std::isspace(c); c = std::fgetc(f), ++length) {
+    if (w.text.size() < kShownWord) w.text += static_cast<char>(c);
+    if (std::isdigit(c)) {
+      digits = true;
+      w.value = std::min(kBeyondTreatments, w.value * 10 + (c - '0'));
+    } else if (length > 0 || (c != '+' && c != '-')) {
+      others = true;
+    }
+  }
+  if (length > kShownWord) w.text += "...";
+  if (c == '\n') ++*line;
+  w.number = digits && !others;
+  if (w.number && w.text[0] == '-') w.value = -w.value;
+  return true;
+}
+
+// The word as a message shows it: quoted unless it is a number, and only
+// when every byte is printable.
+std::string ShownWord(const StartWord& w) {
+  for (unsigned char c : w.text)
+    if (c < 0x20 || c >= 0x7f) return "a word that is not printable";
+  return w.number ? w.text : "'" + w.text + "'";
+}
+
+}  // namespace
+
 StartDesignReading ReadStartDesign(const char* path, int t, int periods, int subjects, int fixedPeriods,
                                    bool fillByReplication, const int* fillReplication, int** D) {
   StartDesignReading out;
-  char text[kCrossoverPathSize + 160];
+  char text[kCrossoverPathSize + 200];
   std::FILE* f = std::fopen(path, "r");
   if (!f) {
     out.openFailed = true;
@@ -338,34 +438,38 @@ StartDesignReading ReadStartDesign(const char* path, int t, int periods, int sub
     return out;
   }
   const size_t wanted = size_t(fixedPeriods) * size_t(subjects);
-  std::vector<int> values(wanted, 0);
+  std::vector<StartWord> words;
+  words.reserve(std::min<size_t>(wanted, 1 << 20));
   bool zero = false;
-  size_t read = 0;
-  while (read < wanted && std::fscanf(f, "%d", &values[read]) == 1) {
-    if (values[read] == 0) zero = true;
-    ++read;
+  long line = 1;
+  StartWord word;
+  while (words.size() < wanted && NextStartWord(f, &line, word)) {
+    if (word.number && word.value == 0) zero = true;
+    words.push_back(word);
   }
   std::fclose(f);
-  if (read < wanted) {
+  if (words.size() < wanted) {
     std::snprintf(text, sizeof text,
                   "Start design file %s: the %d fixed periods of %d subjects need %zu treatments, %zu were read",
-                  path, fixedPeriods, subjects, wanted, read);
+                  path, fixedPeriods, subjects, wanted, words.size());
     out.warning = text;
     return out;
   }
   // A file without a 0 counts treatments from 1.
   const int base = zero ? 0 : 1;
+  std::vector<int> values(wanted, 0);
   std::vector<int64_t> tally(static_cast<size_t>(t), 0);
   for (size_t k = 0; k < wanted; ++k) {
-    const int treatment = values[k] - base;
-    if (treatment < 0 || treatment >= t) {
+    const StartWord& w = words[k];
+    const int64_t treatment = w.value - base;
+    if (!w.number || treatment < 0 || treatment >= t) {
       std::snprintf(text, sizeof text,
-                    "Start design file %s: %d in period %zu of subject %zu is not a treatment (%d to %d)", path,
-                    values[k], k / subjects + 1, k % subjects + 1, base, t - 1 + base);
+                    "Start design file %s, line %ld: %s in period %zu of subject %zu is not a treatment (%d to %d)",
+                    path, w.line, ShownWord(w).c_str(), k / subjects + 1, k % subjects + 1, base, t - 1 + base);
       out.warning = text;
       return out;
     }
-    values[k] = treatment;
+    values[k] = static_cast<int>(treatment);
     ++tally[treatment];
   }
   const int64_t freeCells = int64_t(periods - fixedPeriods) * subjects;

@@ -122,6 +122,19 @@ struct CrossoverSearchSetup {
   int recomputeAfterFailedUpdate = 1;
 };
 
+// A record as a search reads it (its window's copy): no placebos but under
+// model 5, exponential errors with |rho| < 1e-7 taken as uncorrelated.
+void NormaliseSearchRecord(CrossoverParameters& p);
+
+// The setup of a normalised record: its sizes and model, the model settings
+// of SettingsOfModel (groups and weights; factorial treatments under models 2
+// and 5 keep fewer groups), the factorial levels (p's own, which must
+// outlive the setup) and the weights of CrossoverSettings. The swap mode and
+// the balances are the search's to set; they are left off. The search and
+// the evaluation of a given design both start from it, so that one design
+// gets the same figures from both.
+CrossoverSearchSetup SetupOfRecord(const CrossoverParameters& p);
+
 class CrossoverSearch {
  public:
   // Builds the model and allocates every table (D, the counts and the
@@ -139,11 +152,17 @@ class CrossoverSearch {
   // with it); true while its rank is below the model's required rank, and
   // when the poll stopped the inverse (H is then no inverse).
   bool Deficient(WorkPoll* poll = nullptr);
+  // H := the projector inverse of the design in D (InvertDesignOnProjector:
+  // P1 for a zero-sum design of models 6 and 7, else P0); false when C + P
+  // is singular or the poll stopped the inverse. Throws std::bad_alloc when
+  // memory runs out.
+  bool InvertOnProjector(WorkPoll* poll = nullptr);
 
   // The ideal values, then V, E and the balance sums of the current design
-  // and Z. A deficient design (no moves possible) gets V = 0 and both sums
-  // 0 instead. False when memory runs out or the poll stopped the ideal
-  // design's inverse.
+  // and Z. A deficient design (no moves possible) is judged on the projector
+  // of its null space, as a given design's evaluation judges it; when that
+  // inverse is singular too it gets V = 0 and both sums 0 instead. False
+  // when memory runs out or the poll stopped the ideal design's inverse.
   bool EvaluateStart(bool deficient, WorkPoll* poll = nullptr);
 
   // One evaluated step: the next move, its trial design in D, E, B and H,
@@ -219,9 +238,11 @@ class CrossoverMoves : public InterchangeMoves {
   std::function<void()> record_;
 };
 
-// The start-design file: F x N integers ("%d", period by period, subject by
-// subject) for the fixed periods, 1-based unless one of them is 0 (then
-// 0-based); the free periods are filled, cell after cell, with FillReplication
+// The start-design file: F x N treatments (blank-separated words, period by
+// period, subject by subject) for the fixed periods, 1-based unless one of
+// them is 0 (then 0-based); a word that is no treatment (not a whole number,
+// or out of range, however large) is refused with its line; words after the
+// F x N are not read. The free periods are filled, cell after cell, with FillReplication
 // [i] minus the fixed occurrences of i copies of each treatment in turn
 // (fillByReplication), or cyclically (the k-th free cell gets k mod t). D is
 // written and counted only when the file is sound; otherwise the text says

@@ -172,9 +172,18 @@ TEST(ReadStartDesign, RefusesWhatItCannotUse) {
   const Case cases[] = {
       {"missing", nullptr, false, "Cannot open file /tmp/orv_no_such_start_design"},
       {"short", "1 2 3 1 2", false, "the 1 fixed periods of 6 subjects need 6 treatments, 5 were read"},
-      {"not a number", "1 2 x 1 2 3", false, "need 6 treatments, 2 were read"},
-      {"out of range", "1 2 3 1 2 4", false, "4 in period 1 of subject 6 is not a treatment (1 to 3)"},
+      {"not a number", "1 2 x 1 2 3", false, "line 1: 'x' in period 1 of subject 3 is not a treatment (1 to 3)"},
+      {"a fraction", "1 2 3\n1 2.5 3", false, "line 2: '2.5' in period 1 of subject 5 is not a treatment (1 to 3)"},
+      {"out of range", "1 2 3 1 2 4", false, "line 1: 4 in period 1 of subject 6 is not a treatment (1 to 3)"},
       {"negative", "0 1 2 0 1 -1", false, "-1 in period 1 of subject 6 is not a treatment (0 to 2)"},
+      // Values beyond an int never wrap round to a treatment, nor to a 0
+      // that would make the file count from 0.
+      {"2^32 + 1", "1 2 3\n\n1 2 4294967297\n", false,
+       "line 3: 4294967297 in period 1 of subject 6 is not a treatment (1 to 3)"},
+      {"2^32", "1 2 3 4294967296 2 3", false, "line 1: 4294967296 in period 1 of subject 4 is not a treatment (1 to 3)"},
+      {"2^64 + 1", "1 2 3 1 2 18446744073709551617", false,
+       "18446744073709551617 in period 1 of subject 6 is not a treatment (1 to 3)"},
+      {"not printable", "1 2 3 1 2 \x01", false, "a word that is not printable in period 1 of subject 6"},
       {"fill short", "1 2 3 1 2 3", true, "give 11 cells for the 12 free cells"},
   };
   for (const Case& c : cases) {

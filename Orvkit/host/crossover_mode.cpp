@@ -17,14 +17,17 @@ namespace {
 
 using EvaluateFn = decltype(&Orvane_evaluateCrossover);
 using ComputeFn = decltype(&Orvane_computeCrossover);
+using CheckFn = decltype(&Orvane_checkCrossover);
 
 constexpr size_t kErrorCapacity = 256;
 
 // The factorial tables have the model's groups, but only the direct group
-// under the Placebo model; a search also drops the Interaction model's third.
-int FactorialGroups(int model, bool search) {
+// under the Placebo model and no third group under the Interaction model
+// (its direct and carry-over effects are read as adjusted for the
+// interactions), for an evaluation as for a search.
+int FactorialGroups(int model) {
   if (model == kPlacebo) return 1;
-  if (model == kInteraction && search) return 2;
+  if (model == kInteraction) return 2;
   return GroupNamesOf(model).count;
 }
 
@@ -86,7 +89,7 @@ int Evaluate(void* library, const CrossoverRequest& r, const char* outputPath) {
                 p.CorrelationParameter, F, p.TreatmentFactorLevels, main.data(), pairs.data(), error,
                 sizeof error))
     return Refused(error);
-  const int groups = p.FactorialTreatments ? FactorialGroups(p.CarryoverModel, false)
+  const int groups = p.FactorialTreatments ? FactorialGroups(p.CarryoverModel)
                                            : GroupNamesOf(p.CarryoverModel).count;
   const std::string lines = EfficiencyLines(
       p, groups, efficiency, [&](int f, int g) { return main[size_t(f) * 3 + g]; },
@@ -107,17 +110,23 @@ int Search(void* library, CrossoverRequest& r, const char* outputPath) {
   const int periods = p.NumberOfPeriods > 0 ? p.NumberOfPeriods : 0;
   const int subjects = p.NumberOfSubjects > 0 ? p.NumberOfSubjects : 0;
   const size_t labelCapacity = 4 * size_t(p.NumberOfTreatmentFactors > 0 ? p.NumberOfTreatmentFactors : 1) + 16;
+  // The library's check comes first: a record it refuses (work tables past
+  // its memory cap among them) gets no label table. The search entry then
+  // refuses it as before, with its message.
+  auto check = reinterpret_cast<CheckFn>(dlsym(library, "Orvane_checkCrossover"));
+  const bool accepted = !check || check(&p, nullptr, 0);
   std::vector<char> labels;
   try {
-    labels.assign(size_t(periods) * size_t(subjects) * labelCapacity, '\0');
+    if (accepted) labels.assign(size_t(periods) * size_t(subjects) * labelCapacity, '\0');
   } catch (const std::bad_alloc&) {
     return Refused("the design is too large for its labels");
   }
   static CrossoverResults results;  // about 242 KB
   char error[kErrorCapacity] = "";
-  if (!compute(nullptr, r.interactive, r.showProgress, r.timeLimitMinutes, &p, labels.data(), labelCapacity,
-               &results, error, sizeof error))
+  if (!compute(nullptr, r.interactive, r.showProgress, r.timeLimitMinutes, &p, accepted ? labels.data() : nullptr,
+               labelCapacity, &results, error, sizeof error))
     return Refused(error);
+  if (!accepted) return Refused("the library searched a record its check refused");
 
   std::string design;
   for (int j = 0; j < periods; ++j) {
@@ -128,7 +137,7 @@ int Search(void* library, CrossoverRequest& r, const char* outputPath) {
     design += '\n';
   }
   if (!WriteText(outputPath, design)) return Refused(std::string("cannot write ") + outputPath);
-  const int groups = p.FactorialTreatments ? FactorialGroups(p.CarryoverModel, true)
+  const int groups = p.FactorialTreatments ? FactorialGroups(p.CarryoverModel)
                                            : GroupNamesOf(p.CarryoverModel).count;
   std::printf("design: %s\nreport: %s\n", outputPath, p.ReportFile);
   std::fputs(EfficiencyLines(

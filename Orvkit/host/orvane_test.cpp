@@ -1169,6 +1169,73 @@ TEST_F(OrvaneProgram, CrossoverSearchWritesDesignAndReport) {
   EXPECT_EQ(report, expected);
 }
 
+// A design a search wrote, evaluated: the evaluation repeats the search's
+// efficiency lines (no self carry-over, where the search ends in designs
+// in which no treatment follows itself; factorial treatments under the
+// interaction model, whose tables read the adjusted direct and carry-over
+// effects and have no interaction group).
+TEST_F(OrvaneProgram, CrossoverEvaluationRepeatsTheSearchsLines) {
+  struct Case {
+    const char* name;
+    const char* request;
+    std::vector<int> levels;  // factorial labels "(a,b)" when not empty
+  };
+  const Case cases[] = {
+      {"no self carry-over", "treatments 3\nperiods 3\nsubjects 6\ncarryover-model 6\nseed 1\n", {}},
+      {"2 x 2 factorial, interaction", "treatments 4\nperiods 4\nsubjects 8\ncarryover-model 2\nfactors 2 2\n", {2, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(m_Dir + "/search.req") << c.request << "time-limit 0.01\n";
+    ASSERT_EQ(Run("--crossover search.req design.txt"), 0) << File("stderr.txt");
+    const std::string out = File("stdout.txt");
+    const size_t report = out.find("report: ");
+    ASSERT_NE(report, std::string::npos) << out;
+    const std::string lines = out.substr(out.find('\n', report) + 1);
+    EXPECT_EQ(lines.find("Interaction"), std::string::npos) << lines;
+    // The design's labels as treatments 1..T.
+    std::string design;
+    std::istringstream rows(File("design.txt"));
+    for (std::string row; std::getline(rows, row);) {
+      std::istringstream labels(row);
+      for (std::string label; labels >> label;) {
+        int treatment = 0;
+        if (c.levels.empty()) {
+          treatment = std::stoi(label);
+        } else {
+          for (size_t f = 0, at = 1; f < c.levels.size(); ++f, at = label.find(',', at) + 1)
+            treatment = treatment * c.levels[f] + std::stoi(label.substr(at)) - 1;
+          treatment += 1;
+        }
+        design += std::to_string(treatment) + " ";
+      }
+      design += "\n";
+    }
+    std::ofstream(m_Dir + "/evaluate.req") << c.request << "design\n" << design;
+    ASSERT_EQ(Run("--crossover evaluate.req eff.txt"), 0) << File("stderr.txt");
+    EXPECT_EQ(File("eff.txt"), lines);
+  }
+}
+
+// A search whose work tables pass the library's cap is refused before
+// orvane sizes its label table for it: under an address-space limit far
+// below the 2 GB of labels of 4 periods of 25,000,000 subjects, the
+// refusal is the library's.
+TEST_F(OrvaneProgram, CrossoverSearchPastTheMemoryCapIsRefusedBeforeTheLabels) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address sanitizer needs more address space than the limit";
+#endif
+  std::ofstream(m_Dir + "/big.req") << "treatments 4\nperiods 4\nsubjects 25000000\n";
+  const std::string cmd = "cd '" + m_Dir + "' && ulimit -v 600000 && '" ORVANE_PROGRAM
+                          "' --crossover big.req out.txt > stdout.txt 2> stderr.txt";
+  const int rc = std::system(cmd.c_str());
+  EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 1);
+  const std::string err = File("stderr.txt");
+  EXPECT_NE(err.find("orvane: Not enough memory to run this design (work tables of "), std::string::npos) << err;
+  EXPECT_EQ(err.find("too large for its labels"), std::string::npos) << err;
+  EXPECT_EQ(access((m_Dir + "/out.txt").c_str(), F_OK), -1);
+}
+
 TEST_F(OrvaneProgram, CrossoverRequestRefusalsEndWithStatusOne) {
   struct Case {
     const char* text;

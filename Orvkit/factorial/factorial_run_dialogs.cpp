@@ -38,9 +38,9 @@ int ConcurrenceTableSize(const DesignParameters& p, bool resolvable) {
 
 // The tables of a non-resolvable search: the v x v inverse and its
 // candidate, the v x (lines) incidences.
-bool NonResolvableTablesFit(int v, int lines) {
-  return AllocationFits(2 * uint64_t(v) * uint64_t(v), sizeof(double)) &&
-         AllocationFits(uint64_t(v) * uint64_t(lines), sizeof(double));
+TableNeed NonResolvableTablesFit(int v, int lines) {
+  return FirstUnfitting({OneTableNeed(2 * uint64_t(v) * uint64_t(v), sizeof(double)),
+                         OneTableNeed(uint64_t(v) * uint64_t(lines), sizeof(double))});
 }
 
 }  // namespace
@@ -155,8 +155,8 @@ void CNONRESFACTBLOCKRunDialog::GenerateDesign(int*** layout, bool) {
   const DesignParameters& p = m_DesignParameters;
   const int v = p.NumberTreatments, k = p.BlockSize, b = p.BlocksPerReplicate;
   const int r = p.Replications;
-  if (!NonResolvableTablesFit(v, b)) {
-    ReportOutOfMemory();
+  if (const TableNeed need = NonResolvableTablesFit(v, b); !need) {
+    ReportOutOfMemory(need);
     return;
   }
   orv::FactorialBlockMoves moves(v, k, b, r, layout[0]);
@@ -176,8 +176,8 @@ void CNONRESFACTROWCOLRunDialog::GenerateDesign(int*** layout, bool stageTwo) {
   const DesignParameters& p = m_DesignParameters;
   const int v = p.NumberTreatments, rows = p.BlockSize, cols = p.BlocksPerReplicate;
   const int r = p.Replications;
-  if (!NonResolvableTablesFit(v, std::max(rows, cols))) {
-    ReportOutOfMemory();
+  if (const TableNeed need = NonResolvableTablesFit(v, std::max(rows, cols)); !need) {
+    ReportOutOfMemory(need);
     return;
   }
   orv::FactorialRowColumnMoves moves(v, rows, cols, r, layout[0], stageTwo);

@@ -658,7 +658,7 @@ TEST_F(OrvaneProgram, FailuresExitNonZero) {
   EXPECT_NE(File("stdout.txt").find("12 treatments in 3 blocks of 4 can never be connected"),
             std::string::npos);
 
-  // The library's "Cannot find file" has no line end; the host's lines start afresh.
+  // The library's "Cannot find file" ends its line; the host's lines follow it.
   std::ofstream(m_Dir + "/log.req") << ReadFile(ORVANE_EXAMPLES "/cyclic.req")
                                     << "design-logpath no/such/folder/x.log\n";
   EXPECT_EQ(Run("log.req answer.txt"), 1);

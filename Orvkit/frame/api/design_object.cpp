@@ -218,14 +218,15 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
   orv::StavRelRequest r;
   int status = orv::ParseFixedPart(text, r);
   if (status == 0) status = orv::ApplyKeywordLines(text, r);
-  if (status != 0) {
-    if (echo) LogTraceLine("%s", r.failureText.c_str());
-    return finish(status, orv::FormatFailureAnswer(status));
-  }
-  // A skipped line never passes unseen: a misspelt keyword would drop a stage or a seed.
+  // A skipped line never passes unseen: a misspelt keyword would drop a stage
+  // or a seed. A misread sizes line is named before the refusal it causes.
   for (const std::string& warning : r.warnings) {
     MessageBoxOrStderr(nullptr, warning.c_str(), "Warning", MB_OK);
     if (echo) LogTraceLine("Warning : %s", warning.c_str());
+  }
+  if (status != 0) {
+    if (echo) LogTraceLine("%s", r.failureText.c_str());
+    return finish(status, orv::FormatFailureAnswer(status));
   }
 
   DesignInfo& d = m_DesignInfo;

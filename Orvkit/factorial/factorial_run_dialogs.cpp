@@ -80,9 +80,12 @@ void CFactorialRunDialog::RunDesign() {
     return;
   }
   const int reps = LayoutReplicates(), k = p.BlockSize, c = p.BlocksPerReplicate;
-  if (reps < 1 || k < 1 || c < 1 ||
-      !AllocationFits(uint64_t(reps) * uint64_t(k) * uint64_t(c), sizeof(int))) {
+  if (reps < 1 || k < 1 || c < 1) {
     ReportOutOfMemory();
+    return;
+  }
+  if (const TableNeed need = OneTableNeed(uint64_t(reps) * uint64_t(k) * uint64_t(c), sizeof(int)); !need) {
+    ReportOutOfMemory(need);
     return;
   }
   orv::OwnedCube<int> layout(reps, k, c);
@@ -104,7 +107,12 @@ bool CFactorialRunDialog::SetUpEffects(orv::FactorialEffects& effects,
   // end their building.
   orv::WorkPoll poll = orv::WindowWorkPoll(*this);
   if (!effects.SetUp(m_DesignParameters, shape, true, &poll)) {
-    if (!poll.Stopped()) ReportOutOfMemory();
+    if (poll.Stopped()) return false;
+    if (const TableNeed& need = effects.ProjectorNeed(); !need) {
+      ReportOutOfMemory(need);
+    } else {
+      ReportOutOfMemory();
+    }
     return false;
   }
   return true;
@@ -209,8 +217,8 @@ void CRESALPHAFACTBLOCKRunDialog::GenerateDesign(int***, bool) {
     StopSearch();
     return;
   }
-  if (!AllocationFits(orv::FactorialAlphaCells(nF, k, s, r), sizeof(double))) {
-    ReportOutOfMemory();
+  if (const TableNeed need = OneTableNeed(orv::FactorialAlphaCells(nF, k, s, r), sizeof(double)); !need) {
+    ReportOutOfMemory(need);
     return;
   }
   const std::vector<int> levels(p.FactorLevels, p.FactorLevels + nF);

@@ -100,6 +100,9 @@ TEST_F(RequestTexts, EveryMessageNamesItsLineOrFieldAndCause) {
       // replicates over 2002 x 2002 lines.
       {"row-column tables beyond the cap", Request("0 1", "4000 0 0 2 2000 100", "0 0 0", "0 0 0", "1", "1"), 850,
        "Not enough memory to run this design (work tables of 75816 MB, at most 1536 MB)"},
+      // 10 effects of 4 factors over 4000 treatments: ten 4000 x 4000 projectors.
+      {"factorial projectors beyond the cap", Request("1 0", "4000 800 10 0 0 2", "0 0 0", "0 0 0", "1", "4 10 10 8 5"), 850,
+       "Not enough memory to run this design (a work table of 1221 MB, at most 1024 MB)"},
       // The log file's failure ends its own line.
       {"a log in a missing folder", kCyclic + "design-logpath no/such/folder/x.log\n", 30,
        "Cannot find file no/such/folder/x.log\n"},

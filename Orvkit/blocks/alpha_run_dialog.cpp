@@ -24,13 +24,13 @@ namespace {
 // The search's tables fit the library's cap: the pair-difference counts and
 // the array (ints); the frequency tables, the stored inverses of every
 // frequency and the update factors (doubles).
-bool WorkTablesFit(const orv::AlphaSizes& z) {
+TableNeed WorkTablesFit(const orv::AlphaSizes& z) {
   const uint64_t r = static_cast<uint64_t>(z.r), s = static_cast<uint64_t>(z.s);
   uint64_t rows = 0;
   for (int R : z.groupRows) rows += static_cast<uint64_t>(R);
   const uint64_t ints = r * (r - 1) / 2 * s + rows * static_cast<uint64_t>(z.k);
   const uint64_t doubles = 2 * s * s + 2 * s * r * r + 8 * s * r;
-  return AllocationFits(ints, sizeof(int)) && AllocationFits(doubles, sizeof(double));
+  return FirstUnfitting({OneTableNeed(ints, sizeof(int)), OneTableNeed(doubles, sizeof(double))});
 }
 
 // Moves of the search: k r R' exchanges with contiguity (R' all rows of
@@ -103,12 +103,11 @@ void CRESALPHABLOCKRunDialog::RunDesign() {
   if (!orv::AlphaSizesOf(k, p.BlocksPerReplicate, p.Replicates, p.Contiguous_by_columns != 0,
                          p.NumberOfContiguousColumns, groups, &sizes, &error)) {
     // The parameter check admits no such sizes; a direct call may.
-    GatedMessageBox(error, "Error", MB_ICONHAND);
-    StopSearch();
+    RefuseParameters(error);
     return;
   }
-  if (!WorkTablesFit(sizes)) {
-    ReportOutOfMemory();
+  if (const TableNeed need = WorkTablesFit(sizes); !need) {
+    ReportOutOfMemory(need);
     return;
   }
   try {

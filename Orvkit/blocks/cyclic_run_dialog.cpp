@@ -58,8 +58,7 @@ void COrvAnnRunDialog::RunDesign() {
     case orv::CyclicSearch::StartResult::kStarted:
       break;
     case orv::CyclicSearch::StartResult::kNoDesign:
-      GatedMessageBox("No cyclic design exists", "Error", MB_ICONHAND);
-      StopSearch();
+      RefuseParameters("No cyclic design exists");
       return;
     case orv::CyclicSearch::StartResult::kSizesWrong:
       GatedMessageBox("Initial blocks wrong. Contact supplier", "Error", MB_ICONHAND);

@@ -172,7 +172,8 @@ TEST_F(CyclicRunTest, NoCyclicDesignIsRefusedThroughTheGate) {
   EXPECT_EQ(w.m_bDesignFound, 0);
   ASSERT_FALSE(hooks.boxes.empty());
   EXPECT_EQ(hooks.boxes.back().text, "No cyclic design exists");
-  EXPECT_EQ(hooks.boxes.back().caption, "Error");
+  EXPECT_EQ(hooks.boxes.back().caption, "Invalid design parameters");
+  EXPECT_EQ(w.m_Refusal, "No cyclic design exists");
   EXPECT_EQ(hooks.boxes.back().type, MB_ICONHAND);
 }
 

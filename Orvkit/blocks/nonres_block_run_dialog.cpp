@@ -63,8 +63,12 @@ void CNONRESBLOCKRunDialog::GenerateDesign() {
   const int v = sizes.v, k = sizes.k, b = sizes.b, r = sizes.r;
   // Every table is counted before any is allocated: the blocks x blocks
   // products too, which outgrow the v x v ones when there are many blocks.
-  if (v < 2 || k < 1 || b < 1 || r < 1 || !orv::NonResBlockSearch::TablesFit(sizes)) {
+  if (v < 2 || k < 1 || b < 1 || r < 1) {
     ReportOutOfMemory();
+    return;
+  }
+  if (const TableNeed need = orv::NonResBlockSearch::TablesFit(sizes); !need) {
+    ReportOutOfMemory(need);
     return;
   }
   orv::NonResBlockSearch search(sizes);

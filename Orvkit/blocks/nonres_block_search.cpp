@@ -41,13 +41,13 @@ void NonResBlockSearch::RandomInterchange() {
   ApplyInterchange(move, design_.rows(), nullptr, N_.rows());
 }
 
-bool NonResBlockSearch::TablesFit(const NonResBlockSizes& s) {
+TableNeed NonResBlockSearch::TablesFit(const NonResBlockSizes& s) {
   const uint64_t v = static_cast<uint64_t>(s.v), k = static_cast<uint64_t>(s.k),
                  b = static_cast<uint64_t>(s.b);
   // N and the incidence formed by the refresh, beside the inverse's tables.
   const uint64_t doubles = BlockInverse::Entries(s.v, s.b) + 2 * v * b;
   const uint64_t ints = (s.groupSizes.empty() ? 1 : 2) * k * b + b * s.groupSizes.size();
-  return SearchTablesFit(doubles, ints);
+  return SearchTablesNeed(doubles, ints);
 }
 
 bool NonResBlockSearch::Start(WorkPoll* poll) {

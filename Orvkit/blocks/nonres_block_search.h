@@ -12,6 +12,7 @@
 #include "blocks/nonres_block_design.h"
 #include "frame/search/interchange_search.h"
 #include "frame/records/row_tables.h"
+#include "frame/state/output_design.h"
 
 namespace orv {
 
@@ -33,7 +34,7 @@ class NonResBlockSearch {
   // Whether every table of the search (its inverse's included, and the
   // incidence formed while the inverse is refreshed) fits under the cap of
   // a search's tables; asked before the search is built.
-  static bool TablesFit(const NonResBlockSizes& sizes);
+  static TableNeed TablesFit(const NonResBlockSizes& sizes);
 
   const NonResBlockSizes& Sizes() const { return sizes_; }
   bool Nested() const { return !sizes_.groupSizes.empty(); }

@@ -54,11 +54,11 @@ class StopQuestion : public orv::AllocationQuestion {
 // The work tables of the search fit the library's cap: per frequency an
 // n x n real and imaginary inverse, the pair-difference counts and the
 // frequency tables.
-bool WorkTablesFit(const orv::PrepSizes& s) {
+TableNeed WorkTablesFit(const orv::PrepSizes& s) {
   const uint64_t n = static_cast<uint64_t>(s.ArrayRows()), b = static_cast<uint64_t>(s.b);
   const uint64_t doubles = 2 * b * n * n + 2 * b * b + 8 * n * n;
   const uint64_t ints = n * (n - 1) / 2 * b;
-  return AllocationFits(doubles, sizeof(double)) && AllocationFits(ints, sizeof(int));
+  return FirstUnfitting({OneTableNeed(doubles, sizeof(double)), OneTableNeed(ints, sizeof(int))});
 }
 
 // The smaller of the closed-form bound and, for an exact design, the
@@ -101,8 +101,8 @@ void CPREPRunDialog::RunDesign() {
   }
   // A pair of treatments meets up to r times.
   g_ConcurrenceTableSize = ReplicateConcurrenceTableSize(sizes.r);  // classes 0 .. r
-  if (!WorkTablesFit(sizes)) {
-    ReportOutOfMemory();
+  if (const TableNeed need = WorkTablesFit(sizes); !need) {
+    ReportOutOfMemory(need);
     return;
   }
 

@@ -37,17 +37,15 @@ void CRESBLOCKdlg::RunDesign() {
 
   const orv::ResolvableSizes sizes = orv::ResolvableSizesOf(p.NumberTreatments, p.BlockSize, p.Replicates);
   if (sizes.unequal || sizes.r < 2 || sizes.b < 1) {
-    GatedMessageBox("A resolvable block design needs v = k b and at least two replicates", "Error",
-                    MB_ICONHAND);
-    StopSearch();
+    RefuseParameters("A resolvable block design needs v = k b and at least two replicates");
     return;
   }
   orv::ResolvableGroups groups;
   if (!orv::ResolvableGroupsOrStop(*this, &groups)) return;
 
   // Every table is counted before any is allocated.
-  if (!orv::ResolvableSearch::TablesFit(sizes)) {
-    ReportOutOfMemory();
+  if (const TableNeed need = orv::ResolvableSearch::TablesFit(sizes); !need) {
+    ReportOutOfMemory(need);
     return;
   }
   orv::Srand(static_cast<uint32_t>(p.Seed_annealing));
@@ -78,8 +76,7 @@ void CRESBLOCKdlg::RunDesign() {
   if (groups.contiguous &&
       (!(record.bound > orv::kSearchTolerance) || orv::LatinizedDesignsDisconnected(sizes.b, groups.c, groups.longSizes))) {
     // Every latinized design of these sizes is disconnected.
-    GatedMessageBox("No connected design has these latinized groups", "Error", MB_ICONHAND);
-    StopSearch();
+    RefuseParameters("No connected design has these latinized groups");
     return;
   }
 

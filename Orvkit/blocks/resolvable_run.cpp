@@ -47,16 +47,14 @@ bool ResolvableMoves::RecordBest(double) {
 bool ResolvableGroupsOrStop(CRunDialog& dialog, ResolvableGroups* groups) {
   std::string reason;
   if (ResolvableGroupsOf(dialog.m_DesignParameters, groups, &reason)) return true;
-  dialog.GatedMessageBox(reason.c_str(), "Error", MB_ICONHAND);
-  dialog.StopSearch();
+  dialog.RefuseParameters(reason.c_str());
   return false;
 }
 
 bool StartLayoutOrStop(CRunDialog& dialog, ResolvableSearch& search) {
   search.RandomStart();
   if (search.BuildGroups()) return true;
-  dialog.GatedMessageBox("The long column groups do not fit the replicates", "Error", MB_ICONHAND);
-  dialog.StopSearch();
+  dialog.RefuseParameters("The long column groups do not fit the replicates");
   return false;
 }
 

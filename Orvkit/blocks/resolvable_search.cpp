@@ -69,7 +69,7 @@ bool ThroughTreatments(const ResolvableSizes& s) {
 
 }  // namespace
 
-bool ResolvableSearch::TablesFit(const ResolvableSizes& s) {
+TableNeed ResolvableSearch::TablesFit(const ResolvableSizes& s) {
   const uint64_t n = static_cast<uint64_t>(s.InverseSize());
   uint64_t doubles = n * n;
   if (n <= static_cast<uint64_t>(kSquaredFormLimit)) doubles += n * n;
@@ -77,7 +77,7 @@ bool ResolvableSearch::TablesFit(const ResolvableSizes& s) {
   // Design, block sizes, the treatments' blocks and the group layout's codes.
   const uint64_t plots = static_cast<uint64_t>(s.r) * s.k * s.b;
   const uint64_t ints = 5 * plots + static_cast<uint64_t>(s.v) * s.r;
-  return SearchTablesFit(doubles, ints);
+  return SearchTablesNeed(doubles, ints);
 }
 
 bool ResolvableSearch::Invert(bool* outOfMemory) {

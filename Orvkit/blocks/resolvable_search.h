@@ -15,6 +15,7 @@
 
 #include "blocks/resolvable_design.h"
 #include "frame/numeric/replicate_group_services.h"
+#include "frame/state/output_design.h"
 
 namespace orv {
 
@@ -40,7 +41,7 @@ class ResolvableSearch {
   // Whether the search's tables (the inverse, its square when kept, the
   // inverse's work and the layouts) fit under the cap of a search's tables;
   // asked before the search is built.
-  static bool TablesFit(const ResolvableSizes& sizes);
+  static TableNeed TablesFit(const ResolvableSizes& sizes);
 
   // The poll of the O(n^3) work (the inverse, the square of A); null: none.
   void SetWorkPoll(WorkPoll* poll) { poll_ = poll; }

@@ -27,8 +27,7 @@ void CRESUNEQUALBLOCKRunDialog::RunDesign() {
   // validation too.
   if (!sizes.unequal || sizes.k < 2 || sizes.r < 1 ||
       static_cast<int64_t>(sizes.b) * (sizes.k - 1) >= sizes.v) {
-    GatedMessageBox("These sizes give no resolvable design with blocks of two sizes", "Error", MB_ICONHAND);
-    StopSearch();
+    RefuseParameters("These sizes give no resolvable design with blocks of two sizes");
     return;
   }
   p.BlocksPerReplicate = sizes.b;
@@ -40,8 +39,8 @@ void CRESUNEQUALBLOCKRunDialog::RunDesign() {
   if (!orv::ResolvableGroupsOrStop(*this, &groups)) return;
 
   // Every table is counted before any is allocated.
-  if (!orv::ResolvableSearch::TablesFit(sizes)) {
-    ReportOutOfMemory();
+  if (const TableNeed need = orv::ResolvableSearch::TablesFit(sizes); !need) {
+    ReportOutOfMemory(need);
     return;
   }
   orv::Srand(static_cast<uint32_t>(p.Seed_annealing));

@@ -84,7 +84,8 @@ bool FactorialEffects::SetUp(const DesignParameters& p, const FactorialShape& sh
   pointers_.clear();
   if (!withProjectors) return true;
   const uint64_t cells = uint64_t(E_) * uint64_t(shape.v) * uint64_t(shape.v);
-  if (!AllocationFits(cells, sizeof(double))) return false;
+  projectorNeed_ = OneTableNeed(cells, sizeof(double));
+  if (!projectorNeed_) return false;
   projectors_.reserve(E_);
   for (int k = 0; k < E_; ++k) {
     projectors_.emplace_back(shape.v, shape.v);

@@ -30,6 +30,7 @@
 #include "frame/records/design_parameters.h"
 #include "frame/records/row_tables.h"
 #include "frame/numeric/work_poll.h"
+#include "frame/state/output_design.h"
 #include "frame/records/design_parameters.h"
 #include "frame/records/row_tables.h"
 
@@ -78,6 +79,8 @@ class FactorialEffects {
   const FactorialShape& Shape() const { return shape_; }
   // The projectors, one v x v table per effect (null before SetUp).
   double*** Projectors() { return pointers_.empty() ? nullptr : pointers_.data(); }
+  // What the projectors of the last SetUp need against the table cap.
+  const TableNeed& ProjectorNeed() const { return projectorNeed_; }
 
   // eff := Eff of every effect for the inverse M; returns s.
   double Score(double** M, int r, double* eff);
@@ -107,6 +110,7 @@ class FactorialEffects {
   std::vector<double> W_;
   double boundSum_ = 0.0;
   std::vector<double> bounds_;
+  TableNeed projectorNeed_;
   std::vector<OwnedRows<double>> projectors_;
   std::vector<double**> pointers_;
 };

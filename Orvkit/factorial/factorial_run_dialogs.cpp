@@ -38,9 +38,9 @@ int ConcurrenceTableSize(const DesignParameters& p, bool resolvable) {
 
 // The tables of a non-resolvable search: the v x v inverse and its
 // candidate, the v x (lines) incidences.
-bool NonResolvableTablesFit(int v, int lines) {
-  return AllocationFits(2 * uint64_t(v) * uint64_t(v), sizeof(double)) &&
-         AllocationFits(uint64_t(v) * uint64_t(lines), sizeof(double));
+TableNeed NonResolvableTablesFit(int v, int lines) {
+  return FirstUnfitting({OneTableNeed(2 * uint64_t(v) * uint64_t(v), sizeof(double)),
+                         OneTableNeed(uint64_t(v) * uint64_t(lines), sizeof(double))});
 }
 
 }  // namespace
@@ -80,9 +80,12 @@ void CFactorialRunDialog::RunDesign() {
     return;
   }
   const int reps = LayoutReplicates(), k = p.BlockSize, c = p.BlocksPerReplicate;
-  if (reps < 1 || k < 1 || c < 1 ||
-      !AllocationFits(uint64_t(reps) * uint64_t(k) * uint64_t(c), sizeof(int))) {
+  if (reps < 1 || k < 1 || c < 1) {
     ReportOutOfMemory();
+    return;
+  }
+  if (const TableNeed need = OneTableNeed(uint64_t(reps) * uint64_t(k) * uint64_t(c), sizeof(int)); !need) {
+    ReportOutOfMemory(need);
     return;
   }
   orv::OwnedCube<int> layout(reps, k, c);
@@ -104,7 +107,12 @@ bool CFactorialRunDialog::SetUpEffects(orv::FactorialEffects& effects,
   // end their building.
   orv::WorkPoll poll = orv::WindowWorkPoll(*this);
   if (!effects.SetUp(m_DesignParameters, shape, true, &poll)) {
-    if (!poll.Stopped()) ReportOutOfMemory();
+    if (poll.Stopped()) return false;
+    if (const TableNeed& need = effects.ProjectorNeed(); !need) {
+      ReportOutOfMemory(need);
+    } else {
+      ReportOutOfMemory();
+    }
     return false;
   }
   return true;
@@ -155,8 +163,8 @@ void CNONRESFACTBLOCKRunDialog::GenerateDesign(int*** layout, bool) {
   const DesignParameters& p = m_DesignParameters;
   const int v = p.NumberTreatments, k = p.BlockSize, b = p.BlocksPerReplicate;
   const int r = p.Replications;
-  if (!NonResolvableTablesFit(v, b)) {
-    ReportOutOfMemory();
+  if (const TableNeed need = NonResolvableTablesFit(v, b); !need) {
+    ReportOutOfMemory(need);
     return;
   }
   orv::FactorialBlockMoves moves(v, k, b, r, layout[0]);
@@ -176,8 +184,8 @@ void CNONRESFACTROWCOLRunDialog::GenerateDesign(int*** layout, bool stageTwo) {
   const DesignParameters& p = m_DesignParameters;
   const int v = p.NumberTreatments, rows = p.BlockSize, cols = p.BlocksPerReplicate;
   const int r = p.Replications;
-  if (!NonResolvableTablesFit(v, std::max(rows, cols))) {
-    ReportOutOfMemory();
+  if (const TableNeed need = NonResolvableTablesFit(v, std::max(rows, cols)); !need) {
+    ReportOutOfMemory(need);
     return;
   }
   orv::FactorialRowColumnMoves moves(v, rows, cols, r, layout[0], stageTwo);
@@ -209,8 +217,8 @@ void CRESALPHAFACTBLOCKRunDialog::GenerateDesign(int***, bool) {
     StopSearch();
     return;
   }
-  if (!AllocationFits(orv::FactorialAlphaCells(nF, k, s, r), sizeof(double))) {
-    ReportOutOfMemory();
+  if (const TableNeed need = OneTableNeed(orv::FactorialAlphaCells(nF, k, s, r), sizeof(double)); !need) {
+    ReportOutOfMemory(need);
     return;
   }
   const std::vector<int> levels(p.FactorLevels, p.FactorLevels + nF);

@@ -36,16 +36,16 @@ std::vector<int> LongColumnGroups(const DesignParameters& p) {
 // the inverse and its candidate (v x v doubles); the four plot maps of a
 // direction (r x rows x cols); its joined layout (long groups x the rows
 // of the longest x groups) and its counts (long groups x groups x v).
-bool ResolvableTablesFit(int v, int rows, int cols, int r, int groupWidth,
+TableNeed ResolvableTablesFit(int v, int rows, int cols, int r, int groupWidth,
                          const std::vector<int>& longSizes) {
   const uint64_t NL = longSizes.size();
   const uint64_t longest = *std::max_element(longSizes.begin(), longSizes.end());
   const uint64_t groups = (cols - 1) / groupWidth + 1;
-  return AllocationFits(2 * uint64_t(v) * uint64_t(v), sizeof(double)) &&
-         AllocationFits(4 * uint64_t(r) * uint64_t(rows) * uint64_t(cols), sizeof(int)) &&
-         AllocationFits(NL * uint64_t(rows) * uint64_t(groupWidth) * longest * groups,
-                        sizeof(int)) &&
-         AllocationFits(NL * groups * uint64_t(v), sizeof(int));
+  return FirstUnfitting(
+      {OneTableNeed(2 * uint64_t(v) * uint64_t(v), sizeof(double)),
+       OneTableNeed(4 * uint64_t(r) * uint64_t(rows) * uint64_t(cols), sizeof(int)),
+       OneTableNeed(NL * uint64_t(rows) * uint64_t(groupWidth) * longest * groups, sizeof(int)),
+       OneTableNeed(NL * groups * uint64_t(v), sizeof(int))});
 }
 
 // The generalised inverse of C from the inverse of C + J: V -= 1 / v^2.
@@ -82,8 +82,8 @@ void CRESFACTBLOCKRunDialog::GenerateDesign(int*** D, bool) {
   // Column groups wider than a replicate are one group of all its blocks.
   const int ncc = std::clamp(p.NumberOfContiguousColumns, 1, c);
   const std::vector<int> longSizes = LongColumnGroups(p);
-  if (!ResolvableTablesFit(v, k, c, r, ncc, longSizes)) {
-    ReportOutOfMemory();
+  if (const TableNeed need = ResolvableTablesFit(v, k, c, r, ncc, longSizes); !need) {
+    ReportOutOfMemory(need);
     return;
   }
   orv::Srand(static_cast<uint32_t>(p.Seed_annealing));
@@ -128,9 +128,10 @@ void CRESFACTROWCOLRunDialog::GenerateDesign(int*** layout, bool stageTwo) {
   const std::vector<int> longSizes = LongColumnGroups(p);
   // The long row groups come first: the row tables are sized from them.
   const std::vector<int> longRowSizes = orv::LongRowGroupSizes(longSizes);
-  if (!ResolvableTablesFit(v, rows, cols, r, ncc, longSizes) ||
-      !ResolvableTablesFit(v, cols, rows, r, ncr, longRowSizes)) {
-    ReportOutOfMemory();
+  if (const TableNeed need = FirstUnfitting({ResolvableTablesFit(v, rows, cols, r, ncc, longSizes),
+                                              ResolvableTablesFit(v, cols, rows, r, ncr, longRowSizes)});
+      !need) {
+    ReportOutOfMemory(need);
     return;
   }
   orv::Srand(static_cast<uint32_t>(p.Seed_annealing));

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "frame/request/escaped_text.h"
+#include "frame/request/number_word.h"
 
 namespace orv {
 namespace {
@@ -31,15 +32,8 @@ bool ReadInt(const std::string& word, long low, long high, int& value) {
   return true;
 }
 
-// A whole word as a finite double.
-bool ReadDouble(const std::string& word, double& value) {
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(word.c_str(), &end);
-  if (end == word.c_str() || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
+// A whole word as a number, by the design request's rule.
+bool ReadDouble(const std::string& word, double& value) { return ReadNumberWord(word, value); }
 
 class Reader {
  public:

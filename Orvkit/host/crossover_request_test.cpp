@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "frame/request/number_word.h"
+
 namespace orv {
 namespace {
 
@@ -63,6 +65,23 @@ TEST(ReadCrossoverRequest, DesignAndFactors) {
   // The design may come before the sizes.
   ASSERT_TRUE(ReadCrossoverRequest("design\n1 2\n2 1\ntreatments 2\nperiods 2\nsubjects 2\n", r, error)) << error;
   EXPECT_EQ(r.design, (std::vector<int>{0, 1, 1, 0}));
+}
+
+// One reading rule with the design request: a value below the normal range
+// is a number (the request file's weights read it too), an overflow is none.
+TEST(ReadCrossoverRequest, NumbersFollowTheDesignRequestsRule) {
+  const struct {
+    const char* word;
+    bool read;
+  } cases[] = {{"1e-310", true}, {"4.9e-324", true}, {"1e-400", true}, {"0.25", true},
+               {"1e309", false}, {"inf", false}, {"0.25x", false}};
+  for (const auto& c : cases) {
+    CrossoverRequest r;
+    std::string error;
+    EXPECT_EQ(ReadCrossoverRequest(kSizes + "correlation 2 " + c.word + "\n", r, error), c.read) << c.word;
+    double value = 0.0;
+    EXPECT_EQ(ReadNumberWord(c.word, value), c.read) << c.word;
+  }
 }
 
 TEST(ReadCrossoverRequest, RefusesWithTheLineAndItsText) {

@@ -71,22 +71,21 @@ void CRESCONTROWCOLRunDialog::RunDesign() {
   sizes.WR = d.WeightsRow;
   if (sizes.k < 1 || sizes.s < 1 || sizes.r < 1 ||
       static_cast<int64_t>(sizes.k) * sizes.s != sizes.v) {
-    GatedMessageBox("For a resolvable design with equal block sizes ks=v", "Error", MB_ICONHAND);
-    StopSearch();
+    RefuseParameters("For a resolvable design with equal block sizes ks=v");
     return;
   }
   orv::ResolvableRowColumnGroups groups;
   std::string reason;
   if (!orv::ResolvableRowColumnGroupsOf(d, &groups, &reason)) {
-    GatedMessageBox(reason.c_str(), "Error", MB_ICONHAND);
-    StopSearch();
+    RefuseParameters(reason.c_str());
     return;
   }
   // The design, its group layouts and counts: a few ints per plot beside
   // the stratum tables.
   constexpr int kSearchPlotInts = 6;
-  if (!orv::StratumTablesFit(sizes.v, sizes.k, sizes.s, sizes.r, kSearchPlotInts)) {
-    ReportOutOfMemory();
+  if (const TableNeed need = orv::StratumTablesFit(sizes.v, sizes.k, sizes.s, sizes.r, kSearchPlotInts);
+      !need) {
+    ReportOutOfMemory(need);
     return;
   }
   try {
@@ -144,17 +143,14 @@ void CRESCONTROWCOLRunDialog::GenerateDesign(bool copied, orv::ResolvableRowColu
   if (!copied) orv::RandomInitialLayout(*this, z.v, z.k, z.s, z.r, search.Design());
   if (!m_bRunning) return;
   if (!search.BuildGroups()) {
-    GatedMessageBox("The long column groups do not fit the replicates", "Error", MB_ICONHAND);
-    StopSearch();
+    RefuseParameters("The long column groups do not fit the replicates");
     return;
   }
   // Exchanges within columns never change the column counts: a second stage
   // whose columns miss their contiguity bound can never reach it.
   if (copied && groups.columns &&
       !(search.ColumnCriterion() < search.ColumnBound() + orv::kGroupBoundTolerance)) {
-    GatedMessageBox("The columns of the first stage are not at their contiguity bound", "Error",
-                    MB_ICONHAND);
-    StopSearch();
+    RefuseParameters("The columns of the first stage are not at their contiguity bound");
     return;
   }
 

@@ -88,13 +88,13 @@ bool TreatmentFormIsSmaller(int v, int k, int s, int r) {
   return 2 * static_cast<int64_t>(v) < (static_cast<int64_t>(k) + s) * r;
 }
 
-bool StratumTablesFit(int v, int k, int s, int r, int plotInts) {
+TableNeed StratumTablesFit(int v, int k, int s, int r, int plotInts) {
   const uint64_t lines = static_cast<uint64_t>(k) + s, plots = static_cast<uint64_t>(v) * r;
   const uint64_t pairs = static_cast<uint64_t>(r) * (r - 1) / 2;
   const uint64_t m = lines * r;
   const uint64_t doubles = TreatmentFormIsSmaller(v, k, s, r) ? static_cast<uint64_t>(v) * v : 2 * m * m;
   const uint64_t ints = 2 * plots + pairs * lines * lines + plots * plotInts;
-  return SearchTablesFit(doubles, ints);
+  return SearchTablesNeed(doubles, ints);
 }
 
 StratumTables::StratumTables(int v, int k, int s, int r)

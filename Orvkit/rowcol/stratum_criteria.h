@@ -46,6 +46,7 @@
 //   per accepted exchange: UpdateStratumTables(...)        O(r)
 //   per recorded design:   StratumEfficiency(t, ...)      one sweep per stratum
 #include "frame/records/row_tables.h"
+#include "frame/state/output_design.h"
 #include "frame/numeric/work_poll.h"
 
 namespace orv {
@@ -60,7 +61,7 @@ bool TreatmentFormIsSmaller(int v, int k, int s, int r);
 // sweep's copy of M), with `plotInts` further ints per plot of the search's
 // own, fit under the library's cap of a search's tables; checked before
 // they are allocated. 100 replicates of 2 x 650 would otherwise ask for 8 GB.
-bool StratumTablesFit(int v, int k, int s, int r, int plotInts);
+TableNeed StratumTablesFit(int v, int k, int s, int r, int plotInts);
 
 // The index, cross tables and the working matrix of the exact efficiency
 // factors of one design, owned together: M, or in the treatment form a

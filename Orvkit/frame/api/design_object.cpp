@@ -220,7 +220,16 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
   orv::StavRelRequest r;
   int status = orv::ParseFixedPart(text, r);
   if (status == 0) status = orv::ApplyKeywordLines(text, r);
+  // A skipped line never passes unseen: a misspelt keyword would drop a stage
+  // or a seed. A misread sizes line is named before the refusal it causes.
+  auto sayWarnings = [&r, echo] {
+    for (const std::string& warning : r.warnings) {
+      MessageBoxOrStderr(nullptr, warning.c_str(), "Warning", MB_OK);
+      if (echo) LogTraceLine("Warning : %s", warning.c_str());
+    }
+  };
   if (status != 0) {
+    sayWarnings();
     if (echo) LogTraceLine("%s", r.failureText.c_str());
     return finish(status, orv::FormatFailureAnswer(status));
   }
@@ -230,15 +239,11 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
   if (r.hasInteractiveMode) d.GetUserEnv()->SetInteractiveMode(r.interactiveMode);
   if (r.hasServiceMode) m_bServiceMode = r.serviceMode;
 
-  // A skipped line never passes unseen: a misspelt keyword would drop a stage or a seed.
   // The warnings pass the gate as this request's run sets it (a batch run: "Warning : ..."
   // lines on standard error), not as the previous call left it.
   SetPopupsInModuleState(d.GetUserEnv()->GetInteractiveMode() == 1 &&
                          !(r.bShowProgress == 1 && m_bServiceMode));
-  for (const std::string& warning : r.warnings) {
-    MessageBoxOrStderr(nullptr, warning.c_str(), "Warning", MB_OK);
-    if (echo) LogTraceLine("Warning : %s", warning.c_str());
-  }
+  sayWarnings();
 
   const int* replicateGroups = r.ReplicateGroupSizes.empty() ? nullptr : r.ReplicateGroupSizes.data();
   const int* factorLevels = r.FactorLevels.empty() ? nullptr : r.FactorLevels.data();

@@ -216,7 +216,10 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
     window->m_DesignParameters = parameters;
     window->m_nStage = step.stage;
     window->DoModal();
-    if (window->m_bOutOfMemory) return kComputeOutOfMemory;
+    if (window->m_bOutOfMemory) {
+      SetMessageBuffer(window->m_Refusal.empty() ? kNotEnoughMemory : window->m_Refusal.c_str());
+      return kComputeOutOfMemory;
+    }
     if (!window->m_bDesignFound && !window->m_Refusal.empty()) {
       ReportRefusal(window->m_Refusal);
       SetMessageBuffer(window->m_Refusal.c_str());
@@ -294,8 +297,8 @@ int ComputeDesign(void* parent, RunOptions options, DesignParameters parameters,
     outcome = RunStagesAndWrite(parent, options, parameters, labels);
   } catch (const std::bad_alloc&) {
     outcome = kComputeOutOfMemory;
+    SetMessageBuffer(kNotEnoughMemory);
   }
-  if (outcome == kComputeOutOfMemory) SetMessageBuffer(kNotEnoughMemory);
   if (outcome == kComputeInterrupted) SetMessageBuffer(kWritingInterrupted);
   if (outcome == 1 && results) *results = g_DesignResults;
   ReleaseOutputDesign(parameters);

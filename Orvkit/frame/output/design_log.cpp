@@ -168,6 +168,16 @@ void AppendParameters(std::string& out, const DesignParameters& p, int v) {
   AppendFormat(out, "\nRandom number seed for design generation = %ld\n", static_cast<long>(p.Seed_annealing));
 }
 
+}  // namespace
+
+std::string LogWeightText(double weight) {
+  constexpr size_t kFixedWidth = 12;
+  const std::string fixed = FormatText("%7.3lf", weight);
+  return fixed.size() <= kFixedWidth ? fixed : FormatText("%7.6g", weight);
+}
+
+namespace {
+
 void AppendFactorialEfficiencies(std::string& out, const DesignParameters& p, const DesignResults& results) {
   out += "\nFactorial design average efficiency factors\n";
   out += "\n    Effect         Ave Efficiency Factors    (Upper bounds)        (Weights)\n";
@@ -177,9 +187,10 @@ void AppendFactorialEfficiencies(std::string& out, const DesignParameters& p, co
     AppendFormat(out, "    %-12s          %8.6lf              ", g_EffectLabels[e],
                  results.FactorialEfficiencyFactors[e]);
     if (e < p.NumberOfFactors) {
-      AppendFormat(out, "(%8.6lf)         (%7.3lf)", results.FactorialUpperBounds[e], p.WeightsMainFactorial);
+      AppendFormat(out, "(%8.6lf)         (%s)", results.FactorialUpperBounds[e],
+                   LogWeightText(p.WeightsMainFactorial).c_str());
     } else {
-      AppendFormat(out, "                   (%7.3lf)", p.WeightsIntFactorial);
+      AppendFormat(out, "                   (%s)", LogWeightText(p.WeightsIntFactorial).c_str());
     }
     out += "\n";
   }
@@ -198,11 +209,13 @@ void AppendEfficiencies(std::string& out, const DesignParameters& p, const Desig
     out += "\n";
   } else if (p.DesignType == 1) {
     out += "      (Weights)\n";
-    AppendFormat(out, "    Row          %8.6lf  (%8.6lf)   (%7.3lf)", e[2], u[2], p.WeightsRow);
+    AppendFormat(out, "    Row          %8.6lf  (%8.6lf)   (%s)", e[2], u[2], LogWeightText(p.WeightsRow).c_str());
     out += "\n";
-    AppendFormat(out, "    Column       %8.6lf  (%8.6lf)   (%7.3lf)", e[1], u[1], p.WeightsColumn);
+    AppendFormat(out, "    Column       %8.6lf  (%8.6lf)   (%s)", e[1], u[1],
+                 LogWeightText(p.WeightsColumn).c_str());
     out += "\n";
-    AppendFormat(out, "    Row-Column   %8.6lf  (%8.6lf)   (%7.3lf)", e[0], u[0], p.WeightsRowColumn);
+    AppendFormat(out, "    Row-Column   %8.6lf  (%8.6lf)   (%s)", e[0], u[0],
+                 LogWeightText(p.WeightsRowColumn).c_str());
     out += "\n";
     if (p.Spatial) AppendFormat(out, "    Spatial      %8.6lf  (%8.6lf)", e[3], u[3]);
   } else {

@@ -28,6 +28,11 @@ void SetLogDateSource(LogDateSource source);
 void AppendDesignLog(std::string& out, const DesignParameters& p, int v, const DesignTable& design,
                      DesignResults& results);
 
+// A weight as the log shows it: "%7.3lf", or "%7.6g" once that text would
+// pass 12 characters (weights of 1e8 and more), so that a weight near 1e308
+// is not written with its 309 digits.
+std::string LogWeightText(double weight);
+
 // Average efficiency factor of the v real treatments of a block design
 // (blocks of any sizes: treatments v and above, as those of a design cut
 // from a padded one, and empty plots left out), each replicated

@@ -186,6 +186,23 @@ TEST_F(DesignLogTest, FactorialEffectsEndTheLog) {
             log.substr(log.find(header)));
 }
 
+// Weights keep the fixed layout up to 12 characters, then %g: never a
+// number of hundreds of digits.
+TEST_F(DesignLogTest, WeightsBeyondTheFixedWidthAreWrittenShort) {
+  const struct {
+    double weight;
+    const char* text;
+  } cases[] = {
+      {0.1, "  0.100"}, {1.0, "  1.000"}, {12345.5, "12345.500"}, {99999999.0, "99999999.000"},
+      {1e8, "  1e+08"}, {1.7976931348623157e308, "1.79769e+308"}, {-1e300, "-1e+300"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LogWeightText(c.weight), c.text) << c.weight;
+  p_.DesignType = 1;
+  p_.WeightsRow = 1e308;
+  const std::string log = Log(TableOf(kSquare));
+  EXPECT_NE(log.find("   ( 1e+308)\n    Column"), std::string::npos) << log;
+}
+
 TEST_F(DesignLogTest, ConcurrenceClassesBeyondTheTableAreSkipped) {
   // Treatments 0 and 1 meet in all four blocks: class 4 with a table of 3.
   const DesignTable design = TableOf({{{0, 0}, {1, 1}}, {{0, 0}, {1, 1}}});

@@ -455,7 +455,7 @@ bool DesignWriter::AppendToLog() const {
   // Opened only now, so an interrupted or failed run leaves no trace in it.
   std::FILE* file = std::fopen(logPath_.c_str(), "a");
   if (!file) {
-    std::printf("Cannot find file %s", logPath_.c_str());
+    std::printf("Cannot find file %s\n", logPath_.c_str());
     std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "Cannot find file %s", logPath_.c_str());
     return false;
   }
@@ -471,7 +471,7 @@ bool DesignWriter::AppendToLog() const {
   }
   const bool closed = std::fclose(file) == 0;
   if (written && flushed && closed) return true;
-  std::printf("Cannot write file %s", logPath_.c_str());
+  std::printf("Cannot write file %s\n", logPath_.c_str());
   std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "Cannot write file %s", logPath_.c_str());
   return false;
 }

@@ -577,7 +577,7 @@ TEST_F(DesignWriterTest, UnopenableOrUnwritableLogFileFailsTheCall) {
     DesignWriter writer(p);
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(writer.WriteRandomisedDesign(nullptr));
-    EXPECT_EQ(reason, ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ(std::string(reason) + "\n", ::testing::internal::GetCapturedStdout());
     EXPECT_STREQ(reason, g_MessageBuffer);
   }
 }

@@ -111,7 +111,7 @@ bool CheckPartiallyReplicatedUnits(RequestCheck& c) {
     return c.Refuse(kErrPrepTreatments, "Number of treatments must range from 3 to 4000 but has value %d", v);
   }
   if (p.NumberOfLocations < 2) {
-    return c.Refuse(kErrPrepLocations, "Number of units must be 2 or more but has value %d",
+    return c.Refuse(kErrPrepLocations, "Number of locations must be 2 or more but has value %d",
                     p.NumberOfLocations);
   }
   if (!UnitsPerBlockUsable(p.UnitsperBlock, p.UnitsPerLocation)) {
@@ -161,7 +161,7 @@ bool CheckLatinizedCounts(RequestCheck& c) {
   const int requestRows = (c.block || c.prep) ? raw.plots : raw.rows;
   const int requestColumns = (c.block || c.prep) ? raw.blocks : raw.columns;
   if (raw.latinizedBlocks < 0 || raw.latinizedBlocks >= requestColumns) {
-    return c.Refuse(kErrLatinizedBlocksRange, "ELatinizedBlocks=%d out of range, must be >= 0 and <= %d",
+    return c.Refuse(kErrLatinizedBlocksRange, "iLatinizedBlocks=%d out of range, must be >= 0 and <= %d",
                     raw.latinizedBlocks, requestColumns - 1);
   }
   if (p.NumberOfContiguousRows < 0 || p.NumberOfContiguousRows >= requestRows) {
@@ -189,7 +189,11 @@ bool CheckGroupsAndFactors(RequestCheck& c) {
   if (p.NumberOfFactors > 1) {
     for (int f = 0; f < p.NumberOfFactors; ++f) {
       const int level = p.FactorLevels[f];
-      if (level < 1) return c.Refuse(kErrFactorLevels, "piFactorLevels[%d] out of range, must be < 1", level);
+      if (level < 1) {
+        return c.Refuse(kErrFactorLevels,
+                        "piFactorLevels[%d]=%d out of range, every factor needs at least 2 levels", f,
+                        level);
+      }
     }
     int64_t product = 1;
     for (int f = 0; f < p.NumberOfFactors && product > 0; ++f) {
@@ -199,7 +203,7 @@ bool CheckGroupsAndFactors(RequestCheck& c) {
       return c.Refuse(kErrSizeOverflow, "piFactorLevels product out of range, must match iTreatments=%d", v);
     }
     if (product != v) {
-      return c.Refuse(kErrFactorLevels, "piFactorLevels=%d must not match iTreatments=%d",
+      return c.Refuse(kErrFactorLevels, "piFactorLevels product=%d must match iTreatments=%d",
                       static_cast<int>(product), v);
     }
   }
@@ -249,7 +253,7 @@ bool CheckPartiallyReplicatedLayout(RequestCheck& c) {
   }
   if (U <= v || static_cast<int64_t>(U) >= 2LL * v) {
     return c.Refuse(kErrPrepUnits,
-                    "For a partially replicated design Treatments(%d) < UnitsPerLocation(%d) < ( "
+                    "For a partially replicated design Treatments(%d) < UnitsPerLocation(%d) < "
                     "2*Treatments(%d) ",
                     v, U, v);
   }
@@ -326,7 +330,7 @@ bool CheckSizesByKind(RequestCheck& c) {
 
 bool CheckSpatialType(RequestCheck& c) {
   if (c.p.SpatialType < 0 || c.p.SpatialType > 3) {
-    return c.Refuse(kErrSpatialType, "Spatial Type selection of (%d) is not recognized - must be 0,1,2 or 3) ",
+    return c.Refuse(kErrSpatialType, "Spatial Type selection of (%d) is not recognized - must be 0,1,2 or 3 ",
                     c.p.SpatialType);
   }
   return true;
@@ -456,7 +460,7 @@ bool CheckReplicateGroupsLatinized(RequestCheck& c) {
   if (p.Resolvable == 1 && p.NumberOfLongColumnGroups > 1 && !latinized && searched) {
     return c.Refuse(kErrReplicateGroupsUnlatinized,
                     "Replicate groups (iReplicateGroups=%d) need latinized blocks, columns or rows "
-                    "in this design: give ELatinizedBlocks, iLatinizedColumns or iLatinizedRows, or "
+                    "in this design: give iLatinizedBlocks, iLatinizedColumns or iLatinizedRows, or "
                     "one replicate group",
                     p.NumberOfLongColumnGroups);
   }
@@ -591,7 +595,7 @@ int CheckPartiallyReplicatedSizes(DesignParameters& p) {
   if (v < 3 || v > kMaxTreatments) return RefuseCheck("Number of treatments must range from 3 to 4000");
   const int64_t units = static_cast<int64_t>(U) * L;
   const int64_t rPrime = units / v;
-  if (L < 2) return RefuseCheck("Number of units must be 2 or more");
+  if (L < 2) return RefuseCheck("Number of locations must be 2 or more");
   if (U >= 2 * v) return RefuseCheck("Units/location must be less than %d", 2 * v);
   if (U < v / 2 - 1) return RefuseCheck("Units/location must be greater than %d", v / 2 - 1);
   if (rPrime * v != units) {

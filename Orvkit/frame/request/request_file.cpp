@@ -1,6 +1,7 @@
 #include "frame/request/request_file.h"
 
 #include "frame/request/escaped_text.h"
+#include "frame/request/number_word.h"
 #include "frame/output/listing_text.h"
 
 #include <fcntl.h>
@@ -46,7 +47,7 @@ class NumberScanner {
     // Overflow and the words inf/nan do not fit a time or a size.
     return Read(
         value, [](const char* start, char** end) { return std::strtod(start, end); },
-        [](double v) { return std::isfinite(v) && !(errno == ERANGE && std::fabs(v) > 1.0); });
+        [](double v) { return NumberFitsField(v); });
   }
 
   // "Terminating: line %d: \"%s\" is not a whole number (field)." for the
@@ -166,13 +167,14 @@ int ReadCountedList(NumberScanner& scan, const ListSpec& list, int& count,
                     std::vector<int>& values, std::string& failureText) {
   if (int status = ReadField(scan, count, list.countName, failureText)) return status;
   if (count <= 1) return 0;
-  const std::string unreadable =
-      FormatText("Terminating: Unable to read %d %s from input file.", count, list.name);
   // Refused before anything is made for it: validation allows no more.
   if (count > list.maxCount) {
-    failureText = unreadable;
+    failureText = FormatText("Terminating: %s=%d out of range, must be <= %d (%s).", list.countName,
+                             count, list.maxCount, list.name);
     return list.status;
   }
+  const std::string unreadable =
+      FormatText("Terminating: Unable to read %d %s from input file.", count, list.name);
   values.assign(static_cast<size_t>(count), 0);
   if (!ReadIntList(scan, count, values.data())) {
     values.clear();
@@ -229,9 +231,62 @@ std::string UnknownKeywordWarning(const std::string& line, int lineNumber) {
   return FormatText("line %d: unknown keyword '%s' ignored", lineNumber, EscapedText(word).c_str());
 }
 
+// The words of a line, split at blanks.
+std::vector<std::string> WordsOf(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// A request laid out one group to a line, as the README shows it (the two
+// design flags; the six sizes; the three stage flags; the three latinized
+// counts; each list's count with its values; the seed; progress and time
+// limits), except that the sizes line does not hold six numbers: the numbers
+// after it are then read into the fields before or after their own. Only a
+// file that follows that layout on every other line is named, so a request
+// that breaks its lines elsewhere (line breaks are free) never is.
+std::string SizesLineWarning(const std::string& text) {
+  struct NumberLine {
+    int number;
+    std::vector<std::string> words;
+  };
+  std::vector<NumberLine> lines;
+  std::istringstream in(text);
+  int lineNumber = 0;
+  for (std::string line; lines.size() < 9 && std::getline(in, line);) {
+    ++lineNumber;
+    std::vector<std::string> words = WordsOf(line);
+    if (words.empty()) continue;
+    if (!StartsLikeNumber(words[0])) break;  // the keyword lines
+    for (const std::string& word : words) {
+      if (!StartsLikeNumber(word)) return std::string();
+    }
+    lines.push_back({lineNumber, std::move(words)});
+  }
+  if (lines.size() < 8) return std::string();
+  const auto holds = [&lines](size_t i, size_t n) { return lines[i].words.size() == n; };
+  if (!holds(0, 2) || holds(1, 6) || !holds(2, 3) || !holds(3, 3) || !holds(7, 1)) {
+    return std::string();
+  }
+  for (size_t i = 4; i < 7; ++i) {
+    const int count = std::atoi(lines[i].words[0].c_str());
+    if (!holds(i, count > 1 ? static_cast<size_t>(count) + 1 : 1)) return std::string();
+  }
+  if (lines.size() == 9 && lines[8].words.size() > 3) return std::string();
+  const size_t held = lines[1].words.size();
+  return FormatText(
+      "line %d holds %zu number%s where the sizes line needs 6 (treatments, blocks, plots per "
+      "block, rows, columns, replicates; 0 for a size the design does not use): every later "
+      "number is read into the field %s its own",
+      lines[1].number, held, held == 1 ? "" : "s", held < 6 ? "before" : "after");
+}
+
 }  // namespace
 
 int ParseFixedPart(const std::string& text, StavRelRequest& r) {
+  const std::string sizesLine = SizesLineWarning(text);
+  if (!sizesLine.empty()) r.warnings.push_back(sizesLine);
   NumberScanner scan(text);
   struct IntField {
     const char* name;

@@ -80,7 +80,9 @@ struct StavRelRequest {
   // Why parsing failed: the trace text of the failure (empty on success).
   std::string failureText;
   // Lines that start with a word but no keyword, skipped: one warning each
-  // ("line 9: unknown keyword 'spatail' ignored").
+  // ("line 9: unknown keyword 'spatail' ignored"); and a request laid out one
+  // group to a line whose sizes line does not hold six numbers ("line 2
+  // holds 5 numbers where the sizes line needs 6 ...").
   std::vector<std::string> warnings;
 };
 
@@ -90,8 +92,10 @@ struct StavRelRequest {
 // gives kStatusNotANumber, its text naming the line, the word and the field.
 // A short list (a value missing or no whole number, or a list announced
 // longer than validation allows) gives its status 19, 17 or 24; a number too
-// large for its field gives kStatusNumberOutOfRange. Returns 0 when the
-// fixed part was read.
+// large for its field gives kStatusNumberOutOfRange. A request laid out one
+// group to a line, as the README shows it, whose sizes line does not hold six
+// numbers gets a warning that names the line (it is read as before). Returns
+// 0 when the fixed part was read.
 int ParseFixedPart(const std::string& text, StavRelRequest& request);
 
 // Applies the keyword lines. Each line is matched in this order, keyword at

@@ -141,6 +141,44 @@ TEST(RequestFixedPart, ShortOrOversizedListsFailWithTheirStatus) {
   EXPECT_EQ(r.failureText, "Terminating: Unable to read 3 ReplicateGroupSizes from input file.");
 }
 
+// A sizes line of other than six numbers is named only in a file laid out
+// one group to a line everywhere else; other layouts are read as they are.
+TEST(RequestFixedPart, SizesLineIsNamedOnlyInTheGroupedLayout) {
+  const char* const kFive = "line 2 holds 5 numbers where the sizes line needs 6";
+  const struct {
+    const char* text;
+    const char* warning;  // the start of the one warning, or null for none
+  } cases[] = {
+      {"1 0\n7 7 3 0 0\n0 0 1\n0 0 0\n1\n1\n1\n5\n0 0.1 0.1\n", kFive},
+      // Blank lines between groups count as lines of the file.
+      {"\n1 0\n\n7 7 3 0 0 3 3\n0 0 1\n0 0 0\n1\n1\n1\n5\n", "line 4 holds 7 numbers where"},
+      // Lists on their count's line; a keyword line in place of the limits.
+      {"1 0\n6 4 3 0 0\n0 0 0\n0 0 0\n1\n2 2 3\n1\n5\nspatial 0 0.5 0.05\n", kFive},
+      // Six sizes, or line breaks elsewhere: no warning.
+      {kCyclic, nullptr},
+      {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5 0 0.1 0.1\n", nullptr},
+      {"1 0\n7 7 3\n0 0 3\n0 0 1\n0 0 0\n1 1 1\n5 0 0.1 0.1\n", nullptr},
+      {"1 0\n7 7 3 0 0\n3 0 0\n1 0 0\n0 1 1 1\n5\n0 0.1 0.1\n", nullptr},
+  };
+  for (const auto& c : cases) {
+    StavRelRequest r;
+    orv::ParseFixedPart(c.text, r);
+    if (!c.warning) {
+      EXPECT_TRUE(r.warnings.empty()) << c.text;
+      continue;
+    }
+    ASSERT_EQ(r.warnings.size(), 1u) << c.text;
+    EXPECT_EQ(r.warnings[0].rfind(c.warning, 0), 0u) << r.warnings[0];
+  }
+  // The layouts without a warning are today's valid requests.
+  for (const char* text : {"1 0\n7 7 3\n0 0 3\n0 0 1\n0 0 0\n1 1 1\n5 0 0.1 0.1\n"}) {
+    StavRelRequest r;
+    EXPECT_EQ(orv::ParseFixedPart(text, r), 0);
+    EXPECT_EQ(r.iReplicates, 3);
+    EXPECT_EQ(r.bCyclic, 1);
+  }
+}
+
 TEST(RequestFixedPart, NumbersTooLargeForTheirFieldFail) {
   struct Case {
     const char* request;

@@ -1,6 +1,7 @@
 #include "frame/state/output_design.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <vector>
 
@@ -32,9 +33,39 @@ bool AllocationFits(uint64_t count, size_t elementSize) {
 }
 
 bool SearchTablesFit(uint64_t doubles, uint64_t ints) {
-  const uint64_t cap = kMaxSearchTableBytes;
-  if (doubles > cap / sizeof(double) || ints > cap / sizeof(int)) return false;
-  return doubles * sizeof(double) + ints * sizeof(int) <= cap;
+  return static_cast<bool>(SearchTablesNeed(doubles, ints));
+}
+
+TableNeed SearchTablesNeed(uint64_t doubles, uint64_t ints) {
+  TableNeed need;
+  need.bytes = static_cast<double>(doubles) * sizeof(double) + static_cast<double>(ints) * sizeof(int);
+  need.capBytes = static_cast<double>(kMaxSearchTableBytes);
+  return need;
+}
+
+TableNeed OneTableNeed(uint64_t count, size_t elementSize) {
+  TableNeed need;
+  need.bytes = static_cast<double>(count) * static_cast<double>(elementSize);
+  need.capBytes = static_cast<double>(kMaxTableInts * sizeof(int));
+  need.oneTable = true;
+  return need;
+}
+
+TableNeed FirstUnfitting(std::initializer_list<TableNeed> needs) {
+  TableNeed last;
+  for (const TableNeed& need : needs) {
+    if (!need) return need;
+    last = need;
+  }
+  return last;
+}
+
+std::string TableNeedText(const TableNeed& need) {
+  constexpr double kMiB = 1024.0 * 1024.0;
+  char text[160];
+  std::snprintf(text, sizeof text, "Not enough memory to run this design (%s of %.0f MB, at most %.0f MB)",
+                need.oneTable ? "a work table" : "work tables", need.bytes / kMiB, need.capBytes / kMiB);
+  return text;
 }
 
 OutputDesignLayout PlanOutputDesign(DesignParameters& p) {

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "frame/records/design_parameters.h"
@@ -25,6 +27,26 @@ constexpr uint64_t kMaxSearchTableBytes = uint64_t(3) << 29;  // 1.5 GiB
 // Whether a search's tables of doubles and ints (counts of entries, summed
 // by the search before it allocates them) fit under kMaxSearchTableBytes.
 bool SearchTablesFit(uint64_t doubles, uint64_t ints = 0);
+
+// What a search's work tables need against the cap they must keep: all of
+// them together (kMaxSearchTableBytes), or one table alone (the cap of
+// AllocationFits). True when they fit; the refusal of a search whose tables
+// do not fit names both sizes.
+struct TableNeed {
+  double bytes = 0.0;
+  double capBytes = 0.0;
+  bool oneTable = false;
+  explicit operator bool() const { return bytes <= capBytes; }
+};
+// All of a search's tables of doubles and ints together.
+TableNeed SearchTablesNeed(uint64_t doubles, uint64_t ints = 0);
+// One table of count elements of elementSize bytes (as AllocationFits).
+TableNeed OneTableNeed(uint64_t count, size_t elementSize);
+// The first of the tables that does not fit, else the last.
+TableNeed FirstUnfitting(std::initializer_list<TableNeed> needs);
+// "Not enough memory to run this design (work tables of 2400 MB, at most
+// 1536 MB)"; "(a work table of ...)" for one table.
+std::string TableNeedText(const TableNeed& need);
 
 // The shape stage 1 gives the shared tables, and the globals it sets.
 struct OutputDesignLayout {

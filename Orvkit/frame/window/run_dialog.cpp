@@ -128,6 +128,11 @@ void CRunDialog::ReportOutOfMemory() {
   OnCancel();
 }
 
+void CRunDialog::ReportOutOfMemory(const TableNeed& need) {
+  ReportOutOfMemory();
+  m_Refusal = TableNeedText(need);
+}
+
 void CRunDialog::RefuseParameters(const char* reason) {
   GatedMessageBox(reason, "Invalid design parameters", MB_ICONHAND);
   m_Refusal = reason;

@@ -10,6 +10,7 @@
 #include "frame/records/design_parameters.h"
 #include "frame/window/ghost_dialog.h"
 #include "frame/records/run_options.h"
+#include "frame/state/output_design.h"
 
 class CRunDialog : public CGhostDialog {
  public:
@@ -34,6 +35,9 @@ class CRunDialog : public CGhostDialog {
   // A failed allocation: the stage ends without a design and sets
   // m_bOutOfMemory, which the driver reports as its own status.
   void ReportOutOfMemory();
+  // Work tables that would pass the library's cap: as ReportOutOfMemory,
+  // with the size they need and the cap kept in m_Refusal for the driver.
+  void ReportOutOfMemory(const TableNeed& need);
   // Sizes the stage can never search: the stage ends without a design and
   // keeps the reason in m_Refusal, which the driver reports as the request's
   // refusal (as a refused parameter check).
@@ -74,7 +78,8 @@ class CRunDialog : public CGhostDialog {
   int m_bOptimumFound;
   int m_bDesignFound;
   int m_bOutOfMemory;         // the stage ended on a failed allocation
-  std::string m_Refusal;      // why the stage refused its sizes; empty otherwise
+  std::string m_Refusal;      // why the stage refused its sizes (with m_bOutOfMemory: the
+                              // tables they need); empty otherwise
   int m_bTimeRanOut;          // the time limit stopped the stage before it recorded a design
   int m_nStartTime;           // low 32 bits of the calendar seconds at the start
   int m_bCloseRequested;

@@ -12,8 +12,7 @@ bool SpatialStartHeld(CRunDialog& dialog, bool sizesFit, int replicates, int row
   if (g_OutputDesign != nullptr && sizesFit && held.replicates == replicates &&
       held.rows == rows && held.columns == columns)
     return true;
-  dialog.GatedMessageBox(needs, "Error", MB_ICONHAND);
-  dialog.StopSearch();
+  dialog.RefuseParameters(needs);
   return false;
 }
 
@@ -23,9 +22,7 @@ bool SpatialStartUsable(CRunDialog& dialog, bool regular, bool outOfMemory) {
     dialog.ReportOutOfMemory();
     return false;
   }
-  dialog.GatedMessageBox("The spatial information matrix of this design is singular", "Error",
-                         MB_ICONHAND);
-  dialog.StopSearch();
+  dialog.RefuseParameters("The spatial information matrix of this design is singular");
   return false;
 }
 

@@ -48,7 +48,9 @@ TEST(SpatialStartHeld, NeedsTheHeldShapeAndFittingSizes) {
     } else {
       ASSERT_EQ(hooks.boxes.size(), 1u);
       EXPECT_EQ(hooks.boxes[0].text, "The stage needs this");
-      EXPECT_EQ(hooks.boxes[0].caption, "Error");
+      // Refused as the parameter check refuses: the driver reports the reason.
+      EXPECT_EQ(hooks.boxes[0].caption, "Invalid design parameters");
+      EXPECT_EQ(stage.m_Refusal, "The stage needs this");
     }
     ReleaseOutputDesignTables();
   }

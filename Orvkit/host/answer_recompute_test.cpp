@@ -45,19 +45,6 @@ std::vector<std::string> FolderEntries(const std::string& dir) {
   return names;
 }
 
-class AnswerRecompute : public ::testing::Test {
- protected:
-  int Run(const std::string& args) {
-    const std::string cmd =
-        "cd '" + m_Dir + "' && '" ORVANE_PROGRAM "' " + args + " > stdout.txt 2> stderr.txt";
-    const int rc = std::system(cmd.c_str());
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  }
-  std::string File(const std::string& name) const { return ReadFile(m_Dir + "/" + name); }
-  testfiles::TempDir m_Temp{"orvane_answer"};
-  const std::string m_Dir = m_Temp.path();
-};
-
 // Contiguous groups a request asks for: columns (blocks) in groups of
 // `columns` within each long column group of replicates (sizes `longGroups`,
 // printed one after the other), rows in groups of `rows` within each long
@@ -178,6 +165,48 @@ void ExpectAnswerMatchesLog(const Case& c, const AnswerDesign& d, const std::str
   EXPECT_LE(spatial, bound + kPrinted);
 }
 
+class AnswerRecompute : public ::testing::Test {
+ protected:
+  int Run(const std::string& args) {
+    const std::string cmd =
+        "cd '" + m_Dir + "' && '" ORVANE_PROGRAM "' " + args + " > stdout.txt 2> stderr.txt";
+    const int rc = std::system(cmd.c_str());
+    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  }
+  std::string File(const std::string& name) const { return ReadFile(m_Dir + "/" + name); }
+
+  // Runs the request text and reads the answer back alone: every treatment
+  // r times in every replicate, the logged efficiencies recomputed, the
+  // contiguous groups asked for at their least criterion.
+  void ExpectAnswerKeepsTheDesign(const Case& c, const std::string& text) {
+    std::ofstream(m_Dir + "/request.req") << text;
+    const std::string request = "request.req";
+    ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
+    ASSERT_EQ(Run(request + " answer.txt"), 0) << File("stdout.txt") << File("stderr.txt");
+    AnswerDesign d;
+    ASSERT_TRUE(answertest::ReadAnswer(File("answer.txt"), c.nested, c.levels, &d));
+    // Every treatment r times (partially replicated designs excepted),
+    // every plot in its replicate once.
+    std::vector<int> replication(static_cast<size_t>(c.v), 0);
+    for (const AnswerPlot& p : d.plots) {
+      if (p.treatment == 0) continue;
+      ASSERT_TRUE(p.treatment >= 1 && p.treatment <= c.v && p.replicate >= 1 && p.replicate <= c.r);
+      ++replication[static_cast<size_t>(p.treatment - 1)];
+    }
+    for (int t = 0; t < c.v && !c.unequalReplication; ++t) {
+      EXPECT_EQ(replication[static_cast<size_t>(t)], c.r) << "treatment " << t + 1;
+    }
+    ExpectAnswerMatchesLog(c, d, File("Design.log"));
+    // Columns (or blocks) in groups along the replicate, rows across it.
+    const auto column = d.block ? &AnswerPlot::line : &AnswerPlot::position;
+    const auto row = d.block ? &AnswerPlot::position : &AnswerPlot::line;
+    ExpectLeastContiguity(d, c.v, c.contiguity.columns, true, c.contiguity.longGroups, column, row);
+    ExpectLeastContiguity(d, c.v, c.contiguity.rows, false, c.contiguity.longGroups, row, column);
+  }
+  testfiles::TempDir m_Temp{"orvane_answer"};
+  const std::string m_Dir = m_Temp.path();
+};
+
 // Every kind of design, from the shipped examples and from requests whose
 // answer once disagreed with the log: the spatial row-column designs with
 // latinized columns or rows, whose listing must keep the neighbours and the
@@ -235,29 +264,55 @@ TEST_F(AnswerRecompute, EfficienciesFromTheAnswerAloneAreTheLoggedOnes) {
                                 "$1$2 0.01 0.01\n");
       text = std::regex_replace(text, std::regex(R"((^|\n)spatial (\S+) (\S+) \S+)"), "$1spatial $2 $3 0.01");
     }
-    std::ofstream(m_Dir + "/request.req") << text;
-    const std::string request = "request.req";
-    ASSERT_EQ(std::system(("rm -f '" + m_Dir + "/Design.log'").c_str()), 0);
-    ASSERT_EQ(Run(request + " answer.txt"), 0) << File("stdout.txt") << File("stderr.txt");
-    AnswerDesign d;
-    ASSERT_TRUE(answertest::ReadAnswer(File("answer.txt"), c.nested, c.levels, &d));
-    // Every treatment r times (partially replicated designs excepted),
-    // every plot in its replicate once.
-    std::vector<int> replication(static_cast<size_t>(c.v), 0);
-    for (const AnswerPlot& p : d.plots) {
-      if (p.treatment == 0) continue;
-      ASSERT_TRUE(p.treatment >= 1 && p.treatment <= c.v && p.replicate >= 1 && p.replicate <= c.r);
-      ++replication[static_cast<size_t>(p.treatment - 1)];
+    ExpectAnswerKeepsTheDesign(c, text);
+  }
+}
+
+// Latinized groups and replicate groups that the listing once lost, each
+// request run with several seeds: rows latinized across two or more
+// replicate groups with the columns not latinized (one-stage and two-stage
+// resolvable row-column, factorial, nested); replicate groups of unequal
+// sizes, whose order the request names (block, alpha, factorial, row-column,
+// spatial); and a count of columns, rows or blocks that is not a multiple of
+// the group width, whose short group comes last. The answer alone must hold
+// every group at its least criterion, in the order asked, with the logged
+// efficiencies. "@" stands for the seed.
+TEST_F(AnswerRecompute, LatinizedAndReplicateGroupsSurviveTheListing) {
+  const std::string limits = "@\n0 0.005 0.005\n";
+  const Case cases[] = {
+      {"rows latinized, groups 2 2", "0 1\n6 0 0 2 3 4\n0 0 0\n0 1 0\n2 2 2\n1\n1\n" + limits, 6, 4, {},
+       false, -1, 0.0, {0, 1, {2, 2}}},
+      {"rows latinized, two-stage", "0 1\n6 3 2 2 3 4\n1 0 0\n0 1 0\n2 2 2\n1\n1\n" + limits, 6, 4, {},
+       false, -1, 0.0, {0, 1, {2, 2}}},
+      {"rows latinized, factorial", "0 1\n6 0 0 2 3 4\n0 0 0\n0 1 0\n2 2 2\n2 2 3\n1\n" + limits, 6, 4,
+       {2, 3}, false, -1, 0.0, {0, 1, {2, 2}}},
+      {"rows latinized, nested", "0 1\n6 0 0 2 3 4\n0 0 0\n0 1 0\n2 2 2\n1\n2 3 3\n" + limits, 6, 4, {},
+       true, -1, 0.0, {0, 1, {2, 2}}},
+      {"rows latinized, groups 1 2 1", "0 1\n6 0 0 2 3 4\n0 0 0\n0 1 0\n3 1 2 1\n1\n1\n" + limits, 6, 4,
+       {}, false, -1, 0.0, {0, 1, {1, 2, 1}}},
+      {"latinized blocks, groups 2 1", "1 1\n6 3 2 0 0 3\n0 0 0\n1 0 0\n2 2 1\n1\n1\n" + limits, 6, 3, {},
+       false, -1, 0.0, {1, 0, {2, 1}}},
+      {"alpha, groups 1 2", "1 1\n12 4 3 0 0 3\n0 1 0\n1 0 0\n2 1 2\n1\n1\n" + limits, 12, 3, {}, false,
+       -1, 0.0, {1, 0, {1, 2}}},
+      {"factorial blocks, groups 2 1", "1 1\n6 3 2 0 0 3\n0 0 0\n1 0 0\n2 2 1\n2 2 3\n1\n" + limits, 6, 3,
+       {2, 3}, false, -1, 0.0, {1, 0, {2, 1}}},
+      {"rows and columns, groups 3 2", "0 1\n6 0 0 2 3 5\n0 0 0\n0 1 1\n2 3 2\n1\n1\n" + limits, 6, 5, {},
+       false, -1, 0.0, {1, 1, {3, 2}}},
+      {"spatial, rows latinized, groups 3 2",
+       "0 1\n12 0 0 3 4 5\n0 0 0\n0 1 0\n2 3 2\n1\n1\n" + limits + "spatial 3 0.5 0.005\n", 12, 5, {},
+       false, 3, 0.5, {0, 1, {3, 2}}},
+      {"columns of 2 over 3", "0 1\n9 0 0 3 3 2\n0 0 0\n0 0 2\n1\n1\n1\n" + limits, 9, 2, {}, false, -1,
+       0.0, {2, 0, {2}}},
+      {"rows of 2 over 3, groups 2 2", "0 1\n9 0 0 3 3 4\n0 0 0\n0 2 0\n2 2 2\n1\n1\n" + limits, 9, 4, {},
+       false, -1, 0.0, {0, 2, {2, 2}}},
+      {"blocks of 2 over 3", "1 1\n6 3 2 0 0 2\n0 0 0\n2 0 0\n1\n1\n1\n" + limits, 6, 2, {}, false, -1,
+       0.0, {2, 0, {2}}},
+  };
+  for (const Case& c : cases) {
+    for (const char* seed : {"1", "4", "5"}) {
+      SCOPED_TRACE(std::string(c.name) + ", seed " + seed);
+      ExpectAnswerKeepsTheDesign(c, std::regex_replace(c.request, std::regex("@"), seed));
     }
-    for (int t = 0; t < c.v && !c.unequalReplication; ++t) {
-      EXPECT_EQ(replication[static_cast<size_t>(t)], c.r) << "treatment " << t + 1;
-    }
-    ExpectAnswerMatchesLog(c, d, File("Design.log"));
-    // Columns (or blocks) in groups along the replicate, rows across it.
-    const auto column = d.block ? &AnswerPlot::line : &AnswerPlot::position;
-    const auto row = d.block ? &AnswerPlot::position : &AnswerPlot::line;
-    ExpectLeastContiguity(d, c.v, c.contiguity.columns, true, c.contiguity.longGroups, column, row);
-    ExpectLeastContiguity(d, c.v, c.contiguity.rows, false, c.contiguity.longGroups, row, column);
   }
 }
 

@@ -58,7 +58,9 @@ void DesignWriter::Normalise() {
     p_.BlocksPerReplicate = PrepBlocksPerLocation(p_.UnitsPerLocation, p_.UnitsperBlock);
     p_.Replicates = p_.NumberOfLocations;
   }
-  if (p_.Contiguous_by_columns == 0) {
+  // Replicate groups place latinized columns in stacks of replicates and
+  // latinized rows across the stacks; without either they mean nothing.
+  if (p_.Contiguous_by_columns == 0 && p_.Contiguous_by_rows == 0) {
     p_.NumberOfLongColumnGroups = 1;
     p_.LongColumnGroupSizes[0] = p_.Replicates;
   }
@@ -267,8 +269,9 @@ void DesignWriter::RandomiseReplicates() {
   const std::vector<int> sizes(p_.LongColumnGroupSizes, p_.LongColumnGroupSizes + groups);
   GroupedPermutationOptions options;
   options.reverseOrKeepGroups = p_.Spatial != 0;
-  options.segmented = p_.Replicates >= 2 && p_.DesignType == 1 && p_.Contiguous_by_columns == 1 &&
-                      groups >= 2 && p_.Contiguous_by_rows == 1;
+  // Latinized rows run across the stacks through the i-th replicate of
+  // each: every stack takes the same nested replicate order.
+  options.segmented = p_.Replicates >= 2 && p_.DesignType == 1 && groups >= 2 && p_.Contiguous_by_rows == 1;
   options.seed = static_cast<uint32_t>(p_.Seed_randomization);
   // A spatial design with latinized rows keeps every replicate in its long
   // row group: only whole long column groups are reversed or kept.
@@ -367,8 +370,7 @@ void DesignWriter::WriteListing() {
   const int w = LabelWidth();
   const int factors = p_.NumberOfFactors;
   const bool rowColumn = p_.DesignType == 1;
-  const bool separateGroups =
-      randomised_ && p_.Contiguous_by_columns == 1 && p_.NumberOfLongColumnGroups >= 2;
+  const bool separateGroups = randomised_ && p_.NumberOfLongColumnGroups >= 2;
   std::string label;
   for (int r = 0; r < replicates_ && !InterruptPending(); ++r) {
     if (separateGroups && r > 0 && StartsLongColumnGroup(r)) {

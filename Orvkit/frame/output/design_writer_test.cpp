@@ -737,6 +737,117 @@ TEST_F(DesignWriterTest, SpatialListingsKeepOrReverseWholeLines) {
   }
 }
 
+// Treatment counts of contiguous groups of lines (columns or blocks, or
+// rows) within long groups of replicates, blind to what the randomisation may
+// do: for each long group its size and the counts of its groups, long groups
+// of one size and groups within a long group in any order. Long column groups
+// are consecutive replicates of the given sizes; long row groups take the
+// i-th replicate of each long column group. A width below 1 gives no counts.
+using LongGroupCounts = std::multiset<std::pair<int, std::multiset<std::vector<int>>>>;
+LongGroupCounts ContiguousCounts(const Design& d, int v, const std::vector<int>& longColumnGroups, int width,
+                                 bool byColumns) {
+  LongGroupCounts result;
+  if (width < 1) return result;
+  std::vector<std::vector<int>> longGroups;  // replicates of each long group
+  int first = 0;
+  for (size_t g = 0; g < longColumnGroups.size(); ++g) {
+    for (int i = 0; i < longColumnGroups[g]; ++i) {
+      const size_t group = byColumns ? g : static_cast<size_t>(i);
+      if (group >= longGroups.size()) longGroups.resize(group + 1);
+      longGroups[group].push_back(first + i);
+    }
+    first += longColumnGroups[g];
+  }
+  for (const std::vector<int>& replicates : longGroups) {
+    const size_t lines = byColumns ? d[0][0].size() : d[0].size();
+    std::vector<std::vector<int>> counts((lines + width - 1) / width, std::vector<int>(static_cast<size_t>(v), 0));
+    for (int r : replicates)
+      for (size_t i = 0; i < d[r].size(); ++i)
+        for (size_t c = 0; c < d[r][i].size(); ++c) ++counts[(byColumns ? c : i) / width][d[r][i][c]];
+    result.insert({static_cast<int>(replicates.size()), {counts.begin(), counts.end()}});
+  }
+  return result;
+}
+
+// The listing keeps every group the request asked for: latinized columns
+// (blocks) within each replicate group, latinized rows across the groups
+// through the i-th replicate of each, replicate groups of unequal sizes in
+// the order named, and a short last group of columns or rows in its place.
+// The design read back from the listing (treatments mapped back by the
+// treatment randomisation) has the design's group counts, long groups and
+// groups of one size taken in any order; the replicates still move where the
+// groups allow it.
+TEST_F(DesignWriterTest, ListingsKeepEveryLatinizedAndReplicateGroup) {
+  struct Case {
+    const char* name;
+    bool rowColumn, spatial;
+    int v, k, s;
+    std::vector<int> longGroups;
+    int columnWidth, rowWidth;  // latinized groups; 0 for none
+    bool replicatesMove;
+  };
+  const Case cases[] = {
+      {"rows latinized, columns not, groups 2 2", true, false, 6, 2, 3, {2, 2}, 0, 1, true},
+      {"rows and columns, groups 3 2", true, false, 6, 2, 3, {3, 2}, 1, 1, true},
+      {"columns only, groups 1 2", true, false, 6, 2, 3, {1, 2}, 1, 0, true},
+      {"columns of 2 over 3 columns", true, false, 9, 3, 3, {2}, 2, 0, true},
+      {"rows of 2 over 3 rows, groups 2 2", true, false, 6, 3, 2, {2, 2}, 0, 2, true},
+      {"latinized blocks, groups 2 1", false, false, 6, 2, 3, {2, 1}, 1, 0, true},
+      {"spatial, rows latinized, groups 2 2", true, true, 6, 2, 3, {2, 2}, 0, 1, true},
+      {"spatial, rows and columns, groups 3 2", true, true, 6, 2, 3, {3, 2}, 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int replicates = 0;
+    for (int size : c.longGroups) replicates += size;
+    // Every replicate its own shuffle of the treatments.
+    Design design(static_cast<size_t>(replicates), std::vector<std::vector<int>>(c.k, std::vector<int>(c.s)));
+    uint32_t state = 12345;
+    for (auto& replicate : design) {
+      std::vector<int> t(static_cast<size_t>(c.v));
+      for (int i = 0; i < c.v; ++i) t[static_cast<size_t>(i)] = i;
+      for (int i = c.v - 1; i > 0; --i) {
+        state = state * 1103515245u + 12345u;
+        std::swap(t[static_cast<size_t>(i)], t[(state >> 16) % static_cast<uint32_t>(i + 1)]);
+      }
+      for (int i = 0; i < c.k; ++i)
+        for (int j = 0; j < c.s; ++j) replicate[i][j] = t[static_cast<size_t>(i * c.s + j)];
+    }
+    PlaceDesign(design);
+    DesignParameters p = BlockParameters(c.v, c.k, c.s, replicates);
+    if (c.rowColumn) p = RowColumnParameters(p);
+    p.Spatial = c.spatial ? 1 : 0;
+    p.Contiguous_by_columns = c.columnWidth > 0 ? 1 : 0;
+    p.NumberOfContiguousColumns = std::max(c.columnWidth, 1);
+    p.Contiguous_by_rows = c.rowWidth > 0 ? 1 : 0;
+    p.NumberOfContiguousRows = std::max(c.rowWidth, 1);
+    p.NumberOfLongColumnGroups = static_cast<int>(c.longGroups.size());
+    for (size_t g = 0; g < c.longGroups.size(); ++g) p.LongColumnGroupSizes[g] = c.longGroups[g];
+    std::set<std::vector<int>> replicateOrders;
+    for (int seed : {1, 977, 4099, 9001, 12345, 20011, 27449, 31337}) {
+      std::remove(logPath_.c_str());
+      p.Seed_randomization = seed;
+      LabelTable labels(1, replicates, c.k, c.s, 6);
+      Run(p, labels.table());
+      Design listed = design;
+      for (int r = 0; r < replicates; ++r)
+        for (int i = 0; i < c.k; ++i)
+          for (int j = 0; j < c.s; ++j)
+            listed[r][i][j] = g_DesignResults.TreatmentRandomisation[0][std::stoi(labels.at(0, r, i, j)) - 1] - 1;
+      for (bool byColumns : {true, false}) {
+        const int width = byColumns ? c.columnWidth : c.rowWidth;
+        EXPECT_EQ(ContiguousCounts(design, c.v, c.longGroups, width, byColumns),
+                  ContiguousCounts(listed, c.v, c.longGroups, width, byColumns))
+            << (byColumns ? "columns" : "rows") << ", seed " << seed;
+      }
+      replicateOrders.insert({g_DesignResults.ReplicateRandomisation,
+                              g_DesignResults.ReplicateRandomisation + replicates});
+    }
+    EXPECT_EQ(c.replicatesMove, replicateOrders.size() > 1);
+    ReleaseOutputDesignTables();
+  }
+}
+
 TEST_F(DesignWriterTest, RandomisationTablesAreNeverWrittenPastTheirSize) {
   // One group of 600 treatments: only the first 500 entries have a place.
   Design design(1, std::vector<std::vector<int>>(10, std::vector<int>(60)));

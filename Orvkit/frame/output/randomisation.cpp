@@ -27,11 +27,45 @@ std::vector<int> ReverseOrKeep(int n) {
   return result;
 }
 
+namespace {
+
+bool ReadsTheSameBothWays(const std::vector<int>& sizes) {
+  return std::equal(sizes.begin(), sizes.end(), sizes.rbegin());
+}
+
+}  // namespace
+
 std::vector<int> ReverseOrKeepLine(const std::vector<int>& sizes) {
   int n = 0;
   for (int size : sizes) n += std::max(size, 0);
   std::vector<int> order = ReverseOrKeep(n);
-  if (!std::equal(sizes.begin(), sizes.end(), sizes.rbegin())) std::sort(order.begin(), order.end());
+  if (!ReadsTheSameBothWays(sizes)) std::sort(order.begin(), order.end());
+  return order;
+}
+
+std::vector<int> ReverseOrKeepGroups(const std::vector<int>& sizes) {
+  std::vector<int> order = ReverseOrKeep(static_cast<int>(sizes.size()));
+  if (!ReadsTheSameBothWays(sizes)) std::sort(order.begin(), order.end());
+  return order;
+}
+
+std::vector<int> SizeKeepingGroupOrder(const std::vector<int>& sizes) {
+  std::vector<int> order(sizes.size(), 0);
+  std::vector<char> placed(sizes.size(), 0);
+  for (size_t first = 0; first < sizes.size(); ++first) {
+    if (placed[first]) continue;
+    // The places (1-based groups) of this size, permuted among themselves.
+    std::vector<int> places;
+    for (size_t g = first; g < sizes.size(); ++g) {
+      if (sizes[g] != sizes[first]) continue;
+      places.push_back(static_cast<int>(g) + 1);
+      placed[g] = 1;
+    }
+    const std::vector<int> drawn = DrawPermutation(static_cast<int>(places.size()));
+    for (size_t i = 0; i < places.size(); ++i) {
+      order[static_cast<size_t>(places[i] - 1)] = places[static_cast<size_t>(drawn[i] - 1)];
+    }
+  }
   return order;
 }
 
@@ -56,7 +90,7 @@ std::vector<int> GroupedPermutation(const std::vector<int>& sizes,
   std::vector<int> starts(sizes.size(), 0);
   for (int g = 1; g < groups; ++g) starts[g] = starts[g - 1] + sizes[g - 1];
   std::vector<int> order =
-      options.reverseOrKeepGroups ? ReverseOrKeep(groups) : DrawPermutation(groups);
+      options.reverseOrKeepGroups ? ReverseOrKeepGroups(sizes) : SizeKeepingGroupOrder(sizes);
   std::vector<int> result;
   for (int position : order) {
     const int g = position - 1;

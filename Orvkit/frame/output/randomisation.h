@@ -21,6 +21,20 @@ std::vector<int> ReverseOrKeep(int n);
 // the line is kept.
 std::vector<int> ReverseOrKeepLine(const std::vector<int>& sizes);
 
+// The order of groups of the given sizes in which a group changes places
+// only with groups of its own size, so the sizes still read as given (a
+// short last group stays last, replicate groups of unequal sizes keep the
+// order the request named): the groups of each size, sizes taken in order of
+// first appearance, are drawn by DrawPermutation among the places of that
+// size. g groups take g draws; groups all of one size draw exactly
+// DrawPermutation(g).
+std::vector<int> SizeKeepingGroupOrder(const std::vector<int>& sizes);
+
+// One draw as ReverseOrKeep over the groups; the reversal is applied only
+// when the sizes read the same from either end, otherwise the groups keep
+// their order.
+std::vector<int> ReverseOrKeepGroups(const std::vector<int>& sizes);
+
 // Nested orders of groups of the given sizes: the generator restarts from
 // seed, then the sorted sizes s1 <= s2 <= ... are filled one segment at a
 // time, so that the first s values are a permutation of 1..s for every size s.
@@ -33,9 +47,10 @@ struct GroupedPermutationOptions {
   uint32_t seed = 0;                 // restart seed of SegmentPermutation
 };
 
-// A permutation of 1..sum(sizes) that keeps consecutive groups together: the
-// group order is drawn first (returned in groupOrder, 1-based), then the items
-// of each group in that order.
+// A permutation of 1..sum(sizes) that keeps consecutive groups together and
+// every group on places of its own size: the group order is drawn first
+// (SizeKeepingGroupOrder, or ReverseOrKeepGroups; returned in groupOrder,
+// 1-based), then the items of each group in that order.
 std::vector<int> GroupedPermutation(const std::vector<int>& sizes,
                                     const GroupedPermutationOptions& options,
                                     std::vector<int>* groupOrder);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <set>
 
 #include "platform/runtime_random.h"
 
@@ -87,6 +88,42 @@ TEST(Randomisation, ReverseOrKeepLineKeepsEveryGroupOnItsPositions) {
       EXPECT_EQ(even && c.mayReverse ? reversed : kept, ReverseOrKeepLine(c.sizes)) << n;
       EXPECT_EQ(1, DrawsUsed(seed, [&c] { ReverseOrKeepLine(c.sizes); }));
     }
+  }
+}
+
+// A group changes places only with groups of its own size, in one draw per
+// group; groups all of one size draw exactly DrawPermutation, so their orders
+// are those the listing drew before the sizes were kept. Reversing or keeping
+// groups is one draw, and reverses only sizes that read the same either way.
+TEST(Randomisation, GroupOrdersKeepEveryGroupSizeInItsPlace) {
+  for (const std::vector<int>& sizes : std::vector<std::vector<int>>{
+           {2, 2, 2, 2}, {3, 3, 1}, {3, 2}, {1, 2, 1, 2, 2}, {4}, {2, 1, 2}}) {
+    SCOPED_TRACE(::testing::Message() << sizes.size() << " groups, first " << sizes[0]);
+    const int g = static_cast<int>(sizes.size());
+    const bool oneSize = std::count(sizes.begin(), sizes.end(), sizes[0]) == g;
+    const bool symmetric = std::equal(sizes.begin(), sizes.end(), sizes.rbegin());
+    std::set<std::vector<int>> orders;
+    bool reversed = false;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+      Srand(seed);
+      const std::vector<int> order = SizeKeepingGroupOrder(sizes);
+      ASSERT_TRUE(IsPermutationOf1ToN(order, g));
+      for (int i = 0; i < g; ++i) EXPECT_EQ(sizes[static_cast<size_t>(i)], sizes[static_cast<size_t>(order[i] - 1)]);
+      EXPECT_EQ(g, DrawsUsed(seed, [&sizes] { SizeKeepingGroupOrder(sizes); }));
+      if (oneSize) {
+        Srand(seed);
+        EXPECT_EQ(DrawPermutation(g), order);
+      }
+      orders.insert(order);
+      Srand(seed);
+      const std::vector<int> kept = ReverseOrKeepGroups(sizes);
+      for (int i = 0; i < g; ++i) EXPECT_EQ(sizes[static_cast<size_t>(i)], sizes[static_cast<size_t>(kept[i] - 1)]);
+      EXPECT_EQ(1, DrawsUsed(seed, [&sizes] { ReverseOrKeepGroups(sizes); }));
+      reversed = reversed || kept.front() != 1;
+    }
+    // Groups of one size among several still move.
+    EXPECT_EQ(sizes.size() != std::set<int>(sizes.begin(), sizes.end()).size(), orders.size() > 1);
+    EXPECT_EQ(symmetric && g > 1, reversed);
   }
 }
 

@@ -69,8 +69,11 @@ void CRESALPHASPATIALBLOCKRunDialog::GenerateDesign(orv::AlphaSpatialSearch& sea
   ShowUpperBound(bound);
 
   // Moves never change what a block holds, so a singular start stays
-  // singular: the stage ends without a design.
-  if (!orv::SpatialStartUsable(*this, search.Evaluate(), false)) return;
+  // singular: the stage ends without a design. So does a Stop, close or the
+  // time limit during the start's inversions.
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  const bool regular = search.Evaluate(&poll);
+  if (poll.Stopped() || !orv::SpatialStartUsable(*this, regular, false)) return;
 
   orv::RunSpatialSearch(
       *this, search, bound, &g_DesignResults.EfficiencyFactors[1],

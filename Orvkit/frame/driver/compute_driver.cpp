@@ -185,6 +185,16 @@ StageKey KeyOf(const DesignParameters& parameters) {
   return key;
 }
 
+// A spatial stage that recorded no design (a stop, the time limit, a
+// singular start) left the design of the stage before it in
+// g_OutputDesign: that design is delivered as it is, logged and listed as
+// the design without a spatial model that it is. Returns 1 (found).
+int DeliverEarlierStage(int stage, DesignParameters& written) {
+  g_EarlierStageDelivered = stage;
+  written.Spatial = 0;
+  return 1;
+}
+
 // Runs the stages in turn and writes the found design: 1, 0 (no design, a
 // stage refused its sizes, or the writer failed; the reason in
 // g_MessageBuffer), kComputeOutOfMemory or kComputeInterrupted.
@@ -192,6 +202,7 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
                       PlotLabelTable labels) {
   // Earlier windows live until the stages after them have run.
   std::vector<std::unique_ptr<CRunDialog>> windows;
+  DesignParameters written = parameters;
   int found = 0;
   for (const StageStep& step : SelectStages(KeyOf(parameters))) {
     std::unique_ptr<CRunDialog> window = CurrentStageFactory().Make(step.kind, parent);
@@ -214,11 +225,15 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
     }
     const bool timeRanOut = window->m_bTimeRanOut != 0;
     windows.push_back(std::move(window));
+    if (!found && step.limit == L::kSpatial && step.stage > 1) {
+      found = DeliverEarlierStage(step.stage - 1, written);
+      break;
+    }
     if (!found) return timeRanOut ? NoDesignInTime() : NoDesignGenerated();
   }
   if (!found) return NoDesignGenerated();
   std::string failure;
-  if (!CurrentDesignOutputWriter().Write(parameters, labels, failure)) {
+  if (!CurrentDesignOutputWriter().Write(written, labels, failure)) {
     if (TakeInterrupt()) return kComputeInterrupted;
     // The design could not be written out: the call fails with that reason.
     SetMessageBuffer(failure.c_str());
@@ -241,6 +256,7 @@ int ComputeDesign(void* parent, RunOptions options, DesignParameters parameters,
   DebugOutput("+++++++++ Begin Orvane computation ++++++++++\n");
   // Nothing of an earlier call may reach this one's results.
   ClearDesignResults(g_DesignResults);
+  g_EarlierStageDelivered = 0;
   SetMessageBuffer(kValidDesign);
 
   if (!CheckDesignParameters(parameters)) {

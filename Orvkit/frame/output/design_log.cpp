@@ -389,6 +389,10 @@ void AppendDesignLog(std::string& out, const DesignParameters& p, int v, const D
   AppendFormat(out, "Date and time are: %s\n", (source ? source() : LocalDateText()).c_str());
   AppendProperties(out, p);
   AppendParameters(out, p, v);
+  if (g_EarlierStageDelivered > 0) {
+    AppendFormat(out, "\nThe spatial stage recorded no design: this is the design of stage %d, with its efficiency factors\n",
+                 g_EarlierStageDelivered);
+  }
   if (g_DesignCut) {
     AppendFormat(out, "\nDesign generated with %d treatments then cut\n", g_PlotsPerReplicate);
     const std::optional<double> recounted = RealTreatmentEfficiency(v, p.Replicates, design, recountPoll);

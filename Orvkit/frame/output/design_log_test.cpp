@@ -31,6 +31,7 @@ class DesignLogTest : public ::testing::Test {
     p_ = DesignParameters();
     g_DesignCut = 0;
     g_UnequalBlocks = 0;
+    g_EarlierStageDelivered = 0;
     g_NumberOfEffects = 0;
     g_NumberOfLongRowGroups = 0;
     g_ConcurrenceTableSize = 10;
@@ -43,7 +44,10 @@ class DesignLogTest : public ::testing::Test {
     p_.Replications = 2;
     g_PlotsPerReplicate = 4;
   }
-  void TearDown() override { SetLogDateSource(nullptr); }
+  void TearDown() override {
+    SetLogDateSource(nullptr);
+    g_EarlierStageDelivered = 0;
+  }
 
   std::string Log(const DesignTable& design) {
     std::string out;
@@ -389,6 +393,20 @@ TEST_F(DesignLogTest, RealTreatmentEfficiencyOnEitherSideEqualsTheDefinition) {
     WorkPoll stop([] { return false; }, 1);
     EXPECT_FALSE(RealTreatmentEfficiency(c.v, c.R, design, &stop).has_value());
   }
+}
+
+// The design of an earlier stage, delivered because the spatial stage
+// recorded none, is logged as that stage's, without a Spatial line.
+TEST_F(DesignLogTest, AnEarlierStagesDesignSaysWhoseItIs) {
+  EXPECT_EQ(std::string::npos, Log(TableOf(kSquare)).find("spatial stage"));
+  g_EarlierStageDelivered = 1;
+  const std::string log = Log(TableOf(kSquare));
+  EXPECT_NE(std::string::npos,
+            log.find("\nRandom number seed for design generation = 444\n"
+                     "\nThe spatial stage recorded no design: this is the design of stage 1, with its "
+                     "efficiency factors\n"
+                     "\nAverage efficiency factors"));
+  EXPECT_EQ(std::string::npos, log.find("Spatial "));
 }
 
 // A stopped recount leaves the search's figures, and the log says which

@@ -390,7 +390,9 @@ void AppendDesignLog(std::string& out, const DesignParameters& p, int v, const D
   AppendProperties(out, p);
   AppendParameters(out, p, v);
   if (g_EarlierStageDelivered > 0) {
-    AppendFormat(out, "\nThe spatial stage recorded no design: this is the design of stage %d, with its efficiency factors\n",
+    AppendFormat(out,
+                 "\nThe spatial stage recorded no design: this is the design of stage %d, "
+                 "with its efficiency factors\n",
                  g_EarlierStageDelivered);
   }
   if (g_DesignCut) {
@@ -400,7 +402,9 @@ void AppendDesignLog(std::string& out, const DesignParameters& p, int v, const D
       results.UpperBounds[0] = UnequalBlockUpperBound(v, p.BlockSize, p.Replicates);
       results.EfficiencyFactors[0] = *recounted;
     } else {
-      AppendFormat(out, "\nRecount stopped: the Block line is that of the %d treatments searched, before the cut\n",
+      AppendFormat(out,
+                   "\nRecount stopped: the Block line is that of the %d treatments searched, "
+                   "before the cut\n",
                    g_PlotsPerReplicate);
     }
   } else if (g_UnequalBlocks && p.Resolvable == 1 && p.DesignType == 0 && !p.Factorial) {

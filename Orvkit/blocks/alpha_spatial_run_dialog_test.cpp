@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -199,10 +200,15 @@ TEST(ArrangementFile, LinksAreReplacedNotFollowed) {
 }
 
 // The start's inversions of two frequency matrices of order k = 200 are
-// polled: the 6-second limit or a Stop ends the stage inside them.
+// polled: the 6-second limit or a Stop ends the stage inside them, and the
+// file holds the identity arrangement, as after any stop.
 TEST_F(SpatialAlphaRun, StartUpInversionsStopAtTheLimitOrStop) {
   ExpectStartUpStoppedByTheLimitOrStop<CRESALPHASPATIALBLOCKRunDialog>(
-      spatialtest::SpatialBlockRequest(200, 2, 2, 2, 1, 0.5), [this] { Hold(200, 2, 2, 1, 0.5); });
+      spatialtest::SpatialBlockRequest(200, 2, 2, 2, 1, 0.5), [this] {
+        std::remove("debug.dat");
+        Hold(200, 2, 2, 1, 0.5);
+      });
+  EXPECT_EQ(ReadFile("debug.dat"), IdentityText(200, 2));
 }
 
 }  // namespace

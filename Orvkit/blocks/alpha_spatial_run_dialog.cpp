@@ -62,16 +62,30 @@ void CRESALPHASPATIALBLOCKRunDialog::RunDesign() {
 
 void CRESALPHASPATIALBLOCKRunDialog::GenerateDesign(orv::AlphaSpatialSearch& search) {
   orv::Srand(static_cast<uint32_t>(m_DesignParameters.Seed_annealing));
-  const int64_t N = search.MoveCount();
   m_nProgressLines = 0;
   const double bound = search.Bound();
   g_DesignResults.UpperBounds[1] = bound;
   ShowUpperBound(bound);
 
   // Moves never change what a block holds, so a singular start stays
-  // singular: the stage ends without a design.
-  if (!orv::SpatialStartUsable(*this, search.Evaluate(), false)) return;
+  // singular: the stage ends without a design (and without the file). A
+  // Stop, close or the time limit during the start's inversions ends it
+  // without a design too, the identity arrangement written as after any
+  // stop.
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  const bool regular = search.Evaluate(&poll);
+  if (!poll.Stopped()) {
+    if (!orv::SpatialStartUsable(*this, regular, false)) return;
+    RunSearch(search, bound);
+  }
+  // The arrangement as the search left it (not necessarily the best one's).
+  orv::WriteArrangementFile(orv::kArrangementFile,
+                            orv::ArrangementText(search.k(), search.r(), search.Arrangement(),
+                                                 search.GeneratingArray()));
+}
 
+void CRESALPHASPATIALBLOCKRunDialog::RunSearch(orv::AlphaSpatialSearch& search, double bound) {
+  const int64_t N = search.MoveCount();
   orv::RunSpatialSearch(
       *this, search, bound, &g_DesignResults.EfficiencyFactors[1],
       [&search](double value) { return search.EfficiencyOf(value); },
@@ -83,8 +97,4 @@ void CRESALPHASPATIALBLOCKRunDialog::GenerateDesign(orv::AlphaSpatialSearch& sea
       [N](const orv::DescentResult& descended) {
         return orv::AlphaSpatialAnnealingOptions(descended, N);
       });
-  // The arrangement as the search left it (not necessarily the best one's).
-  orv::WriteArrangementFile(orv::kArrangementFile,
-                            orv::ArrangementText(search.k(), search.r(), search.Arrangement(),
-                                                 search.GeneratingArray()));
 }

@@ -23,6 +23,8 @@ class CRESALPHASPATIALBLOCKRunDialog : public CRunDialog {
 
  private:
   void GenerateDesign(orv::AlphaSpatialSearch& search);
+  // The record of the start, the descent and the annealing from a usable start.
+  void RunSearch(orv::AlphaSpatialSearch& search, double bound);
 };
 
 namespace orv {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -64,6 +65,13 @@ class WorkingFolder {
 class SpatialAlphaRun : public spatialtest::SpatialRunTest {
  protected:
   CRESALPHASPATIALBLOCKRunDialog& Run(int k, int s, int r, int type, double rho = 0.5) {
+    Hold(k, s, r, type, rho);
+    return RunStage<CRESALPHASPATIALBLOCKRunDialog>(
+        spatialtest::SpatialBlockRequest(k, s, r, 2, type, rho), 2, 0.05);
+  }
+
+  // Stage 1's array and design where the stage reads them.
+  void Hold(int k, int s, int r, int type, double rho) {
     Srand(1);
     array_.Resize(k, r);
     for (int g = 0; g < k; ++g)
@@ -76,8 +84,6 @@ class SpatialAlphaRun : public spatialtest::SpatialRunTest {
     EXPECT_TRUE(spatialtest::HoldOutputDesign(stage1_, true));
     for (int g = 0; g < k; ++g)
       for (int i = 0; i < r; ++i) g_AlphaGeneratingArray[g][i] = array_[g][i];
-    return RunStage<CRESALPHASPATIALBLOCKRunDialog>(
-        spatialtest::SpatialBlockRequest(k, s, r, 2, type, rho), 2, 0.05);
   }
 
   std::string IdentityText(int k, int r) {
@@ -191,6 +197,18 @@ TEST(ArrangementFile, LinksAreReplacedNotFollowed) {
   EXPECT_EQ(ReadFile("other"), "other name\n");
   EXPECT_EQ(ReadFile("debug.dat"), " 1\n");
   EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{"debug.dat", "other"}));
+}
+
+// The start's inversions of two frequency matrices of order k = 200 are
+// polled: the 6-second limit or a Stop ends the stage inside them, and the
+// file holds the identity arrangement, as after any stop.
+TEST_F(SpatialAlphaRun, StartUpInversionsStopAtTheLimitOrStop) {
+  ExpectStartUpStoppedByTheLimitOrStop<CRESALPHASPATIALBLOCKRunDialog>(
+      spatialtest::SpatialBlockRequest(200, 2, 2, 2, 1, 0.5), [this] {
+        std::remove("debug.dat");
+        Hold(200, 2, 2, 1, 0.5);
+      });
+  EXPECT_EQ(ReadFile("debug.dat"), IdentityText(200, 2));
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ double AlphaSpatialSearch::Bound() const {
   return SpatialEfficiencyBound(v(), k_, trace);
 }
 
-bool AlphaSpatialSearch::Evaluate() {
+bool AlphaSpatialSearch::Evaluate(WorkPoll* poll) {
   PositionLagSums(k_, r_, s_, A_.rows(), P_.rows(), W_.rows(), &X_);
   OwnedRows<double> re(k_, k_), im(k_, k_);
   FrequencyInverseWork work(k_);
@@ -116,7 +116,7 @@ bool AlphaSpatialSearch::Evaluate() {
   for (int f = 0; f < frequencies_; ++f) {
     PositionFrequencyMatrix(k_, s_, r_, X_, f, cosine_.rows(), sine_.rows(), re.rows(), im.rows());
     if (!InvertHermitianParts(k_, re.rows(), im.rows(), inverseRe_[f].rows(),
-                              inverseIm_[f].rows(), &work, &traces_[f])) {
+                              inverseIm_[f].rows(), &work, &traces_[f], nullptr, poll)) {
       value_ = kSingularArrangement;
       return false;
     }

@@ -92,8 +92,9 @@ class AlphaSpatialSearch {
 
   // Full evaluation of the current arrangement: the lag sums, every
   // frequency 0..s/2 inverted and stored, Q. False (Q := 999999) when a
-  // frequency is singular.
-  bool Evaluate();
+  // frequency is singular, or when the poll (asked every few milliseconds
+  // of the inversions) stopped it.
+  bool Evaluate(WorkPoll* poll = nullptr);
   double Value() const { return value_; }
   double EfficiencyOf(double value) const { return (v() - 1) / value; }
 

@@ -71,7 +71,8 @@ void CRESSPATIALBLOCKRunDialog::GenerateDesign(orv::SpatialBlockSearch& search) 
   g_DesignResults.UpperBounds[1] = bound;
 
   // Exchanges within blocks never change whether C is singular.
-  if (!orv::SpatialSearchStarts(*this, search)) return;
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  if (!orv::SpatialSearchStarts(*this, search, poll)) return;
 
   orv::RunSpatialSearch(
       *this, search, bound, &g_DesignResults.EfficiencyFactors[1],

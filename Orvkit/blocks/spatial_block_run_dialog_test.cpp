@@ -167,5 +167,15 @@ TEST(SpatialBlockTables, ConcurrenceTableSize) {
   EXPECT_EQ(ReplicateConcurrenceTableSize(1000), 200);
 }
 
+// The start-up inverse of 400 treatments (20 blocks of 20, 2 replicates) is
+// polled: the 6-second limit or a Stop ends the stage inside it.
+TEST_F(SpatialBlockRun, StartUpInverseStopsAtTheLimitOrStop) {
+  ExpectStartUpStoppedByTheLimitOrStop<CRESSPATIALBLOCKRunDialog>(
+      spatialtest::SpatialBlockRequest(20, 20, 2, 3, 1, 0.5), [] {
+        Srand(1);
+        ASSERT_TRUE(spatialtest::HoldOutputDesign(spatialtest::RandomResolvableLayout(20, 20, 2), true));
+      });
+}
+
 }  // namespace
 }  // namespace orv

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,6 +112,33 @@ class SpatialRunTest : public designtest::HiddenRunTest {
     EXPECT_NEAR(efficiency, designtest::BlocksEfficiencyFactor(v, blocks), 1e-9);
     EXPECT_GT(g_DesignResults.EfficiencyFactors[1], 0.0);
     EXPECT_LE(g_DesignResults.EfficiencyFactors[1], g_DesignResults.UpperBounds[1] + 1e-9);
+  }
+
+  // A start-up whose inverse outlasts the limit, run with a second passing
+  // per pump: the window is asked every few milliseconds of the inverse's
+  // work, so the stage ends a question or two past its 6-second limit, or
+  // at a Stop, without a design, with the time-out kept for the driver
+  // (not after a Stop) and stage 1's design held as it was. holdStage1
+  // puts stage 1's design where the stage reads it.
+  template <typename Window>
+  void ExpectStartUpStoppedByTheLimitOrStop(const DesignParameters& p,
+                                            const std::function<void()>& holdStage1) {
+    for (bool stop : {false, true}) {
+      SCOPED_TRACE(stop ? "Stop" : "time limit");
+      holdStage1();
+      const OwnedCube<int> stage1 = HeldOutputDesign();
+      designtest::TickingEvents secondPerPump(hooks.clock, 1);
+      if (stop) secondPerPump.At(3, {RunEventKind::Stop});
+      PumpFrom(secondPerPump);
+      const CRunDialog& w = RunStage<Window>(p, 2, stop ? 100.0 : 0.1);
+      PumpFrom(events_);
+      EXPECT_EQ(w.m_bDesignFound, 0);
+      EXPECT_EQ(w.m_bRunning, 0);
+      EXPECT_EQ(w.m_bTimeRanOut, stop ? 0 : 1);
+      EXPECT_LE(w.ElapsedSeconds(), 8);
+      EXPECT_LT(secondPerPump.Pumps(), 12);
+      EXPECT_TRUE(HeldOutputDesign() == stage1);
+    }
   }
 
   TestHooks hooks;

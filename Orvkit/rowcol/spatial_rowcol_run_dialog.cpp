@@ -72,7 +72,8 @@ void CRESSPATIALROWCOLRunDialog::GenerateDesign(orv::SpatialRowColumnSearch& sea
   ShowUpperBound(bound);
 
   // Row and column moves never change whether C is singular.
-  if (!orv::SpatialSearchStarts(*this, search)) return;
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  if (!orv::SpatialSearchStarts(*this, search, poll)) return;
 
   orv::RunSpatialSearch(
       *this, search, bound, &g_DesignResults.EfficiencyFactors[3],

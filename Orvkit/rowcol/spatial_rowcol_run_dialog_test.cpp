@@ -181,5 +181,14 @@ TEST_F(SpatialRowColumnRun, SingularStartEndsAtOnce) {
   EXPECT_EQ(events_.Pumps() - before, 1);  // the bound's display only
 }
 
+// The start-up inverse of 400 treatments (20 rows by 20 columns, 2
+// replicates) is polled: the 6-second limit or a Stop ends the stage inside it.
+TEST_F(SpatialRowColumnRun, StartUpInverseStopsAtTheLimitOrStop) {
+  ExpectStartUpStoppedByTheLimitOrStop<CRESSPATIALROWCOLRunDialog>(Request(20, 20, 2, 3, 0.5), [] {
+    Srand(1);
+    ASSERT_TRUE(spatialtest::HoldOutputDesign(spatialtest::RandomResolvableLayout(20, 20, 2), false));
+  });
+}
+
 }  // namespace
 }  // namespace orv

@@ -191,6 +191,15 @@ StageKey KeyOf(const DesignParameters& parameters) {
   return key;
 }
 
+// A later stage that recorded no design (a spatial stage's stop, time limit
+// or singular start; any stage's Ctrl-C) left the design of the stage before
+// it in g_OutputDesign: that design is delivered as it is, logged and listed
+// as the design without a spatial model that it is.
+void DeliverEarlierStage(int stage, DesignParameters& written) {
+  g_EarlierStageDelivered = stage;
+  written.Spatial = 0;
+}
+
 // Runs the stages in turn and writes the found design: 1, 0 (no design, a
 // stage refused its sizes, or the writer failed; the reason in
 // g_MessageBuffer), kComputeOutOfMemory or kComputeInterrupted. One stop by
@@ -202,6 +211,7 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
   const std::vector<StageStep> steps = SelectStages(KeyOf(parameters));
   // Earlier windows live until the stages after them have run.
   std::vector<std::unique_ptr<CRunDialog>> windows;
+  DesignParameters written = parameters;
   int found = 0;  // g_OutputDesign holds the design of the last stage that recorded one
   for (size_t i = 0; i < steps.size(); ++i) {
     const StageStep& step = steps[i];
@@ -233,7 +243,12 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
     windows.push_back(std::move(window));
     if (recorded) {
       found = 1;
-    } else if (!stopped || !found) {
+    } else if (found && (stopped || step.limit == L::kSpatial)) {
+      // A stopped stage, or a spatial stage, that recorded nothing: the
+      // design of the stage before it stands.
+      DeliverEarlierStage(step.stage - 1, written);
+      break;
+    } else {
       if (stopped) return NoDesignStopped();
       return timeRanOut ? NoDesignInTime() : NoDesignGenerated();
     }
@@ -241,7 +256,7 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
   }
   if (!found) return NoDesignGenerated();
   std::string failure;
-  if (!CurrentDesignOutputWriter().Write(parameters, labels, failure)) {
+  if (!CurrentDesignOutputWriter().Write(written, labels, failure)) {
     if (TakeInterrupt()) return kComputeInterrupted;
     // The design could not be written out: the call fails with that reason.
     SetMessageBuffer(failure.c_str());
@@ -264,6 +279,7 @@ int ComputeDesign(void* parent, RunOptions options, DesignParameters parameters,
   DebugOutput("+++++++++ Begin Orvane computation ++++++++++\n");
   // Nothing of an earlier call may reach this one's results.
   ClearDesignResults(g_DesignResults);
+  g_EarlierStageDelivered = 0;
   SetMessageBuffer(kValidDesign);
 
   if (!CheckDesignParameters(parameters)) {

@@ -244,6 +244,7 @@ class RecordingWriter : public orv::DesignOutputWriter {
   bool Write(const DesignParameters& parameters, orv::PlotLabelTable, std::string& failure) const override {
     ++calls;
     written = parameters;
+    earlierStage = g_EarlierStageDelivered;
     heldWhileWriting = HeldOutputDesignShape().replicates;
     g_DesignResults.ReplicateRandomisation[0] = 17;  // the writer's randomisation
     if (outOfMemory) throw std::bad_alloc();
@@ -263,6 +264,7 @@ class RecordingWriter : public orv::DesignOutputWriter {
   bool interrupted = false;
   mutable int calls = 0;
   mutable DesignParameters written;
+  mutable int earlierStage = -1;
   mutable int heldWhileWriting = 0;
   std::string failureText;
 };
@@ -380,6 +382,39 @@ TEST_F(DriverTest, LaterStagesRunOnlyAfterAFoundDesign) {
   m_Finds["CRESCONTROWCOLRunDialog"] = false;
   EXPECT_EQ(Run(TwoStageRowColumn()), 0);
   EXPECT_EQ(Sequence(), "CRESBLOCKdlg(1,1) CRESCONTROWCOLRunDialog(2,2)");
+}
+
+// A spatial stage that records no design (a stop, a set-up that outlasts
+// its limit, a singular start) leaves the earlier stage's design in place:
+// that design is delivered, written as the design without a spatial model
+// that it is, and the log is told whose it is.
+TEST_F(DriverTest, ASpatialStageWithoutADesignDeliversTheEarlierStagesDesign) {
+  for (bool outlasting : {false, true}) {
+    SCOPED_TRACE(outlasting ? "set-up outlasting the limit" : "no design");
+    m_Runs.clear();
+    m_Finds.clear();
+    if (outlasting) {
+      g_OutlastingStage = "CRESSPATIALROWCOLRunDialog";
+    } else {
+      m_Finds["CRESSPATIALROWCOLRunDialog"] = false;
+    }
+    EXPECT_EQ(Run(TwoStageRowColumn()), 1);
+    g_OutlastingStage.clear();
+    EXPECT_EQ(Sequence(),
+              "CRESBLOCKdlg(1,1) CRESCONTROWCOLRunDialog(2,2) CRESSPATIALROWCOLRunDialog(3,3)");
+    EXPECT_EQ(m_Text, "Valid design");
+    EXPECT_EQ(ErrorLines(), "");
+    EXPECT_EQ(m_Writer.written.Spatial, 0);
+    EXPECT_EQ(m_Writer.earlierStage, 2);
+    EXPECT_EQ(m_Writer.heldWhileWriting, 2);
+    EXPECT_DOUBLE_EQ(m_Results.EfficiencyFactors[1], 0.5);  // stage 2's
+    EXPECT_EQ(m_Results.EfficiencyFactors[2], 0.0);
+  }
+  // The next call delivers its last stage's design again.
+  m_Finds.clear();
+  ASSERT_EQ(Run(TwoStageRowColumn()), 1);
+  EXPECT_EQ(m_Writer.earlierStage, 0);
+  EXPECT_EQ(m_Writer.written.Spatial, 1);
 }
 
 TEST_F(DriverTest, ASetUpThatOutlastsItsLimitNamesTheReason) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 
 namespace orv {
@@ -17,12 +18,13 @@ void BuildFourierTables(int n, double** cosine, double** sine) {
   }
 }
 
-bool SweepInverse(int n, double** M, double* sign, double* determinant) {
+bool SweepInverse(int n, double** M, double* sign, double* determinant, WorkPoll* poll) {
   std::fill(sign, sign + n, 1.0);
   *determinant = 1.0;
+  const int64_t pivotWork = static_cast<int64_t>(n) * n / 2;
   for (int p = 0; p < n; ++p) {
     SweepPivot(n, M, sign, p, determinant);
-    if (*determinant == 0.0) return false;
+    if (*determinant == 0.0 || !ChargeWork(poll, pivotWork)) return false;
   }
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < i; ++j) M[i][j] = M[j][i];
@@ -48,7 +50,8 @@ FrequencyInverseWork::FrequencyInverseWork(int n)
       sign(static_cast<std::size_t>(n), 1.0) {}
 
 bool InvertHermitianParts(int n, double** A, double** B, double** invRe, double** invIm,
-                          FrequencyInverseWork* work, double* trace, double determinants[2]) {
+                          FrequencyInverseWork* work, double* trace, double determinants[2],
+                          WorkPoll* poll) {
   double** a = work->realInverse.rows();
   double** c = work->product.rows();
   double** x = work->x.rows();
@@ -56,16 +59,15 @@ bool InvertHermitianParts(int n, double** A, double** B, double** invRe, double*
   for (int i = 0; i < n; ++i)
     for (int j = i; j < n; ++j) a[i][j] = a[j][i] = A[i][j];
   CopySquareMatrix(n, a, work->realCopy.rows());
-  if (!SweepInverse(n, a, work->sign.data(), &determinant)) return false;
+  if (!SweepInverse(n, a, work->sign.data(), &determinant, poll)) return false;
   if (determinants) determinants[0] = determinant;
 
   // C = B A^-1; X = A + C B (upper triangle, then swept).
-  IndexedProduct(B, a, c, n, n, n);
-  IndexedProduct(c, B, x, n, n, n);
+  if (!IndexedProduct(B, a, c, n, n, n, poll) || !IndexedProduct(c, B, x, n, n, n, poll)) return false;
   double** copy = work->realCopy.rows();
   for (int i = 0; i < n; ++i)
     for (int j = i; j < n; ++j) x[i][j] += copy[i][j];
-  if (!SweepInverse(n, x, work->sign.data(), &determinant)) return false;
+  if (!SweepInverse(n, x, work->sign.data(), &determinant, poll)) return false;
   if (determinants) determinants[1] = determinant;
 
   *trace = 0.0;
@@ -79,6 +81,7 @@ bool InvertHermitianParts(int n, double** A, double** B, double** invRe, double*
       for (int l = 0; l < n; ++l) sum += c[l][i] * x[l][j];
       invIm[i][j] = sum;
     }
+    if (!ChargeWork(poll, static_cast<int64_t>(n) * n)) return false;
   }
   return true;
 }

@@ -47,8 +47,9 @@ void BuildFourierTables(int n, double** cosine, double** sine);
 // here; determinant from 1.0), stopping at the first pivot below 1e-7, and
 // fills the lower triangle. Returns false when a pivot was below 1e-7 (M is
 // singular and left partly swept); *determinant gets the product of the
-// pivots swept (0 when singular).
-bool SweepInverse(int n, double** M, double* sign, double* determinant);
+// pivots swept (0 when singular). The poll is charged after every pivot;
+// false too when it stopped the sweep.
+bool SweepInverse(int n, double** M, double* sign, double* determinant, WorkPoll* poll = nullptr);
 
 // Inverse of a Hermitian 2 x 2 matrix in place: R (symmetric) and I
 // (antisymmetric, zero diagonal) its real and imaginary parts and
@@ -68,10 +69,11 @@ struct FrequencyInverseWork {
 // C = B A^-1 and X = A + C B, sweeps X, and stores invRe := X^-1 and
 // invIm := C' X^-1 (= -A^-1 B X^-1; not formed when invIm is null).
 // *trace := trace(X^-1); determinants (when given) := det A and det X.
-// Returns false (nothing stored) when A or X has a pivot below 1e-7.
+// Returns false (nothing stored) when A or X has a pivot below 1e-7, or
+// when the poll (asked every few milliseconds of the work) stopped it.
 bool InvertHermitianParts(int n, double** A, double** B, double** invRe, double** invIm,
                           FrequencyInverseWork* work, double* trace,
-                          double determinants[2] = nullptr);
+                          double determinants[2] = nullptr, WorkPoll* poll = nullptr);
 
 // The Woodbury step for a Hermitian rank-two change of H. With the change
 // written as U D U*, U = [u0, u1] (n x 2, complex) and D = diag(-1/s, 1/s):

@@ -228,13 +228,12 @@ void MirrorLowerTriangle(int n, double** M) {
         for (int j = jb; j < std::min({jb + kTile, n, i}); ++j) M[j][i] = M[i][j];
 }
 
-}  // namespace
-
-int SymmetricPositiveInverse(int n, double** M, WorkPoll* poll) {
+// 1. L in the lower triangle: L[i][j] = (M[i][j] - L[i][<j] . L[j][<j]) / L[j][j],
+// with L[i][i] also in diagonal[i]. 0, 1 when a pivot is at most 1e-7, or
+// kInverseInterrupted.
+int FactorInPlace(int n, double** M, double* diagonal, WorkPoll* poll) {
   double* rows[kRowGroup];
   double dots[kRowGroup];
-  std::vector<double> diagonal(static_cast<size_t>(n > 0 ? n : 0));
-  // 1. L in the lower triangle: L[i][j] = (M[i][j] - L[i][<j] . L[j][<j]) / L[j][j].
   for (int i0 = 0; i0 < n; i0 += kRowGroup) {
     const int i1 = std::min(i0 + kRowGroup, n);
     for (int j = 0; j < i1; ++j) {
@@ -255,8 +254,15 @@ int SymmetricPositiveInverse(int n, double** M, WorkPoll* poll) {
     }
     if (!ChargeWork(poll, static_cast<int64_t>(i1 - i0) * i1 * i1 / 2)) return kInverseInterrupted;
   }
-  // 2. L' into the strict upper triangle; W = L^-1 over L in the lower one:
-  // W[i][i] = 1 / L[i][i], W[i][j] = -(W[i][j+1..i] . L'[j][j+1..i]) / L[j][j].
+  return 0;
+}
+
+// 2. L' into the strict upper triangle; W = L^-1 over L in the lower one:
+// W[i][i] = 1 / L[i][i], W[i][j] = -(W[i][j+1..i] . L'[j][j+1..i]) / L[j][j].
+// False when the poll stopped it.
+bool InvertFactorInPlace(int n, double** M, const double* diagonal, WorkPoll* poll) {
+  double* rows[kRowGroup];
+  double dots[kRowGroup];
   MirrorLowerTriangle(n, M);
   for (int i0 = 0; i0 < n; i0 += kRowGroup) {
     const int i1 = std::min(i0 + kRowGroup, n);
@@ -277,8 +283,20 @@ int SymmetricPositiveInverse(int n, double** M, WorkPoll* poll) {
         rows[g][j] = -sum / diagonal[j];
       }
     }
-    if (!ChargeWork(poll, static_cast<int64_t>(i1 - i0) * i1 * i1 / 2)) return kInverseInterrupted;
+    if (!ChargeWork(poll, static_cast<int64_t>(i1 - i0) * i1 * i1 / 2)) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int SymmetricPositiveInverse(int n, double** M, WorkPoll* poll) {
+  double* rows[kRowGroup];
+  double dots[kRowGroup];
+  std::vector<double> diagonal(static_cast<size_t>(n > 0 ? n : 0));
+  const int factored = FactorInPlace(n, M, diagonal.data(), poll);
+  if (factored != 0) return factored;
+  if (!InvertFactorInPlace(n, M, diagonal.data(), poll)) return kInverseInterrupted;
   // 3. W' into the upper triangle (diagonal included), then
   // X[a][b] = W'[a][b..] . W'[b][b..] for a <= b into the lower triangle and
   // the diagonal aside; at last the lower triangle is mirrored.
@@ -302,6 +320,28 @@ int SymmetricPositiveInverse(int n, double** M, WorkPoll* poll) {
   }
   for (int i = 0; i < n; ++i) M[i][i] = diagonal[i];
   MirrorLowerTriangle(n, M);
+  return 0;
+}
+
+int SymmetricPositiveInverseTrace(int n, double** M, const double* a, double* trace,
+                                  double* quadratic, WorkPoll* poll) {
+  std::vector<double> diagonal(static_cast<size_t>(n > 0 ? n : 0));
+  const int factored = FactorInPlace(n, M, diagonal.data(), poll);
+  if (factored != 0) return factored;
+  if (!InvertFactorInPlace(n, M, diagonal.data(), poll)) return kInverseInterrupted;
+  // W = L^-1 is the lower triangle, diagonal included: M^-1 = W' W.
+  double sum = 0.0, form = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double* w = M[i];
+    double wa = 0.0;
+    for (int j = 0; j <= i; ++j) {
+      sum += w[j] * w[j];
+      if (a) wa += w[j] * a[j];
+    }
+    form += wa * wa;
+  }
+  *trace = sum;
+  if (a && quadratic) *quadratic = form;
   return 0;
 }
 

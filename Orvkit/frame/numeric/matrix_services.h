@@ -50,6 +50,14 @@ int GaussJordanInverse(int n, double** M, bool* outOfMemory = nullptr, WorkPoll*
 // stopped it.
 int SymmetricPositiveInverse(int n, double** M, WorkPoll* poll = nullptr);
 
+// trace(M^-1) of the same M through the same factor, without M^-1: with
+// W = L^-1, trace(M^-1) = sum of W[i][j]^2, and, for a vector a (when
+// given), *quadratic = a' M^-1 a = |W a|^2. Two thirds of the work of
+// SymmetricPositiveInverse; M is overwritten. Outcomes as
+// SymmetricPositiveInverse's.
+int SymmetricPositiveInverseTrace(int n, double** M, const double* a, double* trace,
+                                  double* quadratic = nullptr, WorkPoll* poll = nullptr);
+
 // Largest information matrix inverted by Gauss-Jordan elimination. A larger
 // one (positive definite exactly when its design is connected) goes through
 // the Cholesky factor: minutes become seconds at n = 4000, and the designs

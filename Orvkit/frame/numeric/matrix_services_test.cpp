@@ -136,6 +136,37 @@ TEST(SymmetricPositiveInverse, AgreesWithGaussJordanAndRefusesSingularMatrices) 
   EXPECT_EQ(asked, 2);
 }
 
+// The trace through the factor alone equals the trace of the whole inverse,
+// and a' M^-1 a its quadratic form, around the row groups; the same
+// refusals and stops as the inverse.
+TEST(SymmetricPositiveInverseTrace, EqualsTheTraceAndFormOfTheInverse) {
+  for (int n : {1, 2, 15, 16, 17, 33, 67}) {
+    SCOPED_TRACE(n);
+    DoubleTable A = RandomSpd(n, 200 + n);
+    DoubleTable inverse = A, factored = A;
+    ASSERT_EQ(SymmetricPositiveInverse(n, inverse.rows()), 0);
+    std::vector<double> a(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) a[static_cast<size_t>(i)] = (i % 3) - 0.5;
+    double trace = 0.0, form = 0.0, expectedTrace = 0.0, expectedForm = 0.0;
+    for (int i = 0; i < n; ++i) {
+      expectedTrace += inverse[i][i];
+      for (int j = 0; j < n; ++j) expectedForm += a[i] * inverse[i][j] * a[j];
+    }
+    ASSERT_EQ(SymmetricPositiveInverseTrace(n, factored.rows(), a.data(), &trace, &form), 0);
+    EXPECT_NEAR(trace, expectedTrace, 1e-13 * expectedTrace);
+    EXPECT_NEAR(form, expectedForm, 1e-13 * std::fabs(expectedForm) + 1e-15);
+  }
+  DoubleTable C = {{1, -1, 0, 0}, {-1, 1, 0, 0}, {0, 0, 1, -1}, {0, 0, -1, 1}};
+  double trace = 0.0;
+  EXPECT_EQ(SymmetricPositiveInverseTrace(4, C.rows(), nullptr, &trace), 1);
+  DoubleTable A = RandomSpd(40, 3);
+  int asked = 0;
+  WorkPoll stop([&] { return ++asked < 2; }, 1);
+  EXPECT_EQ(SymmetricPositiveInverseTrace(40, A.rows(), nullptr, &trace, nullptr, &stop),
+            kInverseInterrupted);
+  EXPECT_EQ(asked, 2);
+}
+
 TEST(GaussJordanInverse, ProductWithOriginalIsIdentity) {
   for (int n : {1, 4, 9}) {
     DoubleTable A = RandomSpd(n, 17u + n);

@@ -61,9 +61,9 @@ void BuildSpatialInformationMatrix(int v, int R, double r, int*** layout,
 
 bool InvertSpatialInformationMatrix(int v, int R, double r, int*** layout,
                                     const SpatialPlotWeights& weights, double** A, double* traceA,
-                                    double* value, bool* outOfMemory) {
+                                    double* value, bool* outOfMemory, WorkPoll* poll) {
   BuildSpatialInformationMatrix(v, R, r, layout, weights, A);
-  if (GaussJordanInverse(v, A, outOfMemory) != 0) return false;
+  if (GaussJordanInverse(v, A, outOfMemory, poll) != 0) return false;
   *traceA = MatrixTrace(v, A);
   *value = SpatialValue(v, r, *traceA);
   return true;

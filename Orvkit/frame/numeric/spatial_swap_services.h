@@ -34,6 +34,7 @@
 #include <utility>
 
 #include "frame/numeric/rank_two_update_services.h"
+#include "frame/numeric/work_poll.h"
 #include "frame/records/row_tables.h"
 
 namespace orv {
@@ -82,10 +83,11 @@ inline double SpatialValue(int v, double r, double traceA) { return r * (traceA 
 // The kept inverse of a layout from scratch: C + J built into A (v x v) and
 // inverted in place, with *traceA and *value = SpatialValue. False, leaving
 // both unset, when C + J is singular (a failed work allocation sets
-// *outOfMemory).
+// *outOfMemory) or when the poll (asked every few milliseconds of the
+// inverse) stopped it.
 bool InvertSpatialInformationMatrix(int v, int R, double r, int*** layout,
                                     const SpatialPlotWeights& weights, double** A, double* traceA,
-                                    double* value, bool* outOfMemory);
+                                    double* value, bool* outOfMemory, WorkPoll* poll = nullptr);
 
 // What the layout searches of the spatial stages keep: their sizes (with
 // at least v, R and r), the layout (R replicate planes of the weights' rows
@@ -105,6 +107,9 @@ class SpatialLayoutState {
   double Efficiency() const { return (sizes_.v - 1) / value_; }
   double** Inverse() { return inverse_.rows(); }
   double InverseTrace() const { return trace_; }
+  // The poll of every rebuild of A (the start's, and any a move needs): a
+  // Stop or the time limit ends the O(v^3) inverse within milliseconds.
+  void SetWorkPoll(WorkPoll* poll) { poll_ = poll; }
 
  protected:
   SpatialLayoutState(const SizesT& sizes, SpatialPlotWeights weights)
@@ -113,10 +118,11 @@ class SpatialLayoutState {
         layout_(sizes.R, weights_.Rows(), weights_.Columns()),
         inverse_(sizes.v, sizes.v) {}
 
-  // A, its trace and the value from the layout.
+  // A, its trace and the value from the layout; false when singular or
+  // stopped by the poll.
   bool Rebuild(bool* outOfMemory) {
     return InvertSpatialInformationMatrix(sizes_.v, sizes_.R, sizes_.r, layout_.planes(), weights_,
-                                          inverse_.rows(), &trace_, &value_, outOfMemory);
+                                          inverse_.rows(), &trace_, &value_, outOfMemory, poll_);
   }
 
   SizesT sizes_;
@@ -125,6 +131,7 @@ class SpatialLayoutState {
   OwnedRows<double> inverse_;
   double trace_ = 0.0;
   double value_ = 0.0;
+  WorkPoll* poll_ = nullptr;
 };
 
 struct Plot {

@@ -1,12 +1,14 @@
 #include "frame/output/design_log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <vector>
 
 #include "frame/output/listing_text.h"
 #include "frame/numeric/matrix_services.h"
+#include "frame/records/row_tables.h"
 #include "frame/state/shared_globals.h"
 #include "frame/numeric/upper_bounds.h"
 #include "platform/events.h"
@@ -250,12 +252,12 @@ void AppendConcurrences(std::string& out, const DesignParameters& p, int v, cons
 
 void SetLogDateSource(LogDateSource source) { DateSource() = std::move(source); }
 
-double RealTreatmentEfficiency(int v, int replicates, const DesignTable& design) {
-  if (v < 2 || replicates < 1) return 0.0;
-  // A = I - N K^-1 N' / R + J / v: its eigenvalues are the v - 1 canonical
-  // efficiency factors and 1, so tr A^-1 = 1 + sum 1/e_i, and on this unit
-  // scale the sweep's pivot test is relative to the factors themselves.
-  std::vector<std::vector<double>> A(static_cast<size_t>(v), std::vector<double>(static_cast<size_t>(v), 0.0));
+namespace {
+
+// The blocks of the real treatments: each block's real plots (empty blocks
+// left out), in the order of the layout.
+std::vector<std::vector<int>> RealBlocks(int v, const DesignTable& design) {
+  std::vector<std::vector<int>> blocks;
   std::vector<int> block;
   for (int r = 0; r < design.replicates; ++r) {
     for (int c = 0; c < design.columns; ++c) {
@@ -264,14 +266,22 @@ double RealTreatmentEfficiency(int v, int replicates, const DesignTable& design)
         const int t = design.at(r, i, c);
         if (IsRealTreatment(t, v)) block.push_back(t);
       }
-      if (block.empty()) continue;
-      const double share = 1.0 / static_cast<double>(block.size());
-      for (int tp : block) {
-        for (int tq : block) A[static_cast<size_t>(tp)][static_cast<size_t>(tq)] += share;
-      }
+      if (!block.empty()) blocks.push_back(block);
     }
   }
-  const double R = replicates;
+  return blocks;
+}
+
+// trace(A^-1) of A = S - U U' on the treatment side: A (v x v) built whole.
+int TreatmentSideTrace(int v, double R, const std::vector<std::vector<int>>& blocks,
+                       double* trace, WorkPoll* poll) {
+  OwnedRows<double> A(v, v);
+  for (const std::vector<int>& block : blocks) {
+    const double share = 1.0 / static_cast<double>(block.size());
+    for (int tp : block) {
+      for (int tq : block) A[tp][tq] += share;
+    }
+  }
   for (int i = 0; i < v; ++i) {
     A[i][i] = 1.0 - A[i][i] / R + 1.0 / v;
     for (int j = i + 1; j < v; ++j) {
@@ -279,10 +289,75 @@ double RealTreatmentEfficiency(int v, int replicates, const DesignTable& design)
       A[j][i] = A[i][j];
     }
   }
-  std::vector<double*> rows(static_cast<size_t>(v));
-  for (int i = 0; i < v; ++i) rows[static_cast<size_t>(i)] = A[static_cast<size_t>(i)].data();
+  return SymmetricPositiveInverseTrace(v, A.rows(), nullptr, trace, nullptr, poll);
+}
+
+// The same trace on the block side, for B blocks: with a = U' 1
+// (a_j = sqrt(k_j / R)) and G = U' U (G_jl = sum over treatments of
+// n_tj n_tl / (R sqrt(k_j k_l))), Woodbury's identity over
+// S^-1 = I - J / 2v gives
+//   A^-1 = S^-1 + S^-1 U F^-1 U' S^-1,  F = I - G + a a' / 2v (B x B),
+//   trace(A^-1) = v - 1/2 - B + trace(F^-1) - a' F^-1 a / 4v,
+// and F is positive definite exactly when A is.
+int BlockSideTrace(int v, double R, const std::vector<std::vector<int>>& blocks, double* trace,
+                   WorkPoll* poll) {
+  const int B = static_cast<int>(blocks.size());
+  std::vector<double> a(static_cast<size_t>(B));
+  // Each treatment's blocks with the plots it has there.
+  struct Incidence {
+    int block;
+    int count;
+  };
+  std::vector<std::vector<Incidence>> incidences(static_cast<size_t>(v));
+  for (int j = 0; j < B; ++j) {
+    a[static_cast<size_t>(j)] = std::sqrt(static_cast<double>(blocks[static_cast<size_t>(j)].size()) / R);
+    for (int t : blocks[static_cast<size_t>(j)]) {
+      std::vector<Incidence>& list = incidences[static_cast<size_t>(t)];
+      if (!list.empty() && list.back().block == j) {
+        ++list.back().count;
+      } else {
+        list.push_back({j, 1});
+      }
+    }
+  }
+  OwnedRows<double> F(B, B);
+  for (const std::vector<Incidence>& list : incidences) {
+    for (const Incidence& x : list) {
+      for (const Incidence& y : list) {
+        // n_tj n_tl / (R sqrt(k_j k_l)) = n_tj n_tl a_j^-1 a_l^-1 / R^2.
+        F[x.block][y.block] -= x.count * y.count / (R * R * a[static_cast<size_t>(x.block)] *
+                                                    a[static_cast<size_t>(y.block)]);
+      }
+    }
+  }
+  for (int j = 0; j < B; ++j) {
+    F[j][j] += 1.0;
+    for (int l = 0; l < B; ++l) F[j][l] += a[static_cast<size_t>(j)] * a[static_cast<size_t>(l)] / (2.0 * v);
+  }
+  double traceF = 0.0, form = 0.0;
+  const int outcome = SymmetricPositiveInverseTrace(B, F.rows(), a.data(), &traceF, &form, poll);
+  if (outcome == 0) *trace = v - 0.5 - B + traceF - form / (4.0 * v);
+  return outcome;
+}
+
+}  // namespace
+
+std::optional<double> RealTreatmentEfficiency(int v, int replicates, const DesignTable& design,
+                                              WorkPoll* poll) {
+  if (v < 2 || replicates < 1) return 0.0;
+  // A = I - N K^-1 N' / R + J / v = S - U U' with S = I + J / v and
+  // U = N K^-1/2 / sqrt(R) (v x B): its eigenvalues are the v - 1 canonical
+  // efficiency factors and 1, so tr A^-1 = 1 + sum 1/e_i, and on this unit
+  // scale the factor's pivot test is relative to the factors themselves.
+  // The work is cubic in the smaller of v and B.
+  const std::vector<std::vector<int>> blocks = RealBlocks(v, design);
+  const double R = replicates;
   double trace = 0.0;
-  if (!SweptTrace(v, rows.data(), &trace) || trace <= 1.0) return 0.0;
+  const int outcome = static_cast<int>(blocks.size()) < v
+                          ? BlockSideTrace(v, R, blocks, &trace, poll)
+                          : TreatmentSideTrace(v, R, blocks, &trace, poll);
+  if (outcome == kInverseInterrupted) return std::nullopt;
+  if (outcome != 0 || trace <= 1.0) return 0.0;
   return (v - 1) / (trace - 1.0);
 }
 
@@ -328,21 +403,40 @@ void RecountConcurrences(bool rowColumn, int v, const DesignTable& design, int t
 }
 
 void AppendDesignLog(std::string& out, const DesignParameters& p, int v, const DesignTable& design,
-                     DesignResults& results) {
+                     DesignResults& results, WorkPoll* recountPoll) {
   out += "                   Orvane Logfile\n\n";
   const LogDateSource& source = DateSource();
   AppendFormat(out, "Date and time are: %s\n", (source ? source() : LocalDateText()).c_str());
   AppendProperties(out, p);
   AppendParameters(out, p, v);
+  if (g_EarlierStageDelivered > 0) {
+    AppendFormat(out,
+                 "\nThe next stage recorded no design: this is the design of stage %d, "
+                 "with its efficiency factors\n",
+                 g_EarlierStageDelivered);
+  }
   if (g_DesignCut) {
     AppendFormat(out, "\nDesign generated with %d treatments then cut\n", g_PlotsPerReplicate);
-    results.UpperBounds[0] = UnequalBlockUpperBound(v, p.BlockSize, p.Replicates);
-    results.EfficiencyFactors[0] = RealTreatmentEfficiency(v, p.Replicates, design);
+    const std::optional<double> recounted = RealTreatmentEfficiency(v, p.Replicates, design, recountPoll);
+    if (recounted) {
+      results.UpperBounds[0] = UnequalBlockUpperBound(v, p.BlockSize, p.Replicates);
+      results.EfficiencyFactors[0] = *recounted;
+    } else {
+      AppendFormat(out,
+                   "\nRecount stopped: the Block line is that of the %d treatments searched, "
+                   "before the cut\n",
+                   g_PlotsPerReplicate);
+    }
   } else if (g_UnequalBlocks && p.Resolvable == 1 && p.DesignType == 0 && !p.Factorial) {
     // Blocks of two sizes: the search's figure carries the rounding of its
     // updates, which grows as the design nears singularity; the log gives
     // the delivered design's own.
-    results.EfficiencyFactors[0] = RealTreatmentEfficiency(v, p.Replicates, design);
+    const std::optional<double> recounted = RealTreatmentEfficiency(v, p.Replicates, design, recountPoll);
+    if (recounted) {
+      results.EfficiencyFactors[0] = *recounted;
+    } else {
+      out += "\nRecount stopped: the Block line is the search's own figure\n";
+    }
   }
   if (p.Factorial) {
     AppendFactorialEfficiencies(out, p, results);

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "frame/state/shared_globals.h"
 #include "frame/numeric/upper_bounds.h"
+#include "platform/runtime_random.h"
 
 namespace orv {
 namespace {
@@ -27,6 +31,7 @@ class DesignLogTest : public ::testing::Test {
     p_ = DesignParameters();
     g_DesignCut = 0;
     g_UnequalBlocks = 0;
+    g_EarlierStageDelivered = 0;
     g_NumberOfEffects = 0;
     g_NumberOfLongRowGroups = 0;
     g_ConcurrenceTableSize = 10;
@@ -39,7 +44,10 @@ class DesignLogTest : public ::testing::Test {
     p_.Replications = 2;
     g_PlotsPerReplicate = 4;
   }
-  void TearDown() override { SetLogDateSource(nullptr); }
+  void TearDown() override {
+    SetLogDateSource(nullptr);
+    g_EarlierStageDelivered = 0;
+  }
 
   std::string Log(const DesignTable& design) {
     std::string out;
@@ -276,7 +284,7 @@ TEST_F(DesignLogTest, RealTreatmentEfficiencyIsTheHarmonicMeanOfCanonicalEfficie
   }
   ASSERT_EQ(v - 1, nonzero);
   const double harmonicMean = nonzero / reciprocalSum;
-  EXPECT_NEAR(harmonicMean, RealTreatmentEfficiency(v, R, design), 1e-9);
+  EXPECT_NEAR(harmonicMean, RealTreatmentEfficiency(v, R, design).value(), 1e-9);
 
   // Through the log: entry 0 rewritten with the cut design's values.
   p_.NumberTreatments = v;
@@ -352,8 +360,126 @@ TEST_F(DesignLogTest, PartiallyReplicatedRowColumnLogsOnlyItsColumns) {
 }
 
 TEST_F(DesignLogTest, DisconnectedCutDesignHasEfficiencyZero) {
-  // Treatments {0, 1} never meet {2, 3}: M is singular.
+  // Treatments {0, 1} never meet {2, 3}: M is singular (treatment side, and
+  // on the block side with a fifth treatment left out of every block).
   EXPECT_EQ(0.0, RealTreatmentEfficiency(4, 2, TableOf({{{0, 2}, {1, 3}}, {{0, 2}, {1, 3}}})));
+  EXPECT_EQ(0.0, RealTreatmentEfficiency(5, 2, TableOf({{{0, 2}, {1, 3}}, {{0, 2}, {1, 3}}})));
+}
+
+using Layout = std::vector<std::vector<std::vector<int>>>;  // [replicate][position][block]
+
+// The recount by its definition: A = I - N K^-1 N' / R + J / v over the
+// real treatments, A's eigenvalues by Jacobi rotations, and
+// (v - 1) / (sum of 1 / eigenvalue - 1).
+double EfficiencyFromEigenvalues(int v, int R, const Layout& d) {
+  std::vector<std::vector<double>> A(v, std::vector<double>(v, 1.0 / v));
+  for (int i = 0; i < v; ++i) A[i][i] += 1.0;
+  for (const auto& replicate : d) {
+    for (size_t b = 0; b < replicate[0].size(); ++b) {
+      std::vector<int> block;
+      for (const auto& position : replicate)
+        if (position[b] < v) block.push_back(position[b]);
+      for (int s : block)
+        for (int t : block) A[s][t] -= 1.0 / (R * static_cast<double>(block.size()));
+    }
+  }
+  double reciprocalSum = 0.0;
+  for (double lambda : Eigenvalues(A)) reciprocalSum += 1.0 / lambda;
+  return (v - 1) / (reciprocalSum - 1.0);
+}
+
+// A resolvable layout of R replicates of b blocks of k plots, each
+// replicate a random permutation of 0 .. k b - 1 (codes of v and above
+// are cut).
+Layout RandomResolvable(int k, int b, int R, uint32_t seed) {
+  Srand(seed);
+  Layout d(R, std::vector<std::vector<int>>(k, std::vector<int>(b)));
+  std::vector<int> labels(k * b);
+  for (int r = 0; r < R; ++r) {
+    for (int i = 0; i < k * b; ++i) labels[i] = i;
+    for (int i = k * b - 1; i > 0; --i) std::swap(labels[i], labels[Rand() % (i + 1)]);
+    for (int i = 0; i < k; ++i)
+      for (int j = 0; j < b; ++j) d[r][i][j] = labels[i * b + j];
+  }
+  return d;
+}
+
+// The recount works on the smaller side: the v x v matrix, or, with fewer
+// blocks than treatments, the blocks x blocks one of Woodbury's identity.
+// Both agree with the definition, blocks of unequal sizes, a treatment twice
+// in a block and empty blocks included; a stopped poll gives no value.
+TEST_F(DesignLogTest, RealTreatmentEfficiencyOnEitherSideEqualsTheDefinition) {
+  struct Case {
+    const char* name;
+    int v, R;
+    Layout design;
+  };
+  const Case cases[] = {
+      // 6 blocks, 10 treatments: the block side.
+      {"cut alpha", 10, 2, {{{0, 4, 7}, {1, 5, 8}, {2, 6, 9}, {3, 10, 11}},
+                            {{1, 2, 0}, {5, 6, 3}, {8, 9, 4}, {10, 11, 7}}}},
+      // 6 blocks (two of one plot), 5 treatments: the treatment side.
+      {"path", 5, 2, {{{0, 2, 4}, {1, 3, 5}}, {{1, 3, 0}, {2, 4, 6}}}},
+      {"18 blocks of 4, v = 22 (cut from 24)", 22, 3, RandomResolvable(4, 6, 3, 5)},
+      {"24 blocks of 2, v = 12", 12, 4, RandomResolvable(2, 6, 4, 6)},
+      {"v = 60 in 2 replicates of 5 blocks of 12", 60, 2, RandomResolvable(12, 5, 2, 7)},
+      // Treatment 4 twice in a block, an empty block: 4 blocks, 8 treatments.
+      {"repeats", 8, 2, {{{0, 4, 8}, {1, 5, 8}, {2, 6, 8}, {3, 7, 8}},
+                         {{0, 1, 3}, {4, 2, 7}, {4, 5, 8}, {8, 6, 8}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DesignTable design = TableOf(c.design);
+    const double expected = EfficiencyFromEigenvalues(c.v, c.R, c.design);
+    ASSERT_GT(expected, 0.0);
+    ASSERT_LE(expected, 1.0);
+    const std::optional<double> recounted = RealTreatmentEfficiency(c.v, c.R, design);
+    ASSERT_TRUE(recounted.has_value());
+    EXPECT_NEAR(*recounted, expected, 1e-11);
+    WorkPoll stop([] { return false; }, 1);
+    EXPECT_FALSE(RealTreatmentEfficiency(c.v, c.R, design, &stop).has_value());
+  }
+}
+
+// The design of an earlier stage, delivered because the spatial stage
+// recorded none, is logged as that stage's, without a Spatial line.
+TEST_F(DesignLogTest, AnEarlierStagesDesignSaysWhoseItIs) {
+  EXPECT_EQ(std::string::npos, Log(TableOf(kSquare)).find("spatial stage"));
+  g_EarlierStageDelivered = 1;
+  const std::string log = Log(TableOf(kSquare));
+  EXPECT_NE(std::string::npos,
+            log.find("\nRandom number seed for design generation = 444\n"
+                     "\nThe next stage recorded no design: this is the design of stage 1, with its "
+                     "efficiency factors\n"
+                     "\nAverage efficiency factors"));
+  EXPECT_EQ(std::string::npos, log.find("Spatial "));
+}
+
+// A stopped recount leaves the search's figures, and the log says which
+// figure it gives: a cut design's bound stays the searched design's too.
+TEST_F(DesignLogTest, AStoppedRecountLogsTheSearchsFigure) {
+  const DesignTable design = TableOf({{{0, 4, 7}, {1, 5, 8}, {2, 6, 9}, {3, 10, 11}},
+                                      {{1, 2, 0}, {5, 6, 3}, {8, 9, 4}, {10, 11, 7}}});
+  p_.NumberTreatments = 10;
+  p_.BlockSize = 4;
+  p_.BlocksPerReplicate = 3;
+  g_PlotsPerReplicate = 12;
+  for (int cut : {1, 0}) {
+    SCOPED_TRACE(cut);
+    g_DesignCut = cut;
+    g_UnequalBlocks = 1 - cut;
+    results_.EfficiencyFactors[0] = 0.7;
+    results_.UpperBounds[0] = 0.75;
+    WorkPoll stop([] { return false; }, 1);
+    std::string out;
+    AppendDesignLog(out, p_, 10, design, results_, &stop);
+    EXPECT_EQ(results_.EfficiencyFactors[0], 0.7);
+    EXPECT_EQ(results_.UpperBounds[0], 0.75);
+    EXPECT_NE(std::string::npos, out.find("\n    Block        0.700000  (0.750000)\n"));
+    EXPECT_NE(std::string::npos,
+              out.find(cut ? "\nRecount stopped: the Block line is that of the 12 treatments searched, before the cut\n"
+                           : "\nRecount stopped: the Block line is the search's own figure\n"));
+  }
 }
 
 }  // namespace

@@ -420,7 +420,13 @@ void DesignWriter::FillPlotLabels(int a, char***** plotLabels) const {
   }
 }
 
-void DesignWriter::WriteDesignLog(int v) { AppendDesignLog(out_, p_, v, design_, g_DesignResults); }
+void DesignWriter::WriteDesignLog(int v) {
+  // A Ctrl-C during the log's recount of the efficiency factor is taken by
+  // it and ends only the recount: the log gives the search's figure and the
+  // design is still written.
+  WorkPoll recountPoll([] { return !TakeInterrupt(); });
+  AppendDesignLog(out_, p_, v, design_, g_DesignResults, &recountPoll);
+}
 
 void DesignWriter::WriteRandomisation(int a, char***** plotLabels) {
   if (p_.RandomisedDesign) {

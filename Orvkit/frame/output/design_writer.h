@@ -24,7 +24,9 @@ class DesignWriter {
   // with "Cannot write file %s" when it cannot be written whole (a full disk;
   // what was appended is then taken back where the file allows it). A
   // host's interrupt ends the writing: false, nothing appended, the interrupt
-  // left pending and kWritingInterrupted in g_MessageBuffer. A failed
+  // left pending and kWritingInterrupted in g_MessageBuffer; one during the
+  // log's recount of the efficiency factor is taken there and ends only the
+  // recount (the log gives the search's figure). A failed
   // allocation throws std::bad_alloc, also with nothing appended.
   bool WriteRandomisedDesign(char***** plotLabels);
 

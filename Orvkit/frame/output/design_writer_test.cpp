@@ -906,5 +906,39 @@ TEST_F(DesignWriterTest, AnInterruptEndsTheWritingWithNothingAppended) {
   EXPECT_TRUE(TakeInterrupt());
 }
 
+// A Ctrl-C during the log's recount of a cut design (300 blocks: several
+// polls of its work) ends only the recount: the interrupt is taken, the
+// log gives the search's figure and says so, and the design is written.
+TEST_F(DesignWriterTest, AnInterruptDuringTheRecountKeepsTheDesign) {
+  const int k = 4, b = 150, v = 598;  // 600 searched, 598 kept
+  Design d(2, std::vector<std::vector<int>>(k, std::vector<int>(b)));
+  for (int i = 0; i < k; ++i)
+    for (int j = 0; j < b; ++j) {
+      d[0][i][j] = j * k + i;  // blocks of consecutive treatments
+      d[1][i][j] = i * b + j;  // blocks of treatments b apart
+    }
+  PlaceDesign(d);
+  DesignParameters p = BlockParameters(v, k, b, 2);
+  p.SolutionMethod = 2;
+  p.RandomisedDesign = 0;
+  g_DesignCut = 1;
+  for (bool interrupted : {false, true}) {
+    SCOPED_TRACE(interrupted);
+    std::remove(logPath_.c_str());
+    g_DesignResults.EfficiencyFactors[0] = 0.7;
+    g_DesignResults.UpperBounds[0] = 0.75;
+    if (interrupted) RequestInterrupt();
+    const std::string text = Run(p);
+    EXPECT_FALSE(InterruptPending());
+    EXPECT_NE(std::string::npos, text.find("Non-randomized design"));
+    const bool stopped =
+        text.find("\nRecount stopped: the Block line is that of the 600 treatments searched, before the cut\n") !=
+        std::string::npos;
+    EXPECT_EQ(stopped, interrupted);
+    EXPECT_EQ(g_DesignResults.EfficiencyFactors[0] == 0.7, interrupted);
+    EXPECT_EQ(g_DesignResults.UpperBounds[0] == 0.75, interrupted);
+  }
+}
+
 }  // namespace
 }  // namespace orv

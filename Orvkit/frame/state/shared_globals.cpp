@@ -9,6 +9,7 @@ int g_UnequalBlocks = 0;
 int g_PlotsPerReplicate = 0;
 int g_DesignCut = 0;
 int g_DualDesign = 0;
+int g_EarlierStageDelivered = 0;
 int g_ConcurrenceTableSize = 0;
 int g_NumberOfLongRowGroups = 0;
 int g_LongRowGroupSizes[kMaxLongRowGroups] = {};

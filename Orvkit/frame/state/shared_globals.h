@@ -26,6 +26,10 @@ extern int g_PlotsPerReplicate;
 // The design was searched with padded treatments and cut / on the cyclic dual.
 extern int g_DesignCut;
 extern int g_DualDesign;
+// The stage whose design the run delivers because the spatial stage after
+// it recorded none (a stop, the time limit, a singular start); 0 when the
+// last stage's design is delivered. Set by the driver, read by the log.
+extern int g_EarlierStageDelivered;
 // Concurrence classes kept in ConcurrenceCounts (at most 200).
 extern int g_ConcurrenceTableSize;
 // Long row groups of replicates, derived from the long column groups.

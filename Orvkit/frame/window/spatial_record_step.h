@@ -58,11 +58,16 @@ bool SpatialStartHeld(CRunDialog& dialog, bool sizesFit, int replicates, int row
 bool SpatialStartUsable(CRunDialog& dialog, bool regular, bool outOfMemory);
 
 // The start of a search that builds its information matrix in
-// bool Start(bool* outOfMemory), judged by SpatialStartUsable.
+// bool Start(bool* outOfMemory), judged by SpatialStartUsable. The poll
+// (the window's, WindowWorkPoll) is kept by the search for every rebuild
+// of its inverse: a Stop, close or the time limit during the start's
+// inverse ends the stage without a design, as the window was left.
 template <typename Search>
-bool SpatialSearchStarts(CRunDialog& dialog, Search& search) {
+bool SpatialSearchStarts(CRunDialog& dialog, Search& search, WorkPoll& poll) {
+  search.SetWorkPoll(&poll);
   bool outOfMemory = false;
   const bool regular = search.Start(&outOfMemory);
+  if (poll.Stopped()) return false;
   return SpatialStartUsable(dialog, regular, outOfMemory);
 }
 

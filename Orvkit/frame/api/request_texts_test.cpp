@@ -103,9 +103,11 @@ TEST_F(RequestTexts, EveryMessageNamesItsLineOrFieldAndCause) {
       // 10 effects of 4 factors over 4000 treatments: ten 4000 x 4000 projectors.
       {"factorial projectors beyond the cap", Request("1 0", "4000 800 10 0 0 2", "0 0 0", "0 0 0", "1", "4 10 10 8 5"), 850,
        "Not enough memory to run this design (a work table of 1221 MB, at most 1024 MB)"},
-      // The log file's failure ends its own line.
-      {"a log in a missing folder", kCyclic + "design-logpath no/such/folder/x.log\n", 30,
-       "Cannot find file no/such/folder/x.log\n"},
+      // The log is tried before the search: the text names the folder and
+      // the system's reason, and ends its own line.
+      {"a log in a missing folder", kCyclic + "design-logpath no/such/folder/x.log\n", 410,
+       "Design log no/such/folder/x.log cannot be created in the folder no/such/folder: No such file "
+       "or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -222,7 +222,12 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
   if (status == 0) status = orv::ApplyKeywordLines(text, r);
   // A skipped line never passes unseen: a misspelt keyword would drop a stage
   // or a seed. A misread sizes line is named before the refusal it causes.
-  auto sayWarnings = [&r, echo] {
+  // The warnings pass the gate as this request's run sets it (a batch run:
+  // "Warning : ..." lines on standard error), not as the previous call left it.
+  DesignInfo& d = m_DesignInfo;
+  auto sayWarnings = [this, &d, &r, echo] {
+    SetPopupsInModuleState(d.GetUserEnv()->GetInteractiveMode() == 1 &&
+                           !(r.bShowProgress == 1 && m_bServiceMode));
     for (const std::string& warning : r.warnings) {
       MessageBoxOrStderr(nullptr, warning.c_str(), "Warning", MB_OK);
       if (echo) LogTraceLine("Warning : %s", warning.c_str());
@@ -233,16 +238,11 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
     if (echo) LogTraceLine("%s", r.failureText.c_str());
     return finish(status, orv::FormatFailureAnswer(status));
   }
-  DesignInfo& d = m_DesignInfo;
   if (r.hasLogPath) d.SetDesignLogFile(r.designLogPath.c_str());
   d.SetWeightsGiven(r.weightsGiven);
   if (r.hasInteractiveMode) d.GetUserEnv()->SetInteractiveMode(r.interactiveMode);
   if (r.hasServiceMode) m_bServiceMode = r.serviceMode;
 
-  // The warnings pass the gate as this request's run sets it (a batch run: "Warning : ..."
-  // lines on standard error), not as the previous call left it.
-  SetPopupsInModuleState(d.GetUserEnv()->GetInteractiveMode() == 1 &&
-                         !(r.bShowProgress == 1 && m_bServiceMode));
   sayWarnings();
 
   const int* replicateGroups = r.ReplicateGroupSizes.empty() ? nullptr : r.ReplicateGroupSizes.data();

@@ -241,6 +241,7 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
     const bool timeRanOut = window->m_bTimeRanOut != 0;
     const bool recorded = window->m_bDesignFound != 0;
     windows.push_back(std::move(window));
+    g_RunStopped = stopped ? 1 : 0;
     if (recorded) {
       found = 1;
     } else if (found && (stopped || step.limit == L::kSpatial)) {
@@ -280,6 +281,7 @@ int ComputeDesign(void* parent, RunOptions options, DesignParameters parameters,
   // Nothing of an earlier call may reach this one's results.
   ClearDesignResults(g_DesignResults);
   g_EarlierStageDelivered = 0;
+  g_RunStopped = 0;
   SetMessageBuffer(kValidDesign);
 
   if (!CheckDesignParameters(parameters)) {

@@ -245,6 +245,7 @@ class RecordingWriter : public orv::DesignOutputWriter {
     ++calls;
     written = parameters;
     earlierStage = g_EarlierStageDelivered;
+    runStopped = g_RunStopped;
     heldWhileWriting = HeldOutputDesignShape().replicates;
     g_DesignResults.ReplicateRandomisation[0] = 17;  // the writer's randomisation
     if (outOfMemory) throw std::bad_alloc();
@@ -265,6 +266,7 @@ class RecordingWriter : public orv::DesignOutputWriter {
   mutable int calls = 0;
   mutable DesignParameters written;
   mutable int earlierStage = -1;
+  mutable int runStopped = 0;  // g_RunStopped then: the log's recount skipped
   mutable int heldWhileWriting = 0;
   std::string failureText;
 };
@@ -474,6 +476,12 @@ TEST_F(DriverTest, OneCtrlCEndsTheRunWithTheBestDesignSoFar) {
       EXPECT_EQ(last.elapsedSeconds, 20 * (c.step - 1)) << last.cls;
     }
     EXPECT_EQ(m_Writer.calls, c.outcome);
+    if (c.outcome == 1) {
+      // The writer knows the run was stopped (so the log's recount does not
+      // start), and a stage without a design hands on the earlier one's.
+      EXPECT_EQ(m_Writer.runStopped, 1);
+      EXPECT_EQ(m_Writer.earlierStage, *c.findsNothing ? 1 : 0);
+    }
     EXPECT_DOUBLE_EQ(m_Results.EfficiencyFactors[0], c.stage1Efficiency);
     EXPECT_DOUBLE_EQ(m_Results.EfficiencyFactors[1], c.stage2Efficiency);
     EXPECT_EQ(HeldOutputDesignShape().replicates, 0);

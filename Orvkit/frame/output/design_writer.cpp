@@ -423,8 +423,9 @@ void DesignWriter::FillPlotLabels(int a, char***** plotLabels) const {
 void DesignWriter::WriteDesignLog(int v) {
   // A Ctrl-C during the log's recount of the efficiency factor is taken by
   // it and ends only the recount: the log gives the search's figure and the
-  // design is still written.
-  WorkPoll recountPoll([] { return !TakeInterrupt(); });
+  // design is still written. After a run the user stopped the recount stops
+  // at its first look.
+  WorkPoll recountPoll([] { return !g_RunStopped && !TakeInterrupt(); });
   AppendDesignLog(out_, p_, v, design_, g_DesignResults, &recountPoll);
 }
 

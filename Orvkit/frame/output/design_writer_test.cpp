@@ -908,7 +908,9 @@ TEST_F(DesignWriterTest, AnInterruptEndsTheWritingWithNothingAppended) {
 
 // A Ctrl-C during the log's recount of a cut design (300 blocks: several
 // polls of its work) ends only the recount: the interrupt is taken, the
-// log gives the search's figure and says so, and the design is written.
+// log gives the search's figure and says so, and the design is written. So
+// does a run the user stopped before the writing: the recount stops at its
+// first look.
 TEST_F(DesignWriterTest, AnInterruptDuringTheRecountKeepsTheDesign) {
   const int k = 4, b = 150, v = 598;  // 600 searched, 598 kept
   Design d(2, std::vector<std::vector<int>>(k, std::vector<int>(b)));
@@ -922,13 +924,17 @@ TEST_F(DesignWriterTest, AnInterruptDuringTheRecountKeepsTheDesign) {
   p.SolutionMethod = 2;
   p.RandomisedDesign = 0;
   g_DesignCut = 1;
-  for (bool interrupted : {false, true}) {
-    SCOPED_TRACE(interrupted);
+  enum class Stop { kNone, kCtrlC, kRunStopped };
+  for (Stop stop : {Stop::kNone, Stop::kCtrlC, Stop::kRunStopped}) {
+    SCOPED_TRACE(static_cast<int>(stop));
+    const bool interrupted = stop != Stop::kNone;
     std::remove(logPath_.c_str());
     g_DesignResults.EfficiencyFactors[0] = 0.7;
     g_DesignResults.UpperBounds[0] = 0.75;
-    if (interrupted) RequestInterrupt();
+    if (stop == Stop::kCtrlC) RequestInterrupt();
+    g_RunStopped = stop == Stop::kRunStopped ? 1 : 0;
     const std::string text = Run(p);
+    g_RunStopped = 0;
     EXPECT_FALSE(InterruptPending());
     EXPECT_NE(std::string::npos, text.find("Non-randomized design"));
     const bool stopped =

@@ -10,6 +10,7 @@ int g_PlotsPerReplicate = 0;
 int g_DesignCut = 0;
 int g_DualDesign = 0;
 int g_EarlierStageDelivered = 0;
+int g_RunStopped = 0;
 int g_ConcurrenceTableSize = 0;
 int g_NumberOfLongRowGroups = 0;
 int g_LongRowGroupSizes[kMaxLongRowGroups] = {};

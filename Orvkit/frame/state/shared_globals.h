@@ -26,10 +26,15 @@ extern int g_PlotsPerReplicate;
 // The design was searched with padded treatments and cut / on the cyclic dual.
 extern int g_DesignCut;
 extern int g_DualDesign;
-// The stage whose design the run delivers because the spatial stage after
-// it recorded none (a stop, the time limit, a singular start); 0 when the
-// last stage's design is delivered. Set by the driver, read by the log.
+// The stage whose design the run delivers because the stage after it
+// recorded none (a spatial stage's stop, time limit or singular start; any
+// stage's Ctrl-C); 0 when the last stage's design is delivered. Set by the
+// driver, read by the log.
 extern int g_EarlierStageDelivered;
+// 1 when the user stopped the run (a host's Ctrl-C, a closed window): the
+// log's recount of the efficiency factor is then not started, so the stop
+// ends the run at once. Set by the driver, read by the writer.
+extern int g_RunStopped;
 // Concurrence classes kept in ConcurrenceCounts (at most 200).
 extern int g_ConcurrenceTableSize;
 // Long row groups of replicates, derived from the long column groups.

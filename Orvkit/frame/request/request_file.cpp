@@ -34,7 +34,7 @@ class NumberScanner {
  public:
   // firstLine: the line of the text's first character in its file.
   explicit NumberScanner(const std::string& text, int firstLine = 1)
-      : m_Text(text), m_FirstLine(firstLine) {}
+      : m_Text(text), m_Line(firstLine) {}
 
   ScanResult ReadInt(int& value) {
     return Read(
@@ -75,12 +75,11 @@ class NumberScanner {
  private:
   static bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+  // Skips to the next word, counting the lines it passes.
   void SkipSpace() {
-    while (m_Pos < m_Text.size() && IsSpace(m_Text[m_Pos])) ++m_Pos;
-  }
-
-  int LineAt(size_t pos) const {
-    return m_FirstLine + static_cast<int>(std::count(m_Text.begin(), m_Text.begin() + pos, '\n'));
+    for (; m_Pos < m_Text.size() && IsSpace(m_Text[m_Pos]); ++m_Pos) {
+      if (m_Text[m_Pos] == '\n') ++m_Line;
+    }
   }
 
   // The word at start as the message shows it: at most 40 bytes of it, each
@@ -90,7 +89,7 @@ class NumberScanner {
     m_BadWord = EscapedText(m_Text.substr(start, std::min(end - start, kShown)));
     if (end - start > kShown) m_BadWord += "...";
     m_BadStart = start;
-    m_BadLine = LineAt(start);
+    m_BadLine = m_Line;
   }
 
   // One number as parse(start, &end) reads it; it must take the whole word.
@@ -116,7 +115,7 @@ class NumberScanner {
       m_Pos = wordEnd;
       return ScanResult::kOutOfRange;
     }
-    m_LastLine = LineAt(m_Pos);
+    m_LastLine = m_Line;
     m_Pos = wordEnd;
     value = static_cast<T>(v);
     return ScanResult::kOk;
@@ -125,8 +124,8 @@ class NumberScanner {
   static inline const std::string kByteOrderMark = "\xef\xbb\xbf";
 
   const std::string& m_Text;
-  int m_FirstLine;
   size_t m_Pos = 0;
+  int m_Line;  // the line of m_Pos
   std::string m_BadWord;
   size_t m_BadStart = 0;
   int m_BadLine = 0;

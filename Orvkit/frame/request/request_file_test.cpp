@@ -314,6 +314,8 @@ TEST(RequestKeywords, NumbersTooLargeForTheirFieldFail) {
     std::string text = std::string(kCyclic) + line;
     ASSERT_EQ(orv::ParseFixedPart(text, r), 0);
     EXPECT_EQ(orv::ApplyKeywordLines(text, r), orv::kStatusNumberOutOfRange) << line;
+    // The keyword line is named: the tenth, after the nine of the request.
+    EXPECT_EQ(r.failureText.rfind("Terminating: line 10: number \"", 0), 0u) << r.failureText;
   }
 }
 

@@ -90,6 +90,15 @@ void WarnUnknownKeys(const Value& object, const char* const (&known)[N], const s
   }
 }
 
+// What a JSON value that is no object is, for a message: "an array", ...
+std::string KindOf(const Value& v) {
+  if (v.IsArray()) return "an array";
+  if (v.IsString()) return "a string";
+  if (v.IsNumber()) return "a number";
+  if (v.IsBool()) return v.IsTrue() ? "true" : "false";
+  return "null";
+}
+
 void Refuse(const std::string& why) { throw exception("Invalid request: " + why); }
 
 // The number of distinct model terms of the given length over the factors:
@@ -112,6 +121,9 @@ void tarnix::ReadRequest(const std::string& text) {
   rapidjson::Document request;
   request.Parse(text.c_str());
   if (request.HasParseError()) throw exception(ParseErrorText(request, text));
+  if (!request.IsObject()) {
+    throw exception("JSON error: the request must be one JSON object ({...}), not " + KindOf(request));
+  }
   WarnUnknownKeys(request, kRequestKeys, "", err_);
   ReadKey(request, "", "strata", [&](const Value& v) { strata = ReadIntArray(v); });
   ReadKey(request, "", "plotsize", [&](const Value& v) { plotsize = ReadIntArray(v); });

@@ -60,7 +60,12 @@ TEST(Request, KeysOfTheWrongTypeFailWithTheirCheckTextAndKey) {
     std::string request;
     std::string detail;
   } cases[] = {
-      {"[1]", "JSON error"},  // not an object: no key concerned
+      // Not an object: no key concerned, so the request's shape is named.
+      {"[1]", "JSON error: the request must be one JSON object ({...}), not an array"},
+      {"[1,2,3]", "JSON error: the request must be one JSON object ({...}), not an array"},
+      {"5", "JSON error: the request must be one JSON object ({...}), not a number"},
+      {R"("JG")", "JSON error: the request must be one JSON object ({...}), not a string"},
+      {"null", "JSON error: the request must be one JSON object ({...}), not null"},
       {With(kJG, {{"numplots", "12.0"}}), fraction + "12.0 (key \"numplots\")"},
       {R"({"numplots":3000000000})", range + "3000000000 (key \"numplots\")"},
       {R"({"numplots":-2147483649})", range + "-2147483649 (key \"numplots\")"},

@@ -265,15 +265,17 @@ int main(int argc, char** argv) {
   // Read before the call: the answer may replace the request.
   const std::string designLog = DesignLogPath(request);
   const int status = stavRelCall(request, answer);
+  const int reason = errno;  // the system's reason of a 404 or 405
   const bool late = takeInterrupt() != 0;
   if (__fpending(stdout) > 0) std::putchar('\n');
   std::fflush(stdout);
 
   std::printf("status: %d%s\n", status, status == 800 ? " (design generated)" : "");
   if (status == 404) {
-    std::printf("request %s could not be read; no answer written\n", request);
+    std::printf("request %s could not be read: %s; no answer written\n", request,
+                std::strerror(reason));
   } else if (status == 405) {
-    std::printf("answer %s could not be created or written\n", answer);
+    std::printf("answer %s could not be created or written: %s\n", answer, std::strerror(reason));
   } else {
     std::printf("answer: %s\n", answer);
   }

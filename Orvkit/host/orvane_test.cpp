@@ -627,16 +627,32 @@ TEST_F(OrvaneProgram, UnknownKeywordsAreWarnedAbout) {
 }
 
 TEST_F(OrvaneProgram, FailuresExitNonZero) {
-  EXPECT_EQ(Run("missing.req answer.txt"), 1);
-  EXPECT_NE(File("stdout.txt").find("status: 404"), std::string::npos);
-  EXPECT_EQ(access((m_Dir + "/answer.txt").c_str(), F_OK), -1);
-  // A folder given as the request cannot be read either.
-  EXPECT_EQ(Run(". answer.txt"), 1);
-  EXPECT_NE(File("stdout.txt").find("status: 404"), std::string::npos);
-  EXPECT_EQ(access((m_Dir + "/answer.txt").c_str(), F_OK), -1);
-
-  EXPECT_EQ(Run(Example("cyclic.req") + " no/such/folder/answer.txt"), 1);
-  EXPECT_NE(File("stdout.txt").find("status: 405"), std::string::npos);
+  // A file that cannot be read or written: its status, and the system's reason.
+  const struct {
+    std::string args;
+    const char* text;
+  } files[] = {
+      {"missing.req answer.txt",
+       "status: 404\nrequest missing.req could not be read: No such file or directory; no answer written\n"},
+      // A folder given as the request cannot be read either.
+      {". answer.txt", "status: 404\nrequest . could not be read: Is a directory; no answer written\n"},
+      {Example("cyclic.req") + " no/such/folder/answer.txt",
+       "status: 405\nanswer no/such/folder/answer.txt could not be created or written: No such file or "
+       "directory\n"},
+      {Example("cyclic.req") + " .", "status: 405\nanswer . could not be created or written: Is a directory\n"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.args);
+    EXPECT_EQ(Run(f.args), 1);
+    EXPECT_EQ(File("stdout.txt"), f.text);
+    EXPECT_EQ(access((m_Dir + "/answer.txt").c_str(), F_OK), -1);
+  }
+  // The echo names the file and the reason after the trace's own text.
+  EXPECT_EQ(Run("missing.req answer.txt --log-option 1"), 1);
+  EXPECT_NE(File("stdout.txt").find("Terminating: Unable to OPEN input file. missing.req: No such file or "
+                                    "directory\n"),
+            std::string::npos)
+      << File("stdout.txt");
 
   // 7 treatments twice do not fill 7 blocks of 3: a validation refusal.
   std::ofstream(m_Dir + "/bad.req") << "1 0\n7 7 3 0 0 2\n0 0 1\n0 0 0\n1\n1\n1\n5\n0 0.1 0.1\n";
@@ -715,6 +731,8 @@ TEST_F(OrvaneProgram, BadOrEnormousRequestsEndPromptlyWithTheirStatus) {
        "Design of 267000000 plots out of range"},
       {"1 0\n7.0 7 3 0 0 3\n0 0 1\n0 0 0\n1\n1\n1\n5\n0 0.1 0.1\n", "408 0 0 0\n",
        "Terminating: line 2: \"7.0\" is not a whole number (iTreatments)."},
+      {"1 0\n99999999999 7 3 0 0 3\n0 0 1\n0 0 0\n1\n1\n1\n5\n0 0.1 0.1\n", "406 0 0 0\n",
+       "Terminating: line 2: number \"99999999999\" out of range for iTreatments."},
       // Sizes that can never give a design are refused before any search.
       {"0 1 / 6 0 0 2 3 2 / 0 0 0 / 0 0 0 / 1 / 1 / 1 / 5 / 0 0.05 0.05", "30 0 0 0\n",
        "A resolvable row-column design of 6 treatments in 2 replicates of 2 rows and 3 columns can never be "
@@ -1072,7 +1090,9 @@ TEST_F(OrvaneProgram, AnAnswerPastTheFileSizeLimitFailsWithItsStatus) {
   const int rc = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(rc)) << File("stderr.txt");
   EXPECT_EQ(WEXITSTATUS(rc), 1);
-  EXPECT_NE(File("stdout.txt").find("status: 405\n"), std::string::npos) << File("stdout.txt");
+  EXPECT_NE(File("stdout.txt").find("status: 405\nanswer open.txt could not be created or written: File too large\n"),
+            std::string::npos)
+      << File("stdout.txt");
   EXPECT_EQ(access((m_Dir + "/open.txt").c_str(), F_OK), -1);
   EXPECT_EQ(TemporaryAnswers(m_Dir), 0);
   // Within the limit the same request is answered.

@@ -48,11 +48,13 @@ bool AtomicFileWriter::Open(const std::string& path) {
   size_t slash = path.find_last_of('/');
   std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  if (base.empty()) return false;
   // A folder in the answer's place could never be replaced: refuse it now,
   // before any design is searched for.
   struct stat existing;
-  if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return false;
+  if (base.empty() || (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode))) {
+    errno = EISDIR;
+    return false;
+  }
   m_Pattern = folder + "." + base + ".XXXXXX";
   // A probe file shows now that the answer can be created; the real one is
   // created only by Commit, so a run that never ends leaves none behind.
@@ -72,27 +74,34 @@ bool AtomicFileWriter::CreateTemporary() {
 }
 
 bool AtomicFileWriter::Commit(const std::string& text) {
-  if (m_Pattern.empty() || (m_Fd < 0 && !CreateTemporary())) return false;
+  if (m_Pattern.empty()) {
+    errno = EINVAL;
+    return false;
+  }
+  if (m_Fd < 0 && !CreateTemporary()) return false;
   const char* p = text.data();
   size_t left = text.size();
-  FileSizeSignalHeld held;
-  while (left > 0) {
-    ssize_t n = write(m_Fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Discard();
-      return false;
+  int reason = 0;
+  {
+    FileSizeSignalHeld held;
+    while (left > 0 && reason == 0) {
+      ssize_t n = write(m_Fd, p, left);
+      if (n < 0) {
+        if (errno != EINTR) reason = errno;
+        continue;
+      }
+      p += n;
+      left -= static_cast<size_t>(n);
     }
-    p += n;
-    left -= static_cast<size_t>(n);
   }
-  bool ok = fsync(m_Fd) == 0;
-  ok = (close(m_Fd) == 0) && ok;
+  if (reason == 0 && fsync(m_Fd) != 0) reason = errno;
+  if (close(m_Fd) != 0 && reason == 0) reason = errno;
   m_Fd = -1;
   const std::string temp = m_TempPath;
   m_TempPath.clear();
-  if (!ok) {
+  if (reason != 0) {
     DiscardPendingFile(temp);
+    errno = reason;
     return false;
   }
   return CommitPendingFile(temp, m_Path);

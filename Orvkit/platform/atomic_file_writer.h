@@ -17,12 +17,14 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
   // Checks that a temporary file can be created in the folder of path (one is
-  // created and removed at once). False when it cannot.
+  // created and removed at once). False when it cannot, errno then giving the
+  // system's reason (EISDIR for a folder in the answer's place).
   bool Open(const std::string& path);
   // Creates the temporary file, writes text and renames the file into place.
-  // False on any failure (the temporary file is then removed), also a write
-  // past the file-size limit, whose SIGXFSZ is held back and dropped. Until
-  // then no temporary file exists, however long the caller runs.
+  // False on any failure, errno then giving the system's reason (the temporary
+  // file is removed), also a write past the file-size limit (EFBIG), whose
+  // SIGXFSZ is held back and dropped. Until then no temporary file exists,
+  // however long the caller runs.
   bool Commit(const std::string& text);
   // Removes the temporary file if it was not committed.
   void Discard();

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -49,11 +50,17 @@ void ReleaseSlot(int slot) noexcept {
 }  // namespace
 
 int CreatePendingFile(const std::string& pattern, std::string& name) {
-  if (pattern.size() >= PATH_MAX) return -1;
+  if (pattern.size() >= PATH_MAX) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   TerminatingSignalsBlocked blocked;
   int slot = 0;
   while (slot < kPendingFileSlots && g_PendingSet[slot]) ++slot;
-  if (slot == kPendingFileSlots) return -1;
+  if (slot == kPendingFileSlots) {
+    errno = EMFILE;
+    return -1;
+  }
   std::memcpy(g_PendingPath[slot], pattern.c_str(), pattern.size() + 1);
   const int fd = mkstemp(g_PendingPath[slot]);
   if (fd < 0) return -1;
@@ -67,7 +74,11 @@ bool CommitPendingFile(const std::string& name, const std::string& path) {
   const int slot = SlotOf(name);
   if (slot < 0) return false;
   const bool renamed = std::rename(g_PendingPath[slot], path.c_str()) == 0;
-  if (!renamed) unlink(g_PendingPath[slot]);
+  if (!renamed) {
+    const int reason = errno;
+    unlink(g_PendingPath[slot]);
+    errno = reason;
+  }
   g_PendingSet[slot] = 0;
   return renamed;
 }

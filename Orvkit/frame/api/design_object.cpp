@@ -1,5 +1,7 @@
 #include "frame/api/design_object.h"
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -203,18 +205,28 @@ int Orvane::performStavRelRequest(const char* requestPath, const char* answerPat
   }
   // The whole request is read before the answer exists, so an answer on the
   // request's own path or a crash mid-write never destroys the request.
+  // 404 and 405 leave the system's reason in errno for the host, and the
+  // echo gives it after the file's name.
+  const auto fileFailure = [echo](int status, const char* text, const char* path) {
+    const int reason = path ? errno : EINVAL;
+    if (echo) LogTraceLine("%s %s: %s", text, path ? path : "(none)", std::strerror(reason));
+    errno = reason;
+    return status;
+  };
   std::string text;
   if (!requestPath || !orv::ReadWholeFile(requestPath, text)) {
-    if (echo) LogTraceLine("Terminating: Unable to OPEN input file.");
-    return orv::kStatusRequestUnreadable;
+    return fileFailure(orv::kStatusRequestUnreadable, "Terminating: Unable to OPEN input file.",
+                       requestPath);
   }
   orv::AtomicFileWriter answer;
   if (!answerPath || !answer.Open(answerPath)) {
-    if (echo) LogTraceLine("Terminating: Unable to OPEN output file.");
-    return orv::kStatusAnswerUncreatable;
+    return fileFailure(orv::kStatusAnswerUncreatable, "Terminating: Unable to OPEN output file.",
+                       answerPath);
   }
-  auto finish = [&answer](int status, const std::string& content) {
-    return answer.Commit(content) ? status : orv::kStatusAnswerUncreatable;
+  auto finish = [&answer, &fileFailure, answerPath](int status, const std::string& content) {
+    if (answer.Commit(content)) return status;
+    return fileFailure(orv::kStatusAnswerUncreatable, "Terminating: Unable to WRITE output file.",
+                       answerPath);
   };
 
   orv::StavRelRequest r;

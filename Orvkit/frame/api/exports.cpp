@@ -1,5 +1,7 @@
 #include "frame/api/exports.h"
 
+#include <cerrno>
+
 #include "frame/api/keyed_buffers.h"
 #include "frame/state/shared_globals.h"
 #include "platform/events.h"
@@ -49,9 +51,16 @@ int Orvane(int bBlockDesign, int iResolvable, int iTreatments, int iBlocks, int 
 }
 
 int Orvane_StavRelCall(const char* requestPath, const char* answerPath) {
-  [[maybe_unused]] orv::ModuleStateGuard guard;
-  Orvane_Core core = BeginDesignCall();
-  return core.get()->performStavRelRequest(requestPath, answerPath);
+  int status = 0;
+  int reason = 0;
+  {
+    [[maybe_unused]] orv::ModuleStateGuard guard;
+    Orvane_Core core = BeginDesignCall();
+    status = core.get()->performStavRelRequest(requestPath, answerPath);
+    reason = errno;
+  }
+  errno = reason;  // the reason of a 404 or 405, past the design object's end
+  return status;
 }
 
 void Orvane_enablePopups(int enable) {

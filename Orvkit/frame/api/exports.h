@@ -30,7 +30,8 @@ ORV_EXPORT int Orvane(
     int** pTreatmentFactor, int iReserved);
 
 // One design call from a request file; the answer file receives the status
-// line or the design.
+// line or the design. On 404 (the request cannot be read) and 405 (the
+// answer cannot be created or written) errno holds the system's reason.
 ORV_EXPORT int Orvane_StavRelCall(const char* requestPath, const char* answerPath);
 
 ORV_EXPORT void Orvane_enablePopups(int enable);

@@ -64,6 +64,34 @@ TEST_F(RequestTexts, EveryMessageNamesItsLineOrFieldAndCause) {
        "line 2 holds 7 numbers where the sizes line needs 6 (treatments, blocks, plots per block, rows, "
        "columns, replicates; 0 for a size the design does not use): every later number is read into "
        "the field after its own"},
+      // A list line short by one: the warning names it before the refusal
+      // that the later lines, read one field off, cause.
+      {"a replicate-group line short of a size",
+       Request("1 1", "12 4 3 0 0 3", "0 0 0", "0 0 0", "2 1", "1"), 24,
+       "line 5 holds 2 numbers where the replicate-group line needs 3 (the count 2, then 2 group sizes): "
+       "every later number is read into the field before its own\n"},
+      {"a factor-level line short of a level", Request("1 0", "6 4 3 0 0 2", "0 0 0", "0 0 0", "1", "2 2"), 24,
+       "line 6 holds 2 numbers where the factor-level line needs 3 (the count 2, then 2 factor levels): "
+       "every later number is read into the field before its own\n"},
+      {"a nested-group line short of a size", Request("1 1", "6 2 3 0 0 2", "0 0 0", "0 0 0", "1", "1", "2 3"),
+       408, "line 7 holds 2 numbers where the nested-group line needs 3 (the count 2, then 2 group sizes)"},
+      // A request that ends early is read with 0 for what is missing, and
+      // says so; an empty one says it is empty.
+      {"an empty request", "", 6,
+       "Warning : the request file is empty: its 21 fields, bBlockDesign to fTimeStage2, all count as 0\n"},
+      {"a request of two lines", "1 0\n7 7 3 0 0 3\n", 800,
+       "Warning : the request ends on line 2 after iReplicates: the 13 fields after it count as 0 (bTwoStage, "
+       "bAlpha, bCyclic, iLatinizedBlocks, iLatinizedRows, iLatinizedColumns, iReplicateGroups, "
+       "iTreatmentFactors, iTreatmentGroups, iSeedRandomization, bShowProgress, fTimeStage1, fTimeStage2)\n"},
+      // Bytes that cannot be seen: a byte-order mark is named, other bytes
+      // are shown as \xNN.
+      {"a UTF-8 byte-order mark", "\xef\xbb\xbf" + kCyclic, 408,
+       "Terminating: line 1: \"\\xef\\xbb\\xbf1\" is not a whole number (bBlockDesign): the file starts with "
+       "a UTF-8 byte-order mark (\\xef\\xbb\\xbf); save it without one."},
+      {"a binary file", std::string("\x7f" "ELF\x02\x01\x01\0\0", 9), 408,
+       "Terminating: line 1: \"\\x7fELF\\x02\\x01\\x01\\x00\\x00\" is not a whole number (bBlockDesign)."},
+      {"a number too large", Request("1 0", "99999999999 7 3 0 0 3", "0 0 1", "0 0 0", "1", "1"), 406,
+       "Terminating: line 2: number \"99999999999\" out of range for iTreatments."},
       // Factors: the limit and the rule, said the right way round.
       {"five factors", Request("1 0", "6 4 3 0 0 2", "0 0 0", "0 0 0", "1", "5 2 3 1 1 1"), 17,
        "iTreatmentFactors=5 out of range, must be <= 4 (FactorLevels)"},

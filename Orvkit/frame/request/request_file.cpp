@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <type_traits>
 
@@ -35,7 +34,7 @@ class NumberScanner {
  public:
   // firstLine: the line of the text's first character in its file.
   explicit NumberScanner(const std::string& text, int firstLine = 1)
-      : m_Text(text), m_FirstLine(firstLine) {}
+      : m_Text(text), m_Line(firstLine) {}
 
   ScanResult ReadInt(int& value) {
     return Read(
@@ -51,30 +50,46 @@ class NumberScanner {
   }
 
   // "Terminating: line %d: \"%s\" is not a whole number (field)." for the
-  // last word that was no number; kind is "a whole number" or "a number".
+  // last word that was no number; kind is "a whole number" or "a number". A
+  // UTF-8 byte-order mark, which some editors put before the first line and
+  // which cannot be seen, is named.
   std::string NotANumberText(const char* kind, const std::string& field) const {
-    return FormatText("Terminating: line %d: \"%s\" is not %s (%s).", m_BadLine,
-                      m_BadWord.c_str(), kind, field.c_str());
+    std::string text = FormatText("Terminating: line %d: \"%s\" is not %s (%s)", m_BadLine,
+                                  m_BadWord.c_str(), kind, field.c_str());
+    if (m_Text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 && m_BadStart == 0) {
+      text += ": the file starts with a UTF-8 byte-order mark (\\xef\\xbb\\xbf); save it without one";
+    }
+    return text + ".";
   }
+
+  // "Terminating: line %d: number \"%s\" out of range for field." for the
+  // last number that did not fit its field.
+  std::string OutOfRangeText(const std::string& field) const {
+    return FormatText("Terminating: line %d: number \"%s\" out of range for %s.", m_BadLine,
+                      m_BadWord.c_str(), field.c_str());
+  }
+
+  // The line of the last number read: where a request that ends early ends.
+  int LineOfLastNumber() const { return m_LastLine; }
 
  private:
   static bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+  // Skips to the next word, counting the lines it passes.
   void SkipSpace() {
-    while (m_Pos < m_Text.size() && IsSpace(m_Text[m_Pos])) ++m_Pos;
+    for (; m_Pos < m_Text.size() && IsSpace(m_Text[m_Pos]); ++m_Pos) {
+      if (m_Text[m_Pos] == '\n') ++m_Line;
+    }
   }
 
-  // The word at start as the message shows it: at most 40 characters, with
-  // '?' for control characters.
+  // The word at start as the message shows it: at most 40 bytes of it, each
+  // byte that is not printable shown as \xNN.
   void KeepBadWord(size_t start, size_t end) {
     constexpr size_t kShown = 40;
-    m_BadWord.clear();
-    for (size_t i = start; i < end && m_BadWord.size() < kShown; ++i) {
-      const unsigned char c = static_cast<unsigned char>(m_Text[i]);
-      m_BadWord.push_back(std::iscntrl(c) ? '?' : static_cast<char>(c));
-    }
+    m_BadWord = EscapedText(m_Text.substr(start, std::min(end - start, kShown)));
     if (end - start > kShown) m_BadWord += "...";
-    m_BadLine = m_FirstLine + static_cast<int>(std::count(m_Text.begin(), m_Text.begin() + start, '\n'));
+    m_BadStart = start;
+    m_BadLine = m_Line;
   }
 
   // One number as parse(start, &end) reads it; it must take the whole word.
@@ -95,17 +110,26 @@ class NumberScanner {
       KeepBadWord(m_Pos, wordEnd);
       return ScanResult::kNotANumber;
     }
+    if (!fits(v)) {
+      KeepBadWord(m_Pos, wordEnd);
+      m_Pos = wordEnd;
+      return ScanResult::kOutOfRange;
+    }
+    m_LastLine = m_Line;
     m_Pos = wordEnd;
-    if (!fits(v)) return ScanResult::kOutOfRange;
     value = static_cast<T>(v);
     return ScanResult::kOk;
   }
 
+  static inline const std::string kByteOrderMark = "\xef\xbb\xbf";
+
   const std::string& m_Text;
-  int m_FirstLine;
   size_t m_Pos = 0;
+  int m_Line;  // the line of m_Pos
   std::string m_BadWord;
+  size_t m_BadStart = 0;
   int m_BadLine = 0;
+  int m_LastLine = 0;  // 0 until a number was read
 };
 
 constexpr char kWholeNumber[] = "a whole number";
@@ -135,7 +159,7 @@ int ReadField(NumberScanner& scan, T& value, const std::string& field, std::stri
     case ScanResult::kOutOfRange:
       break;
   }
-  failureText = FormatText("Terminating: number out of range for %s.", field.c_str());
+  failureText = scan.OutOfRangeText(field);
   return kStatusNumberOutOfRange;
 }
 
@@ -162,10 +186,11 @@ bool ReadIntList(NumberScanner& scan, int count, int* values) {
   return true;
 }
 
-// Reads a count and, when it is above 1, that many values. 0 or a status.
+// Reads a count and, when it is above 1, that many values. 0 or a status;
+// *countRead tells whether the count was there.
 int ReadCountedList(NumberScanner& scan, const ListSpec& list, int& count,
-                    std::vector<int>& values, std::string& failureText) {
-  if (int status = ReadField(scan, count, list.countName, failureText)) return status;
+                    std::vector<int>& values, std::string& failureText, bool* countRead) {
+  if (int status = ReadField(scan, count, list.countName, failureText, countRead)) return status;
   if (count <= 1) return 0;
   // Refused before anything is made for it: validation allows no more.
   if (count > list.maxCount) {
@@ -242,11 +267,12 @@ std::vector<std::string> WordsOf(const std::string& line) {
 // A request laid out one group to a line, as the README shows it (the two
 // design flags; the six sizes; the three stage flags; the three latinized
 // counts; each list's count with its values; the seed; progress and time
-// limits), except that the sizes line does not hold six numbers: the numbers
-// after it are then read into the fields before or after their own. Only a
-// file that follows that layout on every other line is named, so a request
-// that breaks its lines elsewhere (line breaks are free) never is.
-std::string SizesLineWarning(const std::string& text) {
+// limits), except that one line of the sizes or of a count with its list
+// does not hold what it needs: the numbers after it are then read into the
+// fields before or after their own. Only a file that follows that layout on
+// every other line is named, so a request that breaks its lines elsewhere
+// (line breaks are free) never is.
+std::string LayoutLineWarning(const std::string& text) {
   struct NumberLine {
     int number;
     std::vector<std::string> words;
@@ -265,29 +291,97 @@ std::string SizesLineWarning(const std::string& text) {
     lines.push_back({lineNumber, std::move(words)});
   }
   if (lines.size() < 8) return std::string();
-  const auto holds = [&lines](size_t i, size_t n) { return lines[i].words.size() == n; };
-  if (!holds(0, 2) || holds(1, 6) || !holds(2, 3) || !holds(3, 3) || !holds(7, 1)) {
-    return std::string();
-  }
-  for (size_t i = 4; i < 7; ++i) {
-    const int count = std::atoi(lines[i].words[0].c_str());
-    if (!holds(i, count > 1 ? static_cast<size_t>(count) + 1 : 1)) return std::string();
-  }
   if (lines.size() == 9 && lines[8].words.size() > 3) return std::string();
-  const size_t held = lines[1].words.size();
+
+  // What each of the first eight lines needs, and what it is called.
+  struct Need {
+    size_t numbers;
+    std::string what;  // "the sizes line needs 6 (...)"
+  };
+  const auto listNeed = [&lines](size_t i, const char* name, const char* values) {
+    const int count = std::atoi(lines[i].words[0].c_str());
+    if (count <= 1) {
+      return Need{1, FormatText("the %s line needs 1 (its count, %d, takes no %s)", name, count,
+                                values)};
+    }
+    return Need{static_cast<size_t>(count) + 1,
+                FormatText("the %s line needs %d (the count %d, then %d %s)", name, count + 1,
+                           count, count, values)};
+  };
+  const Need needs[8] = {
+      {2, ""},
+      {6, "the sizes line needs 6 (treatments, blocks, plots per block, rows, columns, replicates; "
+          "0 for a size the design does not use)"},
+      {3, ""},
+      {3, ""},
+      listNeed(4, "replicate-group", "group sizes"),
+      listNeed(5, "factor-level", "factor levels"),
+      listNeed(6, "nested-group", "group sizes"),
+      {1, ""},
+  };
+  // Exactly one line off, and one that may be: the sizes or a list.
+  size_t off = 8;
+  for (size_t i = 0; i < 8; ++i) {
+    if (lines[i].words.size() == needs[i].numbers) continue;
+    if (off != 8 || needs[i].what.empty()) return std::string();
+    off = i;
+  }
+  if (off == 8) return std::string();
+  const size_t held = lines[off].words.size();
   return FormatText(
-      "line %d holds %zu number%s where the sizes line needs 6 (treatments, blocks, plots per "
-      "block, rows, columns, replicates; 0 for a size the design does not use): every later "
-      "number is read into the field %s its own",
-      lines[1].number, held, held == 1 ? "" : "s", held < 6 ? "before" : "after");
+      "line %d holds %zu number%s where %s: every later number is read into the field %s its own",
+      lines[off].number, held, held == 1 ? "" : "s", needs[off].what.c_str(),
+      held < needs[off].numbers ? "before" : "after");
+}
+
+// A request whose numbers end before its last field: the line where they
+// end and the fields that count as 0 ("empty" for a file without numbers).
+std::string ShortRequestWarning(int lastLine, const std::string& lastField,
+                                const std::vector<std::string>& missing) {
+  if (missing.empty()) return std::string();
+  if (lastLine == 0) {
+    return FormatText("the request file is empty: its %zu fields, %s to %s, all count as 0",
+                      missing.size(), missing.front().c_str(), missing.back().c_str());
+  }
+  std::string names;
+  for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+  if (missing.size() == 1) {
+    return FormatText("the request ends on line %d after %s: the field after it counts as 0 (%s)",
+                      lastLine, lastField.c_str(), names.c_str());
+  }
+  return FormatText("the request ends on line %d after %s: the %zu fields after it count as 0 (%s)",
+                    lastLine, lastField.c_str(), missing.size(), names.c_str());
 }
 
 }  // namespace
 
 int ParseFixedPart(const std::string& text, StavRelRequest& r) {
-  const std::string sizesLine = SizesLineWarning(text);
-  if (!sizesLine.empty()) r.warnings.push_back(sizesLine);
+  const std::string layoutLine = LayoutLineWarning(text);
+  if (!layoutLine.empty()) r.warnings.push_back(layoutLine);
   NumberScanner scan(text);
+  // The fields missing at the end of the text, which keep 0, and the last
+  // field that was read.
+  std::vector<std::string> missing;
+  std::string lastField;
+  const auto track = [&missing, &lastField](bool read, const char* name) {
+    if (read) {
+      lastField = name;
+    } else {
+      missing.push_back(name);
+    }
+  };
+  const auto field = [&](auto& value, const char* name) {
+    bool read = false;
+    const int status = ReadField(scan, value, name, r.failureText, &read);
+    if (status == 0) track(read, name);
+    return status;
+  };
+  const auto list = [&](const ListSpec& spec, int& count, std::vector<int>& values) {
+    bool read = false;
+    const int status = ReadCountedList(scan, spec, count, values, r.failureText, &read);
+    if (status == 0) track(read, spec.countName);
+    return status;
+  };
   struct IntField {
     const char* name;
     int* value;
@@ -301,25 +395,20 @@ int ParseFixedPart(const std::string& text, StavRelRequest& r) {
       {"bCyclic", &r.bCyclic},                   {"iLatinizedBlocks", &r.iLatinizedBlocks},
       {"iLatinizedRows", &r.iLatinizedRows},     {"iLatinizedColumns", &r.iLatinizedColumns},
   };
-  for (const IntField& field : head) {
-    if (int s = ReadField(scan, *field.value, field.name, r.failureText)) return s;
+  int s = 0;
+  for (const IntField& f : head) {
+    if ((s = field(*f.value, f.name))) return s;
   }
-  if (int s = ReadCountedList(scan, kReplicateGroupList, r.iReplicateGroups,
-                              r.ReplicateGroupSizes, r.failureText)) {
-    return s;
-  }
-  if (int s = ReadCountedList(scan, kFactorLevelList, r.iTreatmentFactors, r.FactorLevels,
-                              r.failureText)) {
-    return s;
-  }
-  if (int s = ReadCountedList(scan, kNestedGroupList, r.iTreatmentGroups,
-                              r.TreatmentGroupSizes, r.failureText)) {
-    return s;
-  }
-  if (int s = ReadField(scan, r.iSeedRandomization, "iSeedRandomization", r.failureText)) return s;
-  if (int s = ReadField(scan, r.bShowProgress, "bShowProgress", r.failureText)) return s;
-  if (int s = ReadField(scan, r.fTimeStage1, "fTimeStage1", r.failureText)) return s;
-  return ReadField(scan, r.fTimeStage2, "fTimeStage2", r.failureText);
+  if ((s = list(kReplicateGroupList, r.iReplicateGroups, r.ReplicateGroupSizes))) return s;
+  if ((s = list(kFactorLevelList, r.iTreatmentFactors, r.FactorLevels))) return s;
+  if ((s = list(kNestedGroupList, r.iTreatmentGroups, r.TreatmentGroupSizes))) return s;
+  if ((s = field(r.iSeedRandomization, "iSeedRandomization"))) return s;
+  if ((s = field(r.bShowProgress, "bShowProgress"))) return s;
+  if ((s = field(r.fTimeStage1, "fTimeStage1"))) return s;
+  if ((s = field(r.fTimeStage2, "fTimeStage2"))) return s;
+  const std::string shortRequest = ShortRequestWarning(scan.LineOfLastNumber(), lastField, missing);
+  if (!shortRequest.empty()) r.warnings.push_back(shortRequest);
+  return 0;
 }
 
 int ApplyKeywordLines(const std::string& text, StavRelRequest& r) {
@@ -495,15 +584,28 @@ std::string FormatSuccessAnswer(const StavRelRequest& request, const AnswerColum
 }
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
-  // A folder opens as a stream on Linux but reads as empty: it is no request.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // A folder opens on Linux but is no request.
   struct stat info;
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return false;
-  text = buffer.str();
+  int reason = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : 0;
+  std::string content;
+  char buffer[65536];
+  while (reason == 0) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) break;
+    if (n > 0) {
+      content.append(buffer, static_cast<size_t>(n));
+    } else if (errno != EINTR) {
+      reason = errno;
+    }
+  }
+  close(fd);
+  if (reason != 0) {
+    errno = reason;
+    return false;
+  }
+  text.swap(content);
   return true;
 }
 

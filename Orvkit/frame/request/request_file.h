@@ -80,22 +80,29 @@ struct StavRelRequest {
   // Why parsing failed: the trace text of the failure (empty on success).
   std::string failureText;
   // Lines that start with a word but no keyword, skipped: one warning each
-  // ("line 9: unknown keyword 'spatail' ignored"); and a request laid out one
-  // group to a line whose sizes line does not hold six numbers ("line 2
-  // holds 5 numbers where the sizes line needs 6 ...").
+  // ("line 9: unknown keyword 'spatail' ignored"); a request laid out one
+  // group to a line whose sizes line or a list line does not hold what it
+  // needs ("line 2 holds 5 numbers where the sizes line needs 6 ...",
+  // "line 5 holds 2 numbers where the replicate-group line needs 3 ...");
+  // and a request whose numbers end early ("the request ends on line 2
+  // after iReplicates: the 13 fields after it count as 0 (...)", or "the
+  // request file is empty: ...").
   std::vector<std::string> warnings;
 };
 
 // Reads the fixed part. Fields are scanned in order; fields missing at the
-// end of the text keep 0. A word that is not a whole number where one
+// end of the text keep 0, with a warning that names the line where the
+// numbers end and those fields. A word that is not a whole number where one
 // belongs ("7.0", "1e3", any other word), or not a number in a time field,
-// gives kStatusNotANumber, its text naming the line, the word and the field.
-// A short list (a value missing or no whole number, or a list announced
-// longer than validation allows) gives its status 19, 17 or 24; a number too
-// large for its field gives kStatusNumberOutOfRange. A request laid out one
-// group to a line, as the README shows it, whose sizes line does not hold six
-// numbers gets a warning that names the line (it is read as before). Returns
-// 0 when the fixed part was read.
+// gives kStatusNotANumber, its text naming the line, the word (bytes that
+// are not printable as \xNN, a leading UTF-8 byte-order mark named) and the
+// field. A short list (a value missing or no whole number, or a list
+// announced longer than validation allows) gives its status 19, 17 or 24; a
+// number too large for its field gives kStatusNumberOutOfRange, its text
+// naming the line, the number and the field. A request laid out one group to
+// a line, as the README shows it, whose sizes line or one list line (a count
+// with its values) does not hold what it needs gets a warning that names the
+// line (it is read as before). Returns 0 when the fixed part was read.
 int ParseFixedPart(const std::string& text, StavRelRequest& request);
 
 // Applies the keyword lines. Each line is matched in this order, keyword at
@@ -147,7 +154,8 @@ std::string FormatFailureAnswer(int status);
 std::string FormatSuccessAnswer(const StavRelRequest& request, const AnswerColumns& columns,
                                 int reportMode, const AnswerTrace* trace = nullptr);
 
-// Reads a whole file. False when it cannot be opened or read.
+// Reads a whole file. False when it cannot be opened or read (a folder
+// included), errno then giving the system's reason.
 bool ReadWholeFile(const std::string& path, std::string& text);
 
 }  // namespace orv

@@ -68,6 +68,60 @@ TEST(RequestFixedPart, NumbersMissingAtTheEndKeepZero) {
   EXPECT_DOUBLE_EQ(r.fTimeStage2, 0.0);
 }
 
+// Numbers that end early are named: the line where they end, the last field
+// read and every field that keeps 0; a whole request gets no warning.
+TEST(RequestFixedPart, ARequestThatEndsEarlyIsNamed) {
+  const struct {
+    const char* text;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"", {"the request file is empty: its 21 fields, bBlockDesign to fTimeStage2, all count as 0"}},
+      {" \r\n\n", {"the request file is empty: its 21 fields, bBlockDesign to fTimeStage2, all count as 0"}},
+      {"1 0\n7 7 3 0 0 3\n\n",
+       {"the request ends on line 2 after iReplicates: the 13 fields after it count as 0 (bTwoStage, "
+        "bAlpha, bCyclic, iLatinizedBlocks, iLatinizedRows, iLatinizedColumns, iReplicateGroups, "
+        "iTreatmentFactors, iTreatmentGroups, iSeedRandomization, bShowProgress, fTimeStage1, "
+        "fTimeStage2)"}},
+      {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5 0 0.1",
+       {"the request ends on line 1 after fTimeStage1: the field after it counts as 0 (fTimeStage2)"}},
+      // A list's values are part of its count's field.
+      {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 2 1 2",
+       {"the request ends on line 1 after iReplicateGroups: the 6 fields after it count as 0 "
+        "(iTreatmentFactors, iTreatmentGroups, iSeedRandomization, bShowProgress, fTimeStage1, "
+        "fTimeStage2)"}},
+      {kCyclic, {}},
+  };
+  for (const auto& c : cases) {
+    StavRelRequest r;
+    EXPECT_EQ(orv::ParseFixedPart(c.text, r), 0) << c.text;
+    EXPECT_EQ(r.warnings, c.warnings) << c.text;
+  }
+}
+
+// Bytes that cannot be seen are shown as \xNN, and a UTF-8 byte-order mark
+// before the first number is named.
+TEST(RequestFixedPart, BytesThatCannotBeSeenAreShownAndAByteOrderMarkIsNamed) {
+  const struct {
+    std::string text;
+    const char* failure;
+  } cases[] = {
+      {std::string("\xef\xbb\xbf") + kCyclic,
+       "Terminating: line 1: \"\\xef\\xbb\\xbf1\" is not a whole number (bBlockDesign): the file starts "
+       "with a UTF-8 byte-order mark (\\xef\\xbb\\xbf); save it without one."},
+      {std::string("1 0\n7 7 3 0 0 3\n\x01\x02\xff\x7f 0 1\n"),
+       "Terminating: line 3: \"\\x01\\x02\\xff\\x7f\" is not a whole number (bTwoStage)."},
+      {std::string("1 0\n7 7 3 0 0 3\n0\0 0 1\n", 23),
+       "Terminating: line 3: \"0\\x00\" is not a whole number (bTwoStage)."},
+      // The same bytes later in the file are no mark: only the bytes are shown.
+      {"1 0 \xef\xbb\xbf" "7", "Terminating: line 1: \"\\xef\\xbb\\xbf7\" is not a whole number (iTreatments)."},
+  };
+  for (const auto& c : cases) {
+    StavRelRequest r;
+    EXPECT_EQ(orv::ParseFixedPart(c.text, r), orv::kStatusNotANumber);
+    EXPECT_EQ(r.failureText, c.failure);
+  }
+}
+
 // A word where a number belongs is refused with its line, the word and the
 // field, instead of turning it and every later field into 0.
 TEST(RequestFixedPart, WordsThatAreNoNumberOfTheirFieldAreRefused) {
@@ -141,8 +195,9 @@ TEST(RequestFixedPart, ShortOrOversizedListsFailWithTheirStatus) {
   EXPECT_EQ(r.failureText, "Terminating: Unable to read 3 ReplicateGroupSizes from input file.");
 }
 
-// A sizes line of other than six numbers is named only in a file laid out
-// one group to a line everywhere else; other layouts are read as they are.
+// A sizes line of other than six numbers, or a list line that does not hold
+// its count's values, is named only in a file laid out one group to a line
+// everywhere else; other layouts are read as they are.
 TEST(RequestFixedPart, SizesLineIsNamedOnlyInTheGroupedLayout) {
   const char* const kFive = "line 2 holds 5 numbers where the sizes line needs 6";
   const struct {
@@ -154,11 +209,26 @@ TEST(RequestFixedPart, SizesLineIsNamedOnlyInTheGroupedLayout) {
       {"\n1 0\n\n7 7 3 0 0 3 3\n0 0 1\n0 0 0\n1\n1\n1\n5\n", "line 4 holds 7 numbers where"},
       // Lists on their count's line; a keyword line in place of the limits.
       {"1 0\n6 4 3 0 0\n0 0 0\n0 0 0\n1\n2 2 3\n1\n5\nspatial 0 0.5 0.05\n", kFive},
+      // A list line short or long: the replicate groups, the factor levels,
+      // the nested groups.
+      {"1 1\n12 4 3 0 0 3\n0 0 0\n0 0 0\n2 1\n1\n1\n5\n0 0.05 0.05\n",
+       "line 5 holds 2 numbers where the replicate-group line needs 3 (the count 2, then 2 group sizes): "
+       "every later number is read into the field before its own"},
+      {"1 0\n6 4 3 0 0 2\n0 0 0\n0 0 0\n1\n2 2\n1\n5\n0 0.1 0.1\n",
+       "line 6 holds 2 numbers where the factor-level line needs 3 (the count 2, then 2 factor levels)"},
+      {"1 0\n6 4 3 0 0 2\n0 0 0\n0 0 0\n1\n1 6\n1\n5\n0 0.1 0.1\n",
+       "line 6 holds 2 numbers where the factor-level line needs 1 (its count, 1, takes no factor levels): "
+       "every later number is read into the field after its own"},
+      {"1 1\n6 2 3 0 0 2\n0 0 0\n0 0 0\n1\n1\n2 3\n5\n0 0.1 0.1\n",
+       "line 7 holds 2 numbers where the nested-group line needs 3 (the count 2, then 2 group sizes)"},
+      // Two lines off: no layout to name.
+      {"1 1\n12 4 3 0 0\n0 0 0\n0 0 0\n2 1\n1\n1\n5\n0 0.05 0.05\n", nullptr},
       // Six sizes, or line breaks elsewhere: no warning.
       {kCyclic, nullptr},
       {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5 0 0.1 0.1\n", nullptr},
       {"1 0\n7 7 3\n0 0 3\n0 0 1\n0 0 0\n1 1 1\n5 0 0.1 0.1\n", nullptr},
       {"1 0\n7 7 3 0 0\n3 0 0\n1 0 0\n0 1 1 1\n5\n0 0.1 0.1\n", nullptr},
+      {"1 0\n7 7 3 0 0 3\n0 0 1\n0 0 0\n3\n1 1 1\n1\n1\n5\n0 0.1 0.1\n", nullptr},
   };
   for (const auto& c : cases) {
     StavRelRequest r;
@@ -167,7 +237,9 @@ TEST(RequestFixedPart, SizesLineIsNamedOnlyInTheGroupedLayout) {
       EXPECT_TRUE(r.warnings.empty()) << c.text;
       continue;
     }
-    ASSERT_EQ(r.warnings.size(), 1u) << c.text;
+    // The layout's warning comes first; numbers read one field off may also
+    // end early.
+    ASSERT_FALSE(r.warnings.empty()) << c.text;
     EXPECT_EQ(r.warnings[0].rfind(c.warning, 0), 0u) << r.warnings[0];
   }
   // The layouts without a warning are today's valid requests.
@@ -187,11 +259,11 @@ TEST(RequestFixedPart, NumbersTooLargeForTheirFieldFail) {
   };
   const Case cases[] = {
       {"1 0 99999999999 7 3 0 0 3", orv::kStatusNumberOutOfRange,
-       "Terminating: number out of range for iTreatments."},
-      {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5 0 1e999 0.1", orv::kStatusNumberOutOfRange,
-       "Terminating: number out of range for fTimeStage1."},
+       "Terminating: line 1: number \"99999999999\" out of range for iTreatments."},
+      {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5\n0 1e999 0.1", orv::kStatusNumberOutOfRange,
+       "Terminating: line 2: number \"1e999\" out of range for fTimeStage1."},
       {"1 0 7 7 3 0 0 3 0 0 1 0 0 0 1 1 1 5 0 nan 0.1", orv::kStatusNumberOutOfRange,
-       "Terminating: number out of range for fTimeStage1."},
+       "Terminating: line 1: number \"nan\" out of range for fTimeStage1."},
       // Inside a list the oversized number ends the list: the list's own status.
       {"0 1 6 0 0 2 3 3 0 0 0 0 0 0 2 1 99999999999", 19,
        "Terminating: Unable to read 2 ReplicateGroupSizes from input file."},
@@ -242,6 +314,8 @@ TEST(RequestKeywords, NumbersTooLargeForTheirFieldFail) {
     std::string text = std::string(kCyclic) + line;
     ASSERT_EQ(orv::ParseFixedPart(text, r), 0);
     EXPECT_EQ(orv::ApplyKeywordLines(text, r), orv::kStatusNumberOutOfRange) << line;
+    // The keyword line is named: the tenth, after the nine of the request.
+    EXPECT_EQ(r.failureText.rfind("Terminating: line 10: number \"", 0), 0u) << r.failureText;
   }
 }
 

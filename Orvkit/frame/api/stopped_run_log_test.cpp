@@ -191,6 +191,7 @@ TEST_F(StoppedRunLog, TheLogAndResultsDescribeTheDeliveredStagesDesign) {
        {2, 2}},
       {"factorial two-stage", "0 1\n12 0 0 3 4 3\n1 0 0\n0 0 0\n1\n2 3 4\n" + tail, false, {12, 3, {3, 4}},
        false, {}},
+      {"non-resolvable two-stage", "0 0\n10 10 3 3 10 3\n1 0 0\n0 0 0\n1\n1\n" + tail, false, {10, 3, {}}, false, {}},
       {"nested two-stage", "0 1\n12 0 0 3 4 3\n1 0 0\n0 0 0\n1\n1\n3 4 4 4\n11\n1 0.1 0.1\n", true, {12, 3, {}},
        false, {}},
   };

@@ -236,7 +236,9 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
   const std::vector<StageStep> steps = SelectStages(KeyOf(parameters));
   // Earlier windows live until the stages after them have run.
   std::vector<std::unique_ptr<CRunDialog>> windows;
-  RecordedStage recorded;  // g_OutputDesign holds this stage's design
+  // The stage whose design g_OutputDesign holds; on the heap, as the record is large.
+  const std::unique_ptr<RecordedStage> held = std::make_unique<RecordedStage>();
+  RecordedStage& recorded = *held;
   bool nextStageRan = false;
   for (size_t i = 0; i < steps.size(); ++i) {
     const StageStep& step = steps[i];
@@ -268,7 +270,9 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
     windows.push_back(std::move(window));
     g_RunStopped = stopped ? 1 : 0;
     if (found) {
-      recorded = {step.stage, g_DesignResults, g_ConcurrenceTableSize};
+      recorded.stage = step.stage;
+      recorded.results = g_DesignResults;
+      recorded.concurrenceTableSize = g_ConcurrenceTableSize;
       if (stopped) break;
     } else if (recorded.stage > 0 && (stopped || step.limit == L::kSpatial)) {
       // A stopped stage, or a spatial stage, that recorded nothing: the

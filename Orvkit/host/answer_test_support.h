@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/numeric/contiguity_test_support.h"
 #include "rowcol/rowcol_test_support.h"
 
 namespace answertest {
@@ -207,6 +208,127 @@ inline std::pair<double, double> Logged(const std::string& log, const std::strin
   EXPECT_TRUE(std::regex_search(log, m, std::regex(line + R"(\s+([0-9.]+)\s+\(([0-9.]+)\))")))
       << log;
   return m.empty() ? std::pair{0.0, 0.0} : std::pair{std::stod(m[1]), std::stod(m[2])};
+}
+
+// The printed figures have six decimals.
+constexpr double kPrinted = 5.01e-7;
+
+// Sum over the long groups and the contiguous groups of lines (columns or
+// blocks, or rows) of the squared treatment counts, and the least that sum
+// can be. lineOf gives a plot's line, lengthOf its place along the line.
+inline void ExpectLeastContiguity(const AnswerDesign& d, int v, int perGroup, bool longColumns,
+                                  const std::vector<int>& longGroups, int AnswerPlot::*lineOf,
+                                  int AnswerPlot::*lengthOf) {
+  if (perGroup < 1) return;
+  // Long column groups are consecutive printed replicates; long row groups
+  // take the i-th replicate of each long column group.
+  std::vector<int> longOf(1, 0), slotOf(1, 0), longRowSizes;
+  for (size_t g = 0; g < longGroups.size(); ++g)
+    for (int i = 0; i < longGroups[g]; ++i) {
+      longOf.push_back(static_cast<int>(g));
+      slotOf.push_back(i);
+      if (static_cast<int>(longRowSizes.size()) <= i) longRowSizes.push_back(0);
+      ++longRowSizes[static_cast<size_t>(i)];
+    }
+  const std::vector<int>& sizes = longColumns ? longGroups : longRowSizes;
+  int lines = 0, length = 0;
+  for (const AnswerPlot& p : d.plots) {
+    lines = std::max(lines, p.*lineOf);
+    length = std::max(length, p.*lengthOf);
+  }
+  const int groups = (lines + perGroup - 1) / perGroup;
+  std::vector<std::vector<std::vector<int>>> counts(
+      sizes.size(), std::vector<std::vector<int>>(static_cast<size_t>(groups), std::vector<int>(v, 0)));
+  for (const AnswerPlot& p : d.plots) {
+    if (p.treatment == 0) continue;
+    const int L = (longColumns ? longOf : slotOf)[static_cast<size_t>(p.replicate)];
+    ++counts[static_cast<size_t>(L)][static_cast<size_t>((p.*lineOf - 1) / perGroup)]
+            [static_cast<size_t>(p.treatment - 1)];
+  }
+  int criterion = 0;
+  for (const auto& longGroup : counts)
+    for (const auto& group : longGroup)
+      for (int c : group) criterion += c * c;
+  EXPECT_EQ(criterion, orv::designtest::LeastContiguitySquares(v, length, lines, perGroup, sizes))
+      << (longColumns ? "columns" : "rows");
+}
+
+// What the request says of the design, for reading its log: v treatments
+// in r replicates, the factor levels of a factorial request, and the
+// spatial model (-1: the log must name none).
+struct LoggedDesign {
+  int v, r;
+  std::vector<int> levels;
+  int spatialType = -1;
+  double rho = 0.0;
+};
+
+// Every efficiency figure of the log recomputed from the answer alone, and
+// never above its bound. A log of a block design for a row-column answer
+// (the first stage's design of a two-stage request) reads the answer's
+// columns as its blocks and prints no row or row-column figure.
+inline void ExpectAnswerMatchesLog(const LoggedDesign& c, const AnswerDesign& d, const std::string& log) {
+  const bool blocksAreColumns = !d.block && log.find("\n     Block design\n") != std::string::npos;
+  const bool rowColumn = !d.block && !blocksAreColumns;
+  // Blocks or rows, and columns, within replicates; empty plots of short
+  // blocks and cut treatments left out.
+  const orv::designtest::Lines lines =
+      LinesBy(d, [blocksAreColumns](const AnswerPlot& p) { return blocksAreColumns ? p.position : p.line; });
+  const orv::designtest::Lines positions = LinesBy(d, [](const AnswerPlot& p) { return p.position; });
+  if (!rowColumn) {
+    EXPECT_EQ(log.find("\n    Row "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Row-Column"), std::string::npos) << log;
+  }
+  if (c.spatialType < 0) {
+    EXPECT_EQ(log.find("Spatial"), std::string::npos) << log;
+  }
+  if (c.levels.size() == 2) {
+    const std::vector<double> e = TwoFactorEfficiencies(c.levels[0], c.levels[1], c.r, lines,
+                                                        rowColumn ? positions : orv::designtest::Lines());
+    const char* labels[] = {"E1", "E2", "E12"};
+    for (int j = 0; j < 3; ++j) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(log, m, std::regex(std::string(R"(\s)") + labels[j] + R"(\s+([0-9.]+))")))
+          << log;
+      EXPECT_NEAR(std::stod(m[1]), e[static_cast<size_t>(j)], kPrinted) << labels[j];
+    }
+    return;
+  }
+  if (rowColumn) {
+    const double e[3] = {orv::designtest::StratumEfficiency(c.v, c.r, lines, positions),
+                         orv::designtest::StratumEfficiency(c.v, c.r, {}, positions),
+                         orv::designtest::StratumEfficiency(c.v, c.r, lines, {})};
+    const char* labels[3] = {"Row-Column", "Column", "Row"};
+    for (int j = 0; j < 3; ++j) {
+      const auto [logged, bound] = Logged(log, std::string(R"(\n\s+)") + labels[j]);
+      EXPECT_NEAR(logged, e[j], kPrinted) << labels[j];
+      EXPECT_LE(e[j], bound + kPrinted) << labels[j];
+    }
+  } else {
+    const double e = orv::designtest::BlocksEfficiencyFactor(c.v, lines);
+    const auto [logged, bound] = Logged(log, R"(\n\s+Block)");
+    EXPECT_NEAR(logged, e, kPrinted);
+    EXPECT_LE(e, bound + kPrinted);
+  }
+  if (c.spatialType < 0) return;
+  // Plots of each replicate as (treatment, row, column); a block design's
+  // "row" is the plot within its block, its "column" the block.
+  std::vector<std::vector<std::array<int, 3>>> plots(static_cast<size_t>(c.r));
+  int k = 0, s = 0;
+  for (const AnswerPlot& p : d.plots) {
+    const int row = rowColumn ? p.line : p.position, column = rowColumn ? p.position : p.line;
+    plots[static_cast<size_t>(p.replicate - 1)].push_back({p.treatment, row - 1, column - 1});
+    k = std::max(k, row);
+    s = std::max(s, column);
+  }
+  const auto MR = SpatialModel(c.spatialType, k, c.rho);
+  const auto MC = SpatialModel(c.spatialType, s, c.rho);
+  const double spatial = SpatialEfficiency(c.v, c.r, plots, [&](int i, int j, int i2, int j2) {
+    return rowColumn ? MR[i][i2] * MC[j][j2] : (j == j2 ? MR[i][i2] : 0.0);
+  });
+  const auto [logged, bound] = Logged(log, "Spatial");
+  EXPECT_NEAR(logged, spatial, kPrinted);
+  EXPECT_LE(spatial, bound + kPrinted);
 }
 
 }  // namespace answertest

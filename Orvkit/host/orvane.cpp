@@ -48,6 +48,7 @@ using LogOptionFn = decltype(&Orvane_logOption);
 using ReportModeFn = decltype(&Orvane_reportMode);
 using SignalSafeFn = decltype(&Orvane_requestClose);
 using TakeInterruptFn = decltype(&Orvane_takeInterrupt);
+using RecountInterruptedFn = decltype(&Orvane_recountInterrupted);
 static_assert(std::is_same<SignalSafeFn, decltype(&Orvane_removeTemporaryFiles)>::value,
               "both signal-safe exports take and return nothing");
 
@@ -111,10 +112,15 @@ void InstallEndingHandlers() {
 
 // What became of the run after a Ctrl-C. kept: the design (or the
 // efficiency factors) went out; writingEnded: the Ctrl-C ended the writing of
-// a found design (409); late: nothing of the call took it (it came while the
-// answer or the efficiency factors were being written).
-const char* InterruptOutcome(bool kept, bool writingEnded, bool late, bool evaluation) {
+// a found design (409); recountEnded: it came after the search and ended only
+// the design log's recount; late: nothing of the call took it (it came while
+// the answer or the efficiency factors were being written).
+const char* InterruptOutcome(bool kept, bool writingEnded, bool recountEnded, bool late, bool evaluation) {
   if (writingEnded) return "the design was found but not written (no log, no listing)";
+  if (kept && recountEnded) {
+    return "the search had already ended; the Ctrl-C stopped only the design log's recount of the "
+           "efficiency factor (the log gives the search's figure); its design was written";
+  }
   if (evaluation) {
     if (kept) return "the evaluation had already ended; its efficiency factors were written";
     return late ? "the evaluation ended without efficiency factors"
@@ -243,7 +249,7 @@ int main(int argc, char** argv) {
     const int status = orv::RunCrossoverMode(library, request, answer, &evaluation);
     const bool late = takeInterrupt && takeInterrupt() != 0;
     if (g_Interrupts > 0)
-      std::printf("interrupted: %s\n", InterruptOutcome(status == 0, false, late, evaluation));
+      std::printf("interrupted: %s\n", InterruptOutcome(status == 0, false, false, late, evaluation));
     return status;
   }
   auto stavRelCall = Lookup<StavRelCallFn>(library, "Orvane_StavRelCall");
@@ -267,6 +273,9 @@ int main(int argc, char** argv) {
   const int status = stavRelCall(request, answer);
   const int reason = errno;  // the system's reason of a 404 or 405
   const bool late = takeInterrupt() != 0;
+  // A library built before this export cannot tell: its Ctrl-C reads as the search's.
+  auto recountInterrupted = Lookup<RecountInterruptedFn>(library, "Orvane_recountInterrupted");
+  const bool recountEnded = recountInterrupted && recountInterrupted() != 0;
   if (__fpending(stdout) > 0) std::putchar('\n');
   std::fflush(stdout);
 
@@ -295,6 +304,6 @@ int main(int argc, char** argv) {
   // changes nothing, and a design found may still fail to be written: only
   // status 800 means a design was kept.
   if (g_Interrupts > 0)
-    std::printf("interrupted: %s\n", InterruptOutcome(status == 800, status == 409, late, false));
+    std::printf("interrupted: %s\n", InterruptOutcome(status == 800, status == 409, recountEnded, late, false));
   return status == 800 ? 0 : 1;
 }

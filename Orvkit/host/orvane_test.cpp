@@ -1047,6 +1047,29 @@ TEST_F(OrvaneProgram, CtrlCEndsEveryStageOfATwoStageRun) {
   EXPECT_EQ(seen.size(), 36u);
 }
 
+// A Ctrl-C after the search, while the design log recounts the efficiency
+// factor of blocks of two sizes (1001 treatments: a recount that outlasts
+// the signal's way), ends only the recount: the design is written, its log
+// gives the search's figure, and the program says what was stopped. The
+// cue is the run window's title, set again once its search has ended.
+TEST_F(OrvaneProgram, CtrlCDuringTheLogsRecountSaysWhatItStopped) {
+  const auto searchEnded = [](const std::string& err) {
+    return err.find("Unequal Block design [1001,2,2]") != std::string::npos;
+  };
+  ASSERT_EQ(SignalRun(m_Dir, "1 1\n1001 501 2 0 0 2\n0 0 0\n0 0 0\n1\n1\n1\n5\n1 0.05 0.05\n", {SIGINT},
+                      searchEnded),
+            0)
+      << File("stderr.txt");
+  const std::string out = File("stdout.txt");
+  EXPECT_NE(out.find("interrupted: the search had already ended; the Ctrl-C stopped only the design log's "
+                     "recount of the efficiency factor (the log gives the search's figure); its design was "
+                     "written"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(File("Design.log").find("\nRecount stopped: the Block line is the search's own figure\n"),
+            std::string::npos);
+}
+
 TEST_F(OrvaneProgram, CtrlCOnARunThatEndsWithoutADesignSaysSo) {
   // The stopped search keeps a design, but the log's folder, there when the
   // run began, is gone by the time the log is written.

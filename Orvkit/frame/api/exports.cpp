@@ -82,6 +82,8 @@ void Orvane_requestClose() { orv::RequestInterrupt(); }
 
 int Orvane_takeInterrupt() { return orv::TakeInterrupt() ? 1 : 0; }
 
+int Orvane_recountInterrupted() { return g_RecountInterrupted; }
+
 void Orvane_removeTemporaryFiles() { orv::RemovePendingFile(); }
 
 }  // extern "C"

@@ -47,6 +47,11 @@ ORV_EXPORT void Orvane_requestClose();
 // 1 when there was one, else 0. Safe to call from a signal handler.
 ORV_EXPORT int Orvane_takeInterrupt();
 
+// 1 when a close request during the last design call came after its search
+// and ended only the design log's recount of the efficiency factor (the
+// design was written, its log gives the search's figure), else 0.
+ORV_EXPORT int Orvane_recountInterrupted();
+
 // Removes the temporary file of an answer being written, if any. Safe to
 // call from a signal handler: a host that ends on a signal calls it first.
 ORV_EXPORT void Orvane_removeTemporaryFiles();

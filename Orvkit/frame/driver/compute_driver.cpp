@@ -107,6 +107,29 @@ std::vector<StageStep> SelectStages(const StageKey& key) {
   return OneStage(key);
 }
 
+DesignParameters StageDesignParameters(const DesignParameters& request, int stage, int stages) {
+  DesignParameters p = request;
+  if (stage >= stages) return p;
+  p.Spatial = 0;
+  if (p.TwoStage && stage == 1) {
+    p.DesignType = 0;
+    p.TwoStage = 0;
+    p.Contiguous_by_rows = 0;
+    p.NumberOfContiguousRows = 1;
+  }
+  return p;
+}
+
+void ResultsInRequestStrata(const DesignParameters& request, const DesignParameters& delivered,
+                            DesignResults& results) {
+  if (request.DesignType != 1 || delivered.DesignType != 0) return;
+  const double blocks = results.EfficiencyFactors[0], bound = results.UpperBounds[0];
+  std::fill(std::begin(results.EfficiencyFactors), std::end(results.EfficiencyFactors), 0.0);
+  std::fill(std::begin(results.UpperBounds), std::end(results.UpperBounds), 0.0);
+  results.EfficiencyFactors[1] = blocks;
+  results.UpperBounds[1] = bound;
+}
+
 void DeriveLongRowGroups(int numberOfLongColumnGroups, const int* longColumnGroupSizes,
                          int replicates, int& numberOfLongRowGroups,
                          int (&longRowGroupSizes)[kLongRowTableSize]) {
@@ -191,28 +214,32 @@ StageKey KeyOf(const DesignParameters& parameters) {
   return key;
 }
 
-// A later stage that recorded no design (a spatial stage's stop, time limit
-// or singular start; any stage's Ctrl-C) left the design of the stage before
-// it in g_OutputDesign: that design is delivered as it is, logged and listed
-// as the design without a spatial model that it is.
-void DeliverEarlierStage(int stage, DesignParameters& written) {
-  g_EarlierStageDelivered = stage;
-  written.Spatial = 0;
-}
+// The design of the last stage that recorded one: its stage number, and
+// its figures and concurrence classes as the stage left them (a later
+// stage's set-up may already have written its bounds over them).
+struct RecordedStage {
+  int stage = 0;
+  DesignResults results{};
+  int concurrenceTableSize = 0;
+};
 
 // Runs the stages in turn and writes the found design: 1, 0 (no design, a
 // stage refused its sizes, or the writer failed; the reason in
 // g_MessageBuffer), kComputeOutOfMemory or kComputeInterrupted. One stop by
 // the user (a host's Ctrl-C) ends the run: the stage it reached keeps its best
 // design, or the earlier stage's design when it recorded none, and no later
-// stage runs.
+// stage runs. A spatial stage that records no design also hands on the
+// earlier stage's. The design delivered is written, and its results handed
+// on, as the design of the stage that recorded it.
 int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParameters& parameters,
                       PlotLabelTable labels) {
   const std::vector<StageStep> steps = SelectStages(KeyOf(parameters));
   // Earlier windows live until the stages after them have run.
   std::vector<std::unique_ptr<CRunDialog>> windows;
-  DesignParameters written = parameters;
-  int found = 0;  // g_OutputDesign holds the design of the last stage that recorded one
+  // The stage whose design g_OutputDesign holds; on the heap, as the record is large.
+  const std::unique_ptr<RecordedStage> held = std::make_unique<RecordedStage>();
+  RecordedStage& recorded = *held;
+  bool nextStageRan = false;
   for (size_t i = 0; i < steps.size(); ++i) {
     const StageStep& step = steps[i];
     std::unique_ptr<CRunDialog> window = CurrentStageFactory().Make(step.kind, parent);
@@ -239,23 +266,34 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
     // stops the run here; after the last stage it is the writer's.
     const bool stopped = window->m_bRunStopped != 0 || (i + 1 < steps.size() && TakeInterrupt());
     const bool timeRanOut = window->m_bTimeRanOut != 0;
-    const bool recorded = window->m_bDesignFound != 0;
+    const bool found = window->m_bDesignFound != 0;
     windows.push_back(std::move(window));
     g_RunStopped = stopped ? 1 : 0;
-    if (recorded) {
-      found = 1;
-    } else if (found && (stopped || step.limit == L::kSpatial)) {
+    if (found) {
+      recorded.stage = step.stage;
+      recorded.results = g_DesignResults;
+      recorded.concurrenceTableSize = g_ConcurrenceTableSize;
+      if (stopped) break;
+    } else if (recorded.stage > 0 && (stopped || step.limit == L::kSpatial)) {
       // A stopped stage, or a spatial stage, that recorded nothing: the
       // design of the stage before it stands.
-      DeliverEarlierStage(step.stage - 1, written);
+      nextStageRan = true;
       break;
     } else {
       if (stopped) return NoDesignStopped();
       return timeRanOut ? NoDesignInTime() : NoDesignGenerated();
     }
-    if (stopped) break;
   }
-  if (!found) return NoDesignGenerated();
+  if (recorded.stage == 0) return NoDesignGenerated();
+  const int stages = static_cast<int>(steps.size());
+  const DesignParameters written = StageDesignParameters(parameters, recorded.stage, stages);
+  if (recorded.stage < stages) {
+    g_DesignResults = recorded.results;
+    g_ConcurrenceTableSize = recorded.concurrenceTableSize;
+    g_EarlierStageDelivered = recorded.stage;
+    g_NextStageRan = nextStageRan ? 1 : 0;
+    g_BlocksAreColumns = parameters.DesignType == 1 && written.DesignType == 0 ? 1 : 0;
+  }
   std::string failure;
   if (!CurrentDesignOutputWriter().Write(written, labels, failure)) {
     if (TakeInterrupt()) return kComputeInterrupted;
@@ -263,6 +301,7 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
     SetMessageBuffer(failure.c_str());
     return 0;
   }
+  ResultsInRequestStrata(parameters, written, g_DesignResults);
   return 1;
 }
 
@@ -281,7 +320,10 @@ int ComputeDesign(void* parent, RunOptions options, DesignParameters parameters,
   // Nothing of an earlier call may reach this one's results.
   ClearDesignResults(g_DesignResults);
   g_EarlierStageDelivered = 0;
+  g_NextStageRan = 0;
+  g_BlocksAreColumns = 0;
   g_RunStopped = 0;
+  g_RecountInterrupted = 0;
   SetMessageBuffer(kValidDesign);
 
   if (!CheckDesignParameters(parameters)) {

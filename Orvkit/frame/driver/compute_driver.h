@@ -41,6 +41,21 @@ struct StageKey {
 // blocks set for every shape it accepts.
 std::vector<StageStep> SelectStages(const StageKey& key);
 
+// The parameters that describe the design stage `stage` of `stages` leaves,
+// for the writer: the request's, less what only later stages give. A stage
+// before the last has no spatial model (the spatial stage comes last); the
+// first stage of a two-stage row-column request is a block design whose
+// blocks are the layout's columns and whose plots are in no rows: its rows
+// were neither searched nor latinized.
+DesignParameters StageDesignParameters(const DesignParameters& request, int stage, int stages);
+
+// The results of the delivered design in the strata the request names: a
+// block design delivered for a row-column request gives its figure and bound
+// as the columns' (entry 1); the row-column, row and spatial entries, which
+// were not computed for it, read 0.
+void ResultsInRequestStrata(const DesignParameters& request, const DesignParameters& delivered,
+                            DesignResults& results);
+
 constexpr int kLongRowTableSize = kMaxLongRowGroups;
 
 // Long row groups from the long column groups: with more than one column

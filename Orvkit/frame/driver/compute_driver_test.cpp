@@ -211,6 +211,7 @@ class StubStage : public CRunDialog {
       return;
     }
     const int first = orv::Rand();
+    g_DesignResults.UpperBounds[m_nStage - 1] = 0.5 + m_nStage;  // its set-up's bound
     auto it = m_Finds->find(m_Class);
     const bool finds = (it == m_Finds->end() || it->second) && m_Class != g_OutlastingStage;
     // A stage that finds nothing ends at once unless its set-up outlasts the limit.
@@ -245,6 +246,8 @@ class RecordingWriter : public orv::DesignOutputWriter {
     ++calls;
     written = parameters;
     earlierStage = g_EarlierStageDelivered;
+    nextStageRan = g_NextStageRan;
+    blocksAreColumns = g_BlocksAreColumns;
     runStopped = g_RunStopped;
     heldWhileWriting = HeldOutputDesignShape().replicates;
     g_DesignResults.ReplicateRandomisation[0] = 17;  // the writer's randomisation
@@ -266,6 +269,8 @@ class RecordingWriter : public orv::DesignOutputWriter {
   mutable int calls = 0;
   mutable DesignParameters written;
   mutable int earlierStage = -1;
+  mutable int nextStageRan = -1;
+  mutable int blocksAreColumns = -1;
   mutable int runStopped = 0;  // g_RunStopped then: the log's recount skipped
   mutable int heldWhileWriting = 0;
   std::string failureText;
@@ -407,10 +412,16 @@ TEST_F(DriverTest, ASpatialStageWithoutADesignDeliversTheEarlierStagesDesign) {
     EXPECT_EQ(m_Text, "Valid design");
     EXPECT_EQ(ErrorLines(), "");
     EXPECT_EQ(m_Writer.written.Spatial, 0);
+    EXPECT_EQ(m_Writer.written.DesignType, 1);
     EXPECT_EQ(m_Writer.earlierStage, 2);
+    EXPECT_EQ(m_Writer.nextStageRan, 1);
+    EXPECT_EQ(m_Writer.blocksAreColumns, 0);
     EXPECT_EQ(m_Writer.heldWhileWriting, 2);
-    EXPECT_DOUBLE_EQ(m_Results.EfficiencyFactors[1], 0.5);  // stage 2's
+    // Stage 2's figures and bounds; the spatial set-up's bound is gone.
+    EXPECT_DOUBLE_EQ(m_Results.EfficiencyFactors[1], 0.5);
+    EXPECT_DOUBLE_EQ(m_Results.UpperBounds[1], 2.5);
     EXPECT_EQ(m_Results.EfficiencyFactors[2], 0.0);
+    EXPECT_EQ(m_Results.UpperBounds[2], 0.0);
   }
   // The next call delivers its last stage's design again.
   m_Finds.clear();
@@ -433,7 +444,10 @@ TEST_F(DriverTest, ASetUpThatOutlastsItsLimitNamesTheReason) {
 
 // One Ctrl-C ends the whole run wherever it comes, under the fake clock: the
 // stage it reaches ends at its next look, keeps its design (or the earlier
-// stage's when it recorded none), and no later stage runs.
+// stage's when it recorded none), and no later stage runs. The design is
+// written as that stage's: stage 1 of a two-stage row-column request is a
+// block design in the layout's columns, whose figure and bound the results
+// carry as the columns'.
 TEST_F(DriverTest, OneCtrlCEndsTheRunWithTheBestDesignSoFar) {
   struct Case {
     const char* name;
@@ -442,20 +456,25 @@ TEST_F(DriverTest, OneCtrlCEndsTheRunWithTheBestDesignSoFar) {
     const char* findsNothing;  // the class that records no design, if any
     int outcome;
     const char* sequence;
-    double stage1Efficiency;  // of the design written; 0 when none
-    double stage2Efficiency;
+    int earlierStage;  // the stage delivered when not the last; 0 for the last
+    int nextStageRan;
+    double efficiency[2];  // entries 0 and 1 of the results
+    double bound[2];
   };
   const Case cases[] = {
-      {"in stage 1", "CRESBLOCKdlg", 2, "", 1, "CRESBLOCKdlg(1,1)", 0.25, 0.0},
+      {"in stage 1", "CRESBLOCKdlg", 2, "", 1, "CRESBLOCKdlg(1,1)", 1, 0, {0.0, 0.25}, {0.0, 1.5}},
       // After stage 1's last look: the request waits for the driver, not for
       // stage 2's window.
-      {"between stages", "CRESBLOCKdlg", 0, "", 1, "CRESBLOCKdlg(1,1)", 0.25, 0.0},
+      {"between stages", "CRESBLOCKdlg", 0, "", 1, "CRESBLOCKdlg(1,1)", 1, 0, {0.0, 0.25}, {0.0, 1.5}},
       {"in stage 2 before its first design", "CRESCONTROWCOLRunDialog", 3, "CRESCONTROWCOLRunDialog", 1,
-       "CRESBLOCKdlg(1,1) CRESCONTROWCOLRunDialog(2,2)", 0.25, 0.0},
+       "CRESBLOCKdlg(1,1) CRESCONTROWCOLRunDialog(2,2)", 1, 1, {0.0, 0.25}, {0.0, 1.5}},
+      {"in stage 2", "CRESCONTROWCOLRunDialog", 3, "", 1, "CRESBLOCKdlg(1,1) CRESCONTROWCOLRunDialog(2,2)", 2,
+       0, {0.25, 0.5}, {1.5, 2.5}},
       {"in the spatial stage", "CRESSPATIALROWCOLRunDialog", 2, "", 1,
-       "CRESBLOCKdlg(1,1) CRESCONTROWCOLRunDialog(2,2) CRESSPATIALROWCOLRunDialog(3,3)", 0.25, 0.5},
-      {"in stage 1 before its first design", "CRESBLOCKdlg", 2, "CRESBLOCKdlg", 0, "CRESBLOCKdlg(1,1)", 0.0,
-       0.0},
+       "CRESBLOCKdlg(1,1) CRESCONTROWCOLRunDialog(2,2) CRESSPATIALROWCOLRunDialog(3,3)", 0, 0, {0.25, 0.5},
+       {1.5, 2.5}},
+      {"in stage 1 before its first design", "CRESBLOCKdlg", 2, "CRESBLOCKdlg", 0, "CRESBLOCKdlg(1,1)", 0, 0,
+       {0.0, 0.0}, {0.0, 0.0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -478,12 +497,24 @@ TEST_F(DriverTest, OneCtrlCEndsTheRunWithTheBestDesignSoFar) {
     EXPECT_EQ(m_Writer.calls, c.outcome);
     if (c.outcome == 1) {
       // The writer knows the run was stopped (so the log's recount does not
-      // start), and a stage without a design hands on the earlier one's.
+      // start), which stage's design it writes, and why.
       EXPECT_EQ(m_Writer.runStopped, 1);
-      EXPECT_EQ(m_Writer.earlierStage, *c.findsNothing ? 1 : 0);
+      EXPECT_EQ(m_Writer.earlierStage, c.earlierStage);
+      if (c.earlierStage > 0) {
+        EXPECT_EQ(m_Writer.nextStageRan, c.nextStageRan);
+      }
+      EXPECT_EQ(m_Writer.written.Spatial, c.earlierStage == 0 ? 1 : 0);
+      EXPECT_EQ(m_Writer.written.DesignType, c.earlierStage == 1 ? 0 : 1);
+      EXPECT_EQ(m_Writer.written.TwoStage, c.earlierStage == 1 ? 0 : 1);
+      EXPECT_EQ(m_Writer.blocksAreColumns, c.earlierStage == 1 ? 1 : 0);
     }
-    EXPECT_DOUBLE_EQ(m_Results.EfficiencyFactors[0], c.stage1Efficiency);
-    EXPECT_DOUBLE_EQ(m_Results.EfficiencyFactors[1], c.stage2Efficiency);
+    for (int e = 0; e < 2; ++e) {
+      EXPECT_DOUBLE_EQ(m_Results.EfficiencyFactors[e], c.efficiency[e]) << e;
+      EXPECT_DOUBLE_EQ(m_Results.UpperBounds[e], c.bound[e]) << e;
+    }
+    if (c.earlierStage > 0) {
+      EXPECT_EQ(m_Results.UpperBounds[2], 0.0);  // a later set-up's
+    }
     EXPECT_EQ(HeldOutputDesignShape().replicates, 0);
     const std::string lines = ErrorLines().substr(linesBefore);
     if (c.outcome == 1) {
@@ -494,6 +525,54 @@ TEST_F(DriverTest, OneCtrlCEndsTheRunWithTheBestDesignSoFar) {
       EXPECT_EQ(lines, "No design generated : The search was stopped before a first design was recorded\n");
     }
   }
+}
+
+// The parameters that describe each stage's design of every kind of request
+// with more than one stage: an earlier stage's has no spatial model, and
+// stage 1 of a two-stage request is a block design without latinized rows.
+TEST(StageDesignParameters, EachStageIsWhatItSearched) {
+  DesignParameters request = TwoStageRowColumn();
+  request.Contiguous_by_rows = 1;
+  request.NumberOfContiguousRows = 2;
+  request.Contiguous_by_columns = 1;
+  request.NumberOfContiguousColumns = 2;
+  const DesignParameters first = orv::StageDesignParameters(request, 1, 3);
+  EXPECT_EQ(first.DesignType, 0);
+  EXPECT_EQ(first.TwoStage, 0);
+  EXPECT_EQ(first.Spatial, 0);
+  EXPECT_EQ(first.Contiguous_by_rows, 0);
+  EXPECT_EQ(first.NumberOfContiguousRows, 1);
+  EXPECT_EQ(first.Contiguous_by_columns, 1);  // stage 1 latinizes its blocks
+  EXPECT_EQ(first.NumberOfContiguousColumns, 2);
+  const DesignParameters second = orv::StageDesignParameters(request, 2, 3);
+  EXPECT_EQ(second.DesignType, 1);
+  EXPECT_EQ(second.TwoStage, 1);
+  EXPECT_EQ(second.Spatial, 0);
+  EXPECT_EQ(second.Contiguous_by_rows, 1);
+  const DesignParameters last = orv::StageDesignParameters(request, 3, 3);
+  EXPECT_EQ(last.Spatial, 1);
+  EXPECT_EQ(last.DesignType, 1);
+  // One stage and a spatial stage: only the spatial model goes.
+  request.TwoStage = 0;
+  const DesignParameters one = orv::StageDesignParameters(request, 1, 2);
+  EXPECT_EQ(one.DesignType, 1);
+  EXPECT_EQ(one.Spatial, 0);
+  EXPECT_EQ(one.Contiguous_by_rows, 1);
+}
+
+TEST(StageDesignParameters, ABlockDesignForARowColumnRequestGivesItsFigureAsTheColumns) {
+  DesignResults results{};
+  const double e[4] = {0.6, 0.1, 0.2, 0.3}, u[4] = {0.7, 0.8, 0.9, 1.0};
+  std::copy(e, e + 4, results.EfficiencyFactors);
+  std::copy(u, u + 4, results.UpperBounds);
+  const DesignParameters request = TwoStageRowColumn();
+  orv::ResultsInRequestStrata(request, orv::StageDesignParameters(request, 2, 3), results);
+  EXPECT_EQ(std::vector<double>(results.UpperBounds, results.UpperBounds + 4), std::vector<double>(u, u + 4));
+  orv::ResultsInRequestStrata(request, orv::StageDesignParameters(request, 1, 3), results);
+  EXPECT_EQ(std::vector<double>(results.EfficiencyFactors, results.EfficiencyFactors + 4),
+            (std::vector<double>{0.0, 0.6, 0.0, 0.0}));
+  EXPECT_EQ(std::vector<double>(results.UpperBounds, results.UpperBounds + 4),
+            (std::vector<double>{0.0, 0.7, 0.0, 0.0}));
 }
 
 // The Stop button (the "Spatial" button of a request with a spatial stage)

@@ -410,10 +410,18 @@ void AppendDesignLog(std::string& out, const DesignParameters& p, int v, const D
   AppendProperties(out, p);
   AppendParameters(out, p, v);
   if (g_EarlierStageDelivered > 0) {
-    AppendFormat(out,
-                 "\nThe next stage recorded no design: this is the design of stage %d, "
-                 "with its efficiency factors\n",
-                 g_EarlierStageDelivered);
+    const int stage = g_EarlierStageDelivered;
+    if (g_NextStageRan) {
+      AppendFormat(out, "\nThe next stage recorded no design: this is the design of stage %d, "
+                        "with its efficiency factors\n", stage);
+    } else {
+      AppendFormat(out, "\nThe run was stopped before stage %d: this is the design of stage %d, "
+                        "with its efficiency factors\n", stage + 1, stage);
+    }
+    if (g_BlocksAreColumns) {
+      out += "Its blocks are the columns of the row-column layout and its plots are in no rows: "
+             "the rows were not searched\n";
+    }
   }
   if (g_DesignCut) {
     AppendFormat(out, "\nDesign generated with %d treatments then cut\n", g_PlotsPerReplicate);

@@ -32,6 +32,8 @@ class DesignLogTest : public ::testing::Test {
     g_DesignCut = 0;
     g_UnequalBlocks = 0;
     g_EarlierStageDelivered = 0;
+    g_NextStageRan = 1;
+    g_BlocksAreColumns = 0;
     g_NumberOfEffects = 0;
     g_NumberOfLongRowGroups = 0;
     g_ConcurrenceTableSize = 10;
@@ -453,6 +455,20 @@ TEST_F(DesignLogTest, AnEarlierStagesDesignSaysWhoseItIs) {
                      "efficiency factors\n"
                      "\nAverage efficiency factors"));
   EXPECT_EQ(std::string::npos, log.find("Spatial "));
+  // A Ctrl-C before the next stage ran; stage 1 of a two-stage row-column
+  // request, a block design in the layout's columns.
+  g_NextStageRan = 0;
+  g_BlocksAreColumns = 1;
+  const std::string stopped = Log(TableOf(kSquare));
+  g_BlocksAreColumns = 0;
+  g_NextStageRan = 1;
+  EXPECT_NE(std::string::npos,
+            stopped.find("\nThe run was stopped before stage 2: this is the design of stage 1, with its "
+                         "efficiency factors\n"
+                         "Its blocks are the columns of the row-column layout and its plots are in no rows: "
+                         "the rows were not searched\n"
+                         "\nAverage efficiency factors"))
+      << stopped;
 }
 
 // A stopped recount leaves the search's figures, and the log says which

@@ -425,7 +425,12 @@ void DesignWriter::WriteDesignLog(int v) {
   // it and ends only the recount: the log gives the search's figure and the
   // design is still written. After a run the user stopped the recount stops
   // at its first look.
-  WorkPoll recountPoll([] { return !g_RunStopped && !TakeInterrupt(); });
+  WorkPoll recountPoll([] {
+    if (g_RunStopped) return false;
+    if (!TakeInterrupt()) return true;
+    g_RecountInterrupted = 1;
+    return false;
+  });
   AppendDesignLog(out_, p_, v, design_, g_DesignResults, &recountPoll);
 }
 

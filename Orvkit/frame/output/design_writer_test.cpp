@@ -933,9 +933,12 @@ TEST_F(DesignWriterTest, AnInterruptDuringTheRecountKeepsTheDesign) {
     g_DesignResults.UpperBounds[0] = 0.75;
     if (stop == Stop::kCtrlC) RequestInterrupt();
     g_RunStopped = stop == Stop::kRunStopped ? 1 : 0;
+    g_RecountInterrupted = 0;
     const std::string text = Run(p);
     g_RunStopped = 0;
     EXPECT_FALSE(InterruptPending());
+    // Only a Ctrl-C that came during the recount stopped it: the host says so.
+    EXPECT_EQ(g_RecountInterrupted, stop == Stop::kCtrlC ? 1 : 0);
     EXPECT_NE(std::string::npos, text.find("Non-randomized design"));
     const bool stopped =
         text.find("\nRecount stopped: the Block line is that of the 600 treatments searched, before the cut\n") !=

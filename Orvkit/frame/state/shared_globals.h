@@ -26,15 +26,24 @@ extern int g_PlotsPerReplicate;
 // The design was searched with padded treatments and cut / on the cyclic dual.
 extern int g_DesignCut;
 extern int g_DualDesign;
-// The stage whose design the run delivers because the stage after it
-// recorded none (a spatial stage's stop, time limit or singular start; any
-// stage's Ctrl-C); 0 when the last stage's design is delivered. Set by the
-// driver, read by the log.
+// The stage whose design the run delivers when it is not the request's last
+// stage; 0 when the last stage's design is delivered. g_NextStageRan says
+// why: 1 when the stage after it ran and recorded no design (a spatial
+// stage's stop, time limit or singular start; any stage's Ctrl-C), 0 when a
+// Ctrl-C ended the run before that stage ran. g_BlocksAreColumns is 1 when
+// that design is the block design of a two-stage row-column request, whose
+// blocks are the layout's columns. Set by the driver, read by the log.
 extern int g_EarlierStageDelivered;
+extern int g_NextStageRan;
+extern int g_BlocksAreColumns;
 // 1 when the user stopped the run (a host's Ctrl-C, a closed window): the
 // log's recount of the efficiency factor is then not started, so the stop
 // ends the run at once. Set by the driver, read by the writer.
 extern int g_RunStopped;
+// 1 when a host's Ctrl-C after the search ended only the log's recount of
+// the efficiency factor (the log then gives the search's figure). Cleared by
+// the driver, set by the writer.
+extern int g_RecountInterrupted;
 // Concurrence classes kept in ConcurrenceCounts (at most 200).
 extern int g_ConcurrenceTableSize;
 // Long row groups of replicates, derived from the long column groups.

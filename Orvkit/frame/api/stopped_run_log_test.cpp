@@ -1,0 +1,247 @@
+// A run stopped at any point, as a host's Ctrl-C stops it, under the fake
+// clock: in a stage, in a later stage's set-up, or between two stages. The
+// design delivered is that of the last stage that recorded one, and its log,
+// read against the answer alone, names that stage and gives that design's
+// figures and properties; the results handed back carry the logged figures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "frame/api/design_object.h"
+#include "frame/api/exports.h"
+#include "frame/api/keyed_buffers.h"
+#include "host/answer_test_support.h"
+#include "platform/test_hooks.h"
+#include "test_support/test_files.h"
+
+namespace {
+
+using answertest::AnswerDesign;
+using answertest::AnswerPlot;
+using answertest::kPrinted;
+
+// The run's n-th window (from 1) takes a Ctrl-C at its pump `pump`, or, with
+// pump 0, just after its last look at its messages, as it closes. Every
+// window gets the Stop button at pump `stopAt`, which ends its stage and
+// hands its design on (the clock is fake: no time limit ends a stage).
+class StopPoint : public orv::RecordingView, public orv::EventSource {
+ public:
+  StopPoint(int window, long pump, long stopAt) : target_(window), pump_(pump), stopAt_(stopAt) {
+    orv::SetRunView(this);
+    orv::SetEventSource(this);
+  }
+  ~StopPoint() override {
+    orv::SetRunView(nullptr);
+    orv::SetEventSource(nullptr);
+  }
+  void Show(bool visible) override {
+    RecordingView::Show(visible);
+    if (!visible && window_ == target_ && pump_ == 0) orv::RequestInterrupt();
+  }
+  void BeginPump() override {
+    ++pumps_;
+    if (window_ == target_ && pumps_ == pump_) orv::RequestInterrupt();
+  }
+  bool Next(orv::RunEvent& event) override {
+    if (pumps_ != stopAt_) return false;
+    event = {orv::RunEventKind::Stop};
+    ++pumps_;  // delivered once
+    return true;
+  }
+  void DropPending() override {
+    ++window_;
+    pumps_ = 0;
+  }
+
+ private:
+  int target_;
+  long pump_, stopAt_;
+  int window_ = 0;
+  long pumps_ = 0;
+};
+
+struct Request {
+  const char* name;
+  std::string text;
+  bool nested;
+  answertest::LoggedDesign design;  // the last stage's: its spatial model, if any
+  bool latinizedRows;
+  std::vector<int> longGroups;
+};
+
+struct Stop {
+  const char* name;
+  int window;
+  long pump;
+  int stage;  // the stage whose design the log names; 0: the last stage's, no note
+};
+
+// Entries of EfficiencyFactors and UpperBounds for each line of the log: the
+// row-column strata of a row-column request (a block design delivered for
+// one gives its blocks as the columns), the block strata of a block request.
+int ResultEntry(const std::string& label, bool rowColumnRequest) {
+  if (!rowColumnRequest) return label == "Block" ? 0 : 1;
+  if (label == "Row-Column") return 0;
+  if (label == "Row") return 2;
+  if (label == "Spatial") return 3;
+  return 1;  // Column, or Block: the columns
+}
+
+// The results record holds what the log prints and nothing else.
+void ExpectResultsAsLogged(const std::string& log, QEL::IResults& results, bool rowColumnRequest,
+                           int factors) {
+  const double* e = results.GetEfficiencyFactors();
+  const double* u = results.GetUpperBounds();
+  std::vector<bool> logged(4, false);
+  const std::regex line(R"(\n    (Row-Column|Row|Column|Block|Spatial)\s+([0-9.]+)\s+\(([0-9.]+)\))");
+  for (std::sregex_iterator it(log.begin(), log.end(), line), end; it != end; ++it) {
+    const int entry = ResultEntry((*it)[1], rowColumnRequest);
+    SCOPED_TRACE((*it)[1].str());
+    logged[static_cast<size_t>(entry)] = true;
+    EXPECT_NEAR(e[entry], std::stod((*it)[2]), kPrinted);
+    EXPECT_NEAR(u[entry], std::stod((*it)[3]), kPrinted);
+  }
+  for (int entry = 0; entry < 4; ++entry) {
+    if (logged[static_cast<size_t>(entry)]) continue;
+    EXPECT_EQ(e[entry], 0.0) << "entry " << entry << " not logged";
+    EXPECT_EQ(u[entry], 0.0) << "entry " << entry << " not logged";
+  }
+  const std::regex effect(R"(\n\s+(E[0-9]+)\s+([0-9.]+)\s+(?:\(([0-9.]+)\))?)");
+  int effects = 0;
+  for (std::sregex_iterator it(log.begin(), log.end(), effect), end; it != end; ++it, ++effects) {
+    SCOPED_TRACE((*it)[1].str());
+    EXPECT_NEAR(results.GetFactorialEfficiencyFactors()[effects], std::stod((*it)[2]), kPrinted);
+    if (effects < factors) {
+      EXPECT_NEAR(results.GetFactorialUpperBounds()[effects], std::stod((*it)[3]), kPrinted);
+    }
+  }
+  EXPECT_EQ(effects, factors > 1 ? 3 : 0);
+}
+
+class StoppedRunLog : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(m_Home, sizeof m_Home), nullptr);
+    ASSERT_EQ(chdir(m_Dir.c_str()), 0);  // the design log goes to the working directory
+  }
+  void TearDown() override {
+    FreeKeyedBuffers(nullptr);
+    ASSERT_EQ(chdir(m_Home), 0);
+  }
+
+  void RunStopped(const Request& request, const Stop& stop) {
+    std::ofstream("request.req") << request.text;
+    std::remove("Design.log");
+    FreeKeyedBuffers(nullptr);
+    Orvane_Core core;
+    int status = 0;
+    {
+      StopPoint point(stop.window, stop.pump, 400);
+      status = core.get()->performStavRelRequest("request.req", "answer.txt");
+    }
+    ASSERT_EQ(status, 800) << m_Err.Text();
+    EXPECT_FALSE(orv::InterruptPending());
+    const std::string log = testfiles::ReadFile("Design.log");
+    AnswerDesign d;
+    ASSERT_TRUE(answertest::ReadAnswer(testfiles::ReadFile("answer.txt"), request.nested, request.design.levels, &d));
+    // The stage the log names, and how the run came to end there.
+    const std::regex note(R"(\n(The run was stopped before stage [0-9]+|The next stage recorded no design): )"
+                          R"(this is the design of stage ([0-9]+), with its efficiency factors\n)");
+    std::smatch m;
+    const int named = std::regex_search(log, m, note) ? std::stoi(m[2]) : 0;
+    EXPECT_EQ(named, stop.stage) << log;
+    answertest::LoggedDesign delivered = request.design;
+    if (named > 0) delivered.spatialType = -1;  // the spatial stage comes last
+    answertest::ExpectAnswerMatchesLog(delivered, d, log);
+    const bool blocksAreColumns = !d.block && log.find("\n     Block design\n") != std::string::npos;
+    EXPECT_EQ(blocksAreColumns, log.find("Its blocks are the columns of the row-column layout") != std::string::npos);
+    // Latinized rows are claimed by, and hold in, the row-column stage's design alone.
+    const bool claimsRows = log.find("Latinized by rows") != std::string::npos;
+    EXPECT_EQ(claimsRows, request.latinizedRows && !blocksAreColumns) << log;
+    if (claimsRows) {
+      answertest::ExpectLeastContiguity(d, request.design.v, 1, false, request.longGroups, &AnswerPlot::line,
+                                        &AnswerPlot::position);
+    }
+    if (blocksAreColumns) {
+      // Listed and randomised as the block design it is.
+      EXPECT_NE(log.find("\nBlock randomization:\n"), std::string::npos);
+      EXPECT_EQ(log.find("Row randomization"), std::string::npos);
+      EXPECT_EQ(log.find("Two stage"), std::string::npos);
+    }
+    ExpectResultsAsLogged(log, *core.get()->GetDesignInfo()->GetResults(), !d.block,
+                          static_cast<int>(request.design.levels.size()));
+  }
+
+  orv::TestHooks m_Hooks;
+  orv::GateErrorFile m_Err;
+  testfiles::TempDir m_Temp{"orv_stopped_run"};
+  const std::string m_Dir = m_Temp.path();
+  char m_Home[4096];
+};
+
+TEST_F(StoppedRunLog, TheLogAndResultsDescribeTheDeliveredStagesDesign) {
+  const std::string tail = "1\n11\n1 0.1 0.1\n";
+  const Request requests[] = {
+      {"two-stage alpha", "0 1\n12 0 0 3 4 3\n1 1 0\n0 0 0\n1\n1\n" + tail, false, {12, 3, {}}, false, {}},
+      {"two-stage, rows latinized", "0 1\n12 0 0 3 4 4\n1 0 0\n0 1 0\n2 2 2\n1\n" + tail, false, {12, 4, {}}, true,
+       {2, 2}},
+      {"factorial two-stage", "0 1\n12 0 0 3 4 3\n1 0 0\n0 0 0\n1\n2 3 4\n" + tail, false, {12, 3, {3, 4}},
+       false, {}},
+      {"non-resolvable two-stage", "0 0\n10 10 3 3 10 3\n1 0 0\n0 0 0\n1\n1\n" + tail, false, {10, 3, {}}, false, {}},
+      {"nested two-stage", "0 1\n12 0 0 3 4 3\n1 0 0\n0 0 0\n1\n1\n3 4 4 4\n11\n1 0.1 0.1\n", true, {12, 3, {}},
+       false, {}},
+  };
+  const Stop twoStages[] = {
+      {"in stage 1", 1, 40, 1},
+      {"after stage 1", 1, 0, 1},
+      {"in stage 2's set-up", 2, 1, 1},
+      {"in stage 2", 2, 40, 0},
+  };
+  for (const Request& request : requests) {
+    for (const Stop& stop : twoStages) {
+      SCOPED_TRACE(std::string(request.name) + ", " + stop.name);
+      RunStopped(request, stop);
+    }
+  }
+}
+
+TEST_F(StoppedRunLog, ASpatialRequestStoppedBeforeItsSpatialStageLogsNoSpatialModel) {
+  const std::string tail = "1\n11\n1 0.1 0.1\n";
+  const Request oneStage[] = {
+      {"row-column, spatial", "0 1\n12 0 0 3 4 3\n0 0 0\n0 0 0\n1\n1\n" + tail + "spatial 1 0.5 0.1\n", false,
+       {12, 3, {}, 1, 0.5}, false, {}},
+      {"block, spatial", "1 1\n12 4 3 0 0 3\n0 0 0\n0 0 0\n1\n1\n" + tail + "spatial 0 0.5 0.1\n", false,
+       {12, 3, {}, 0, 0.5}, false, {}},
+  };
+  const Stop twoStops[] = {
+      {"in stage 1", 1, 40, 1},
+      {"after stage 1", 1, 0, 1},
+      {"in the spatial stage's set-up", 2, 1, 1},
+      {"in the spatial stage", 2, 40, 0},
+  };
+  for (const Request& request : oneStage) {
+    for (const Stop& stop : twoStops) {
+      SCOPED_TRACE(std::string(request.name) + ", " + stop.name);
+      RunStopped(request, stop);
+    }
+  }
+  const Request threeStages = {"two-stage, spatial",
+                               "0 1\n12 0 0 3 4 3\n1 0 0\n0 0 0\n1\n1\n" + tail + "spatial 3 0.5 0.1\n", false,
+                               {12, 3, {}, 3, 0.5}, false, {}};
+  const Stop threeStops[] = {
+      {"in stage 1", 1, 40, 1},           {"after stage 1", 1, 0, 1},
+      {"in stage 2's set-up", 2, 1, 1},   {"in stage 2", 2, 40, 2},
+      {"after stage 2", 2, 0, 2},         {"in the spatial stage's set-up", 3, 1, 2},
+      {"in the spatial stage", 3, 40, 0},
+  };
+  for (const Stop& stop : threeStops) {
+    SCOPED_TRACE(std::string(threeStages.name) + ", " + stop.name);
+    RunStopped(threeStages, stop);
+  }
+}
+
+}  // namespace

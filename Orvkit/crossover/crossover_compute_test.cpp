@@ -18,6 +18,7 @@
 #include "frame/state/message_gate.h"
 #include "frame/state/output_design.h"
 #include "frame/state/shared_globals.h"
+#include "frame/window/ghost_dialog.h"
 #include "platform/test_hooks.h"
 #include "test_support/test_files.h"
 
@@ -250,6 +251,25 @@ TEST_F(ComputeCrossoverTest, ASetUpPastTheTimeLimitEndsInsideItsInverse) {
   EXPECT_EQ("No design generated : The time limit ran out before a first design was recorded\n", gate.Text());
   // The window's first pump, then the inverse's first question.
   EXPECT_EQ(slow.pumps, 2);
+  EXPECT_TRUE(ResultsUntouched());
+}
+
+// A Ctrl-C during the set-up of a large interaction model: the window asks
+// every few milliseconds of work while it builds the model's projector (52
+// outer products of order 2600 for 50 treatments), so the interrupt taken
+// at its first question ends the run there, long before the residual
+// matrix of the 3600 units or any inverse.
+TEST_F(ComputeCrossoverTest, InterruptWhileTheModelIsBuiltEndsTheRunThere) {
+  record.NumberOfTreatments = 50;
+  record.NumberOfPeriods = 4;
+  record.NumberOfSubjects = 900;
+  record.CarryoverModel = kInteraction;
+  record.SubjectsOptimization = 0;
+  record.PeriodsOptimization = 0;
+  clock.interruptAt = 2;  // the window's first pump, then the projector's first question
+  EXPECT_EQ(0, Compute(60.0));
+  EXPECT_STREQ(kStoppedReason, error);
+  EXPECT_EQ(clock.pumps, 2);
   EXPECT_TRUE(ResultsUntouched());
 }
 

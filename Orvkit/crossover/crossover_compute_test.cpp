@@ -91,16 +91,47 @@ TEST_F(ComputeCrossoverTest, FoundDesignFillsResultsLabelsAndReport) {
   EXPECT_EQ(nullptr, g_CrossoverVariances);
 }
 
-TEST_F(ComputeCrossoverTest, ReportThatCannotBeCreatedStillGivesTheDesign) {
-  std::snprintf(record.ReportFile, sizeof record.ReportFile, "%s", "/tmp/orv_no_such_folder/x/report.txt");
-  SetPopupsEnabled(true);
-  ASSERT_EQ(1, Compute(0.05));
-  ASSERT_EQ(1u, hooks.boxes.size());
-  EXPECT_EQ("Warning", hooks.boxes[0].caption);
-  EXPECT_EQ("Cannot open file /tmp/orv_no_such_folder/x/report.txt", hooks.boxes[0].text);
-  for (int j = 0; j < 3; ++j)
-    for (int s = 0; s < 6; ++s) EXPECT_TRUE(Label(j, s) == "1" || Label(j, s) == "2" || Label(j, s) == "3");
-  EXPECT_NEAR(0.8, results.EffectGroupEfficiency[0], 1e-6);
+// A report that cannot be written is warned about before the search, with
+// the system's reason; the search still gives its design, and the run's
+// text says why there is no report. One that fails only when it is written
+// (a full disk) gives the writer's warning and says so too.
+TEST_F(ComputeCrossoverTest, ReportThatCannotBeWrittenStillGivesTheDesign) {
+  struct Case {
+    const char* path;
+    std::vector<std::string> boxes;  // in order, caption "Warning"
+    const char* error;
+  };
+  const Case cases[] = {
+      {"/tmp/orv_no_such_folder/x/report.txt",
+       {"Report /tmp/orv_no_such_folder/x/report.txt cannot be created in the folder /tmp/orv_no_such_folder/x: "
+        "No such file or directory; the design is searched without it"},
+       "Report /tmp/orv_no_such_folder/x/report.txt cannot be created in the folder /tmp/orv_no_such_folder/x: "
+       "No such file or directory"},
+      {"/tmp", {"Report /tmp cannot be opened for writing: Is a directory; the design is searched without it"},
+       "Report /tmp cannot be opened for writing: Is a directory"},
+      {"/dev/full", {"Cannot write file /dev/full"}, "The report was not written: /dev/full"},
+  };
+  // The fixture removes its report at the end: never one of these (no
+  // assertion below returns early).
+  const std::string ownReport = record.ReportFile;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::snprintf(record.ReportFile, sizeof record.ReportFile, "%s", c.path);
+    SetPopupsEnabled(true);
+    hooks.boxes.clear();
+    EXPECT_EQ(1, Compute(0.05));
+    std::vector<std::string> boxes;
+    for (const auto& box : hooks.boxes) {
+      EXPECT_EQ("Warning", box.caption);
+      boxes.push_back(box.text);
+    }
+    EXPECT_EQ(c.boxes, boxes);
+    EXPECT_STREQ(c.error, error);
+    for (int j = 0; j < 3; ++j)
+      for (int s = 0; s < 6; ++s) EXPECT_TRUE(Label(j, s) == "1" || Label(j, s) == "2" || Label(j, s) == "3");
+    EXPECT_NEAR(0.8, results.EffectGroupEfficiency[0], 1e-6);
+  }
+  std::snprintf(record.ReportFile, sizeof record.ReportFile, "%s", ownReport.c_str());
 }
 
 TEST_F(ComputeCrossoverTest, RefusedRecordOpensNoWindow) {

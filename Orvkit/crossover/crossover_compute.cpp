@@ -7,6 +7,7 @@
 #include "crossover/crossover_over_dialog.h"
 #include "frame/state/message_gate.h"
 #include "frame/state/shared_globals.h"
+#include "platform/append_probe.h"
 #include "platform/module_state.h"
 
 namespace orv {
@@ -18,6 +19,17 @@ void CopyError(char* errorText, size_t errorCapacity, const char* text) {
 }
 
 }  // namespace
+
+std::string CrossoverFileRefusal(const char* what, const char* path) {
+  // Writing a file in place needs what appending to it needs: an existing
+  // file open for writing, or a file created in its folder.
+  const AppendProbe probe = ProbeAppend(path ? path : "");
+  if (probe.error == 0) return {};
+  const std::string name = std::string(what) + " " + (path ? path : "");
+  if (probe.folder)
+    return name + " cannot be created in the folder " + probe.refused + ": " + std::strerror(probe.error);
+  return name + " cannot be opened for writing: " + std::strerror(probe.error);
+}
 
 int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters parameters,
                            DesignLabels labels, CrossoverResults* results, char* errorText,
@@ -31,6 +43,14 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
     CopyError(errorText, errorCapacity, g_MessageBuffer);
     return 0;
   }
+  // A report that cannot be written is found now, not after the search: the
+  // warning says why, and the search gives its design without the report.
+  const std::string reportRefusal = CrossoverFileRefusal("Report", parameters.ReportFile);
+  if (!reportRefusal.empty()) {
+    const std::string warning = reportRefusal + "; the design is searched without it";
+    MessageBoxOrStderr(nullptr, warning.c_str(), "Warning", MB_OK);
+  }
+  std::string reportNotWritten;
   // The search window seeds the generator with the request's seed.
   int found = 0;
   bool balanceUnmet = false;
@@ -51,10 +71,19 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
   }
   if (found) {
     if (results) *results = g_CrossoverResults;
-    if (parameters.WriteCrossoverReport(labels) == CrossoverParameters::kReportOutOfMemory) {
+    // 1 written, 0 not written (the warning said why), or out of memory.
+    int written = 0;
+    if (reportRefusal.empty())
+      written = parameters.WriteCrossoverReport(labels);
+    else if (parameters.FillCrossoverLabels(labels) == CrossoverParameters::kReportOutOfMemory)
+      written = CrossoverParameters::kReportOutOfMemory;
+    if (written == CrossoverParameters::kReportOutOfMemory) {
       // No labels, no design for the caller.
       found = 0;
       std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", "Not enough memory to run this design");
+    } else if (written == 0) {
+      reportNotWritten = reportRefusal.empty() ? std::string(kReportNotWritten) + parameters.ReportFile
+                                               : reportRefusal;
     }
   } else if (balanceUnmet) {
     // The parameters are valid: the search ran, but no design it reached met
@@ -85,7 +114,7 @@ int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters
   if (!found && std::strcmp(g_MessageBuffer, kValidCrossoverParameters) == 0) {
     std::snprintf(g_MessageBuffer, sizeof g_MessageBuffer, "%s", kNoCrossoverDesign);
   }
-  CopyError(errorText, errorCapacity, g_MessageBuffer);
+  CopyError(errorText, errorCapacity, reportNotWritten.empty() ? g_MessageBuffer : reportNotWritten.c_str());
   return found;
 }
 

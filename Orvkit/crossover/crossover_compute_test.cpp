@@ -18,6 +18,7 @@
 #include "frame/state/message_gate.h"
 #include "frame/state/output_design.h"
 #include "frame/state/shared_globals.h"
+#include "frame/window/ghost_dialog.h"
 #include "platform/test_hooks.h"
 #include "test_support/test_files.h"
 
@@ -90,16 +91,47 @@ TEST_F(ComputeCrossoverTest, FoundDesignFillsResultsLabelsAndReport) {
   EXPECT_EQ(nullptr, g_CrossoverVariances);
 }
 
-TEST_F(ComputeCrossoverTest, ReportThatCannotBeCreatedStillGivesTheDesign) {
-  std::snprintf(record.ReportFile, sizeof record.ReportFile, "%s", "/tmp/orv_no_such_folder/x/report.txt");
-  SetPopupsEnabled(true);
-  ASSERT_EQ(1, Compute(0.05));
-  ASSERT_EQ(1u, hooks.boxes.size());
-  EXPECT_EQ("Warning", hooks.boxes[0].caption);
-  EXPECT_EQ("Cannot open file /tmp/orv_no_such_folder/x/report.txt", hooks.boxes[0].text);
-  for (int j = 0; j < 3; ++j)
-    for (int s = 0; s < 6; ++s) EXPECT_TRUE(Label(j, s) == "1" || Label(j, s) == "2" || Label(j, s) == "3");
-  EXPECT_NEAR(0.8, results.EffectGroupEfficiency[0], 1e-6);
+// A report that cannot be written is warned about before the search, with
+// the system's reason; the search still gives its design, and the run's
+// text says why there is no report. One that fails only when it is written
+// (a full disk) gives the writer's warning and says so too.
+TEST_F(ComputeCrossoverTest, ReportThatCannotBeWrittenStillGivesTheDesign) {
+  struct Case {
+    const char* path;
+    std::vector<std::string> boxes;  // in order, caption "Warning"
+    const char* error;
+  };
+  const Case cases[] = {
+      {"/tmp/orv_no_such_folder/x/report.txt",
+       {"Report /tmp/orv_no_such_folder/x/report.txt cannot be created in the folder /tmp/orv_no_such_folder/x: "
+        "No such file or directory; the design is searched without it"},
+       "Report /tmp/orv_no_such_folder/x/report.txt cannot be created in the folder /tmp/orv_no_such_folder/x: "
+       "No such file or directory"},
+      {"/tmp", {"Report /tmp cannot be opened for writing: Is a directory; the design is searched without it"},
+       "Report /tmp cannot be opened for writing: Is a directory"},
+      {"/dev/full", {"Cannot write file /dev/full"}, "The report was not written: /dev/full"},
+  };
+  // The fixture removes its report at the end: never one of these (no
+  // assertion below returns early).
+  const std::string ownReport = record.ReportFile;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::snprintf(record.ReportFile, sizeof record.ReportFile, "%s", c.path);
+    SetPopupsEnabled(true);
+    hooks.boxes.clear();
+    EXPECT_EQ(1, Compute(0.05));
+    std::vector<std::string> boxes;
+    for (const auto& box : hooks.boxes) {
+      EXPECT_EQ("Warning", box.caption);
+      boxes.push_back(box.text);
+    }
+    EXPECT_EQ(c.boxes, boxes);
+    EXPECT_STREQ(c.error, error);
+    for (int j = 0; j < 3; ++j)
+      for (int s = 0; s < 6; ++s) EXPECT_TRUE(Label(j, s) == "1" || Label(j, s) == "2" || Label(j, s) == "3");
+    EXPECT_NEAR(0.8, results.EffectGroupEfficiency[0], 1e-6);
+  }
+  std::snprintf(record.ReportFile, sizeof record.ReportFile, "%s", ownReport.c_str());
 }
 
 TEST_F(ComputeCrossoverTest, RefusedRecordOpensNoWindow) {
@@ -250,6 +282,25 @@ TEST_F(ComputeCrossoverTest, ASetUpPastTheTimeLimitEndsInsideItsInverse) {
   EXPECT_EQ("No design generated : The time limit ran out before a first design was recorded\n", gate.Text());
   // The window's first pump, then the inverse's first question.
   EXPECT_EQ(slow.pumps, 2);
+  EXPECT_TRUE(ResultsUntouched());
+}
+
+// A Ctrl-C during the set-up of a large interaction model: the window asks
+// every few milliseconds of work while it builds the model's projector (52
+// outer products of order 2600 for 50 treatments), so the interrupt taken
+// at its first question ends the run there, long before the residual
+// matrix of the 3600 units or any inverse.
+TEST_F(ComputeCrossoverTest, InterruptWhileTheModelIsBuiltEndsTheRunThere) {
+  record.NumberOfTreatments = 50;
+  record.NumberOfPeriods = 4;
+  record.NumberOfSubjects = 900;
+  record.CarryoverModel = kInteraction;
+  record.SubjectsOptimization = 0;
+  record.PeriodsOptimization = 0;
+  clock.interruptAt = 2;  // the window's first pump, then the projector's first question
+  EXPECT_EQ(0, Compute(60.0));
+  EXPECT_STREQ(kStoppedReason, error);
+  EXPECT_EQ(clock.pumps, 2);
   EXPECT_TRUE(ResultsUntouched());
 }
 

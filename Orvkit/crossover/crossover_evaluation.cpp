@@ -107,7 +107,7 @@ Step EvaluateDesign(const CrossoverParameters& p, int** design, CrossoverSearch&
   const auto failed = [poll](Step otherwise) {
     return poll && poll->Stopped() ? Step::kStopped : otherwise;
   };
-  if (!s.Start(SetupOfRecord(p))) return Step::kOutOfMemory;
+  if (!s.Start(SetupOfRecord(p), poll)) return failed(Step::kOutOfMemory);
   for (int j = 0; j < p.NumberOfPeriods; ++j) std::copy_n(design[j], p.NumberOfSubjects, s.D[j]);
   if (!s.BuildResidual(poll)) return failed(Step::kOutOfMemory);
   if (!s.InvertOnProjector(poll)) return failed(Step::kSingular);

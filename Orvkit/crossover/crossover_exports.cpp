@@ -84,6 +84,13 @@ int Orvane_checkCrossover(const CrossoverParameters* record, char* errorText, si
   return answer(1, "");
 }
 
+int Orvane_tryCrossoverOutput(const char* path, char* errorText, size_t errorCapacity) {
+  [[maybe_unused]] orv::ModuleStateGuard guard;
+  const std::string refusal = orv::CrossoverFileRefusal("Output", path);
+  if (errorText && errorCapacity > 0) std::snprintf(errorText, errorCapacity, "%s", refusal.c_str());
+  return refusal.empty() ? 1 : 0;
+}
+
 int Orvane_computeCrossover(void* parent, int interactiveMode, int showProgress, double timeLimitMinutes,
                             const CrossoverParameters* record, char* labels, size_t labelCapacity,
                             CrossoverResults* results, char* errorText, size_t errorCapacity) {

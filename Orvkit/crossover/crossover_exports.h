@@ -43,12 +43,23 @@ ORV_EXPORT int Orvane_evaluateCrossover(const CrossoverParameters* record, int m
 ORV_EXPORT int Orvane_checkCrossover(const CrossoverParameters* record, char* errorText,
                                      size_t errorCapacity);
 
+// Whether a host's output file, written after an evaluation or a search,
+// can be written at path: tried before the work as the report is
+// (CrossoverFileRefusal), leaving nothing behind (a probe file is one of the
+// pending files Orvane_removeTemporaryFiles removes). 1 when it can; 0 with
+// "Output <path> cannot be created in the folder <folder>: <reason>" or
+// "Output <path> cannot be opened for writing: <reason>" in errorText
+// (errorCapacity bytes, when it is not null).
+ORV_EXPORT int Orvane_tryCrossoverOutput(const char* path, char* errorText, size_t errorCapacity);
+
 // Checks the record and searches a design in the crossover run window for
 // at most timeLimitMinutes. On success (1) *results receives the results,
 // the report is written to record->ReportFile, and labels (NumberOfPeriods x
 // NumberOfSubjects cells of labelCapacity bytes) the treatment label of every
 // cell; errorText (errorCapacity bytes) receives the refusal or the run's
-// message in every case. 0 when the check refused or no design was found.
+// message in every case: "Valid design parameters" when the report was
+// written too, else why it was not (ComputeCrossoverDesign). 0 when the
+// check refused or no design was found.
 ORV_EXPORT int Orvane_computeCrossover(void* parent, int interactiveMode, int showProgress,
                                        double timeLimitMinutes, const CrossoverParameters* record,
                                        char* labels, size_t labelCapacity,

@@ -6,7 +6,8 @@
 namespace orv {
 
 bool BuildInformationMatrix(const CrossoverModel& model, const CellParameters& cellIndex, int t,
-                            int p, int n, int** D, int** E, double** Q, double** B, double** C) {
+                            int p, int n, int** D, int** E, double** Q, double** B, double** C,
+                            WorkPoll* poll) {
   const int units = p * n;
   const int cells = model.shape.cells;
   const int q = model.shape.parameters;
@@ -19,6 +20,7 @@ bool BuildInformationMatrix(const CrossoverModel& model, const CellParameters& c
     for (int c = 0; c < cells; ++c) B[k][c] = 0.0;
     for (int s = 0; s < n; ++s)
       for (int j = 0; j < p; ++j) B[k][E[j][s]] += Q[k][s * p + j];
+    if (!ChargeWork(poll, int64_t{cells} + units)) return false;
   }
 
   // (Q X T)[k][b] = sum over cells c of B[k][c] T[c][b], over the cells in use.
@@ -36,6 +38,7 @@ bool BuildInformationMatrix(const CrossoverModel& model, const CellParameters& c
       for (int e = cellIndex.start[c]; e < cellIndex.start[c + 1]; ++e)
         QXT[k][cellIndex.param[e]] += cellIndex.coef[e] * b;
     }
+    if (!ChargeWork(poll, int64_t{q} + static_cast<int64_t>(usedCells.size()))) return false;
   }
 
   // C = (XT)' (QXT): unit u adds coef times its row of QXT to each parameter
@@ -51,6 +54,8 @@ bool BuildInformationMatrix(const CrossoverModel& model, const CellParameters& c
         const double coef = cellIndex.coef[e];
         for (int b = 0; b < q; ++b) out[b] += coef * row[b];
       }
+      const int entries = cellIndex.start[c + 1] - cellIndex.start[c];
+      if (!ChargeWork(poll, (int64_t{entries} + 1) * q)) return false;
     }
   }
   for (int a = 0; a < q; ++a)

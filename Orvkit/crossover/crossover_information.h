@@ -11,14 +11,18 @@
 //
 //   BuildInformationMatrix(model, cellIndex, t, p, n, D, E, Q, B, C);
 #include "crossover/crossover_model.h"
+#include "frame/numeric/work_poll.h"
 
 namespace orv {
 
 // E := the cell design of D, B := Q X, C := T'X'QXT (symmetric). Every table
 // is the caller's (E p x n, Q N x N, B N x Nc, C q x q). False when the N x q
-// work table cannot be allocated.
+// work table cannot be allocated, or when the poll, charged for every row of
+// B, of QXT and for every unit's rows of C, stopped the work (B and C are
+// then incomplete).
 bool BuildInformationMatrix(const CrossoverModel& model, const CellParameters& cellIndex, int t,
-                            int p, int n, int** D, int** E, double** Q, double** B, double** C);
+                            int p, int n, int** D, int** E, double** Q, double** B, double** C,
+                            WorkPoll* poll = nullptr);
 
 // The t x t contrast matrix from the weights w[i][j], i < j < t (entries of
 // magnitude 1e-7 or less count as 0): M[i][j] = M[j][i] = -w[i][j],

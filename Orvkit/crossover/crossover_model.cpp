@@ -167,7 +167,7 @@ void BuildAdditiveModel(int t, CrossoverModel& m) {
 //   +P_k(x_j) on every interaction with previous treatment j, normalised,
 // with the discrete orthogonal polynomials on x_i = (i + 1) - (t + 1)/2:
 //   P_0 = 1, P_1 = x, P_(k+1) = x P_k - k^2 (t^2 - k^2) / (4 (2k-1)(2k+1)) P_(k-1).
-void BuildInteractionModel(int t, int q, CrossoverModel& m) {
+void BuildInteractionModel(int t, int q, CrossoverModel& m, WorkPoll* poll) {
   AddDirectInCellsOf(t, m);
   for (int k = 0; k < t; ++k) AddCarryoverAfter(t, k, t + k, false, m);
   for (int i = 0; i < t * t; ++i) AddEntry(m, 2 * t + i, t + i, 1.0);
@@ -185,18 +185,21 @@ void BuildInteractionModel(int t, int q, CrossoverModel& m) {
   }
 
   std::vector<double> b(static_cast<size_t>(q));
-  auto addOuter = [&m, &b, q]() {
+  // P0 += b b', row by row; false once the poll stopped the work.
+  auto addOuter = [&m, &b, q, poll]() {
     for (int i = 0; i < q; ++i) {
       if (b[i] == 0.0) continue;
       for (int j = 0; j < q; ++j) m.P0[i][j] += b[i] * b[j];
+      if (!ChargeWork(poll, q)) return false;
     }
+    return true;
   };
   const double rt = 1.0 / std::sqrt(double(t));
   for (int g = 0; g < 3; ++g) {
     std::fill(b.begin(), b.end(), 0.0);
     const int first = g * t, size = g < 2 ? t : t * t;
     for (int i = first; i < first + size; ++i) b[i] = g < 2 ? rt : 1.0 / t;
-    addOuter();
+    if (!addOuter()) return;
   }
   for (int k = 1; k < t; ++k) {
     std::fill(b.begin(), b.end(), 0.0);
@@ -209,7 +212,7 @@ void BuildInteractionModel(int t, int q, CrossoverModel& m) {
     }
     norm = std::sqrt(norm);
     for (double& v : b) v /= norm;
-    addOuter();
+    if (!addOuter()) return;
   }
 }
 
@@ -258,7 +261,8 @@ void BuildSecondOrderModel(int t, CrossoverModel& m) {
   for (int g = 0; g < 3; ++g) AddUniformBlock(m.P0, g * t, t, 1.0 / t);
 }
 
-bool BuildCrossoverModel(int model, int t, double proportion, int placebos, CrossoverModel& out) {
+bool BuildCrossoverModel(int model, int t, double proportion, int placebos, CrossoverModel& out,
+                         WorkPoll* poll) {
   out.carryoverModel = model;
   out.shape = ShapeOfModel(model, t, placebos);
   const int q = out.shape.parameters;
@@ -272,7 +276,7 @@ bool BuildCrossoverModel(int model, int t, double proportion, int placebos, Cros
       case kNoCarryover: BuildProportionalModel(t, 0.0, out); break;
       case kProportionality: BuildProportionalModel(t, proportion, out); break;
       case kAdditive: BuildAdditiveModel(t, out); break;
-      case kInteraction: BuildInteractionModel(t, q, out); break;
+      case kInteraction: BuildInteractionModel(t, q, out, poll); break;
       case kSelfAdjacency: BuildSelfAdjacencyModel(t, out); break;
       case kPlacebo: BuildPlaceboModel(t, placebos, out); break;
       case kNoSelfCarryover: BuildNoSelfCarryoverModel(t, out); break;
@@ -282,7 +286,7 @@ bool BuildCrossoverModel(int model, int t, double proportion, int placebos, Cros
   } catch (const std::bad_alloc&) {
     return false;
   }
-  return true;
+  return !(poll && poll->Stopped());
 }
 
 bool IndexCellParameters(const CrossoverModel& model, CellParameters& out) {

@@ -27,6 +27,7 @@
 
 #include "crossover/crossover_parameters.h"
 #include "crossover/crossover_tables.h"
+#include "frame/numeric/work_poll.h"
 
 namespace orv {
 
@@ -93,8 +94,11 @@ struct CrossoverModel {
 
 // Sizes the map and the zeroed projectors for the model's shape and runs its
 // builder: proportion is lambda (model 4; model 0 passes 0.0), placebos z
-// (model 5). False when memory runs out or the shape does not fit an int.
-bool BuildCrossoverModel(int model, int t, double proportion, int placebos, CrossoverModel& out);
+// (model 5). False when memory runs out, the shape does not fit an int or
+// the poll, charged while the interaction model's projector is built,
+// stopped the work.
+bool BuildCrossoverModel(int model, int t, double proportion, int placebos, CrossoverModel& out,
+                         WorkPoll* poll = nullptr);
 
 // The nine builders, on a model already sized by BuildCrossoverModel. "The
 // cells of i" are the t + 1 cells k t + i (i after anything or nothing),
@@ -108,8 +112,9 @@ void BuildProportionalModel(int t, double proportion, CrossoverModel& m);
 // P0: J/t on direct and on carry-over.
 void BuildAdditiveModel(int t, CrossoverModel& m);
 // Model 2: as model 1, plus interaction m (previous m div t, own m mod t) in
-// the single cell t + m. P0 from orthogonal polynomials (see the .cpp).
-void BuildInteractionModel(int t, int q, CrossoverModel& m);
+// the single cell t + m. P0 from orthogonal polynomials (see the .cpp): t + 2
+// outer products of order q, the poll charged for every row of them.
+void BuildInteractionModel(int t, int q, CrossoverModel& m, WorkPoll* poll = nullptr);
 // Model 3: carry-over k in the cells after k but (k + 1) t + k, which is
 // self-adjacency k's only cell. P0: J/t on direct, J/(2t) on the other 2t.
 void BuildSelfAdjacencyModel(int t, CrossoverModel& m);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,92 @@ TEST(EigenPseudoInverse, RankDeficientMatrix) {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) EXPECT_NEAR(A[i][j], u[i] * u[j] + 0.5 * v[i] * v[j], 1e-15);
   EXPECT_EQ(InvertInformationMatrix(4, A.rows(), nullptr, 1), 1);  // route 1 asks for rank 99
+}
+
+// The set-up steps that build the units-by-units tables (the residual
+// products, the information matrix) and the interaction model's projector
+// ask their poll every few rows: a poll that goes on leaves every cell bit
+// for bit as without one, a poll that stops ends the step at its question
+// with false. Each row runs one step on fresh tables and hands back its
+// result cells.
+TEST(CrossoverSetUp, EachStepAsksItsPollEveryFewRows) {
+  // Williams' design for 3 treatments, 20 times over: 360 units.
+  Design williams = crossovertest::Williams3();
+  Design d(3, 120);
+  for (int s = 0; s < d.n; ++s)
+    for (int j = 0; j < 3; ++j) d.at(j, s) = williams.at(j, s % williams.n);
+  const int N = d.p * d.n, m = d.p + d.n;
+  // The period and subject indicators of the units, and a symmetric m x m factor.
+  OwnedRows<double> Z, A, V;
+  Allocate(Z, N, m);
+  Allocate(A, m, m);
+  Allocate(V, N, N);
+  for (int u = 0; u < N; ++u) {
+    Z[u][u % d.p] = 1.0;
+    Z[u][d.p + u / d.p] = 1.0;
+    for (int k = u - u % d.p; k < u - u % d.p + d.p; ++k) V[u][k] = u == k ? 2.0 : -0.5;
+  }
+  for (int a = 0; a < m; ++a)
+    for (int b = 0; b < m; ++b) A[a][b] = 1.0 / (1 + a + b);
+  Information info(kInteraction, 3, d);
+  using Cells = std::vector<double>;
+  auto cellsOf = [](OwnedRows<double>& table) {
+    Cells out;
+    for (int i = 0; i < table.rowCount(); ++i) out.insert(out.end(), table[i], table[i] + table.colCount());
+    return out;
+  };
+  struct Case {
+    const char* step;
+    std::function<bool(WorkPoll*, Cells&)> run;
+  };
+  const Case cases[] = {
+      {"I - Z A Z'",
+       [&](WorkPoll* poll, Cells& out) {
+         OwnedRows<double> Q(N, N);
+         const bool ok = IdentityResidual(N, m, Z.rows(), A.rows(), Q.rows(), poll);
+         out = cellsOf(Q);
+         return ok;
+       }},
+      {"V - V T V",
+       [&](WorkPoll* poll, Cells& out) {
+         OwnedRows<double> T = info.Q;
+         const bool ok = PrecisionResidual(N, V.rows(), T.rows(), T.rows(), poll);
+         out = cellsOf(T);
+         return ok;
+       }},
+      {"information matrix",
+       [&](WorkPoll* poll, Cells& out) {
+         OwnedRows<double> B(N, info.model.shape.cells), C(info.model.shape.parameters, info.model.shape.parameters);
+         OwnedRows<int> E(d.p, d.n);
+         const bool ok = BuildInformationMatrix(info.model, info.index, 3, d.p, d.n, d.rows(), E.rows(),
+                                                info.Q.rows(), B.rows(), C.rows(), poll);
+         out = cellsOf(C);
+         const Cells b = cellsOf(B);
+         out.insert(out.end(), b.begin(), b.end());
+         return ok;
+       }},
+      {"interaction model (t = 12)",
+       [&](WorkPoll* poll, Cells& out) {
+         CrossoverModel model;
+         const bool ok = BuildCrossoverModel(kInteraction, 12, 0.0, 0, model, poll);
+         out = cellsOf(model.P0);
+         return ok;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.step);
+    Cells plain, polled, stopped;
+    ASSERT_TRUE(c.run(nullptr, plain));
+    WorkPoll goesOn([] { return true; }, 1000);
+    ASSERT_TRUE(c.run(&goesOn, polled));
+    EXPECT_TRUE(polled == plain);
+    EXPECT_GT(goesOn.Polls(), 20);
+    int questions = 0;
+    WorkPoll stops([&questions] { return ++questions < 3; }, 1000);
+    EXPECT_FALSE(c.run(&stops, stopped));
+    EXPECT_TRUE(stops.Stopped());
+    EXPECT_EQ(questions, 3);
+  }
 }
 
 // The poll is asked every few rows of the eigen route: a poll that never

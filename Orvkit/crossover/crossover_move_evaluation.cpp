@@ -51,9 +51,9 @@ int ApplySwapCorrections(CrossoverMoveState& st, int j1, int s1, int j2, int s2)
 
 // H := C of the design in D (E and B rebuilt with it); *entrySum := the sum of
 // C's entries, row by row, stopping once it is clearly away from 0. False
-// when memory runs out.
-bool RebuildInformation(CrossoverMoveState& st, double* entrySum) {
-  if (!BuildInformationMatrix(*st.model, *st.index, st.t, st.p, st.n, st.D, st.E, st.Q, st.B, st.H))
+// when memory runs out or the poll stopped the rebuild.
+bool RebuildInformation(CrossoverMoveState& st, double* entrySum, WorkPoll* poll = nullptr) {
+  if (!BuildInformationMatrix(*st.model, *st.index, st.t, st.p, st.n, st.D, st.E, st.Q, st.B, st.H, poll))
     return false;
   if (entrySum) {
     const int q = Parameters(st);
@@ -208,8 +208,8 @@ int InvertDesignOnProjector(CrossoverMoveState& st, bool* outOfMemory, WorkPoll*
   CrossoverModel& m = *st.model;
   const bool switching = m.carryoverModel == kNoSelfCarryover || m.carryoverModel == kTreatmentDecay;
   double entrySum = 0.0;
-  if (!RebuildInformation(st, switching ? &entrySum : nullptr)) {
-    if (outOfMemory) *outOfMemory = true;
+  if (!RebuildInformation(st, switching ? &entrySum : nullptr, poll)) {
+    if (outOfMemory && !(poll && poll->Stopped())) *outOfMemory = true;
     return 0;
   }
   st.evaluatorSwitch = switching && std::fabs(entrySum) <= kZeroEntrySum ? 1 : 0;

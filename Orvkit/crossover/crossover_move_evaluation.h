@@ -81,7 +81,7 @@ int EvaluateSecondOrderSwap(CrossoverMoveState& st, int j1, int s1, int j2, int 
 // evaluators decide it (evaluatorSwitch set to match). 1 when C + P is
 // invertible; 0 when it is singular or memory ran out (*outOfMemory set).
 // The evaluation of a given design and a search without moves invert by it;
-// the poll, when given, can stop the inverse (0 then).
+// the poll, when given, can stop the rebuild and the inverse (0 then).
 int InvertDesignOnProjector(CrossoverMoveState& st, bool* outOfMemory = nullptr,
                             WorkPoll* poll = nullptr);
 

@@ -162,8 +162,12 @@ void CXOverDialog::RunDesign() {
   setup.periodBalance = p.PeriodsOptimization != 0;
   search_ = std::make_unique<orv::CrossoverSearch>();
   orv::CrossoverSearch& s = *search_;
-  if (!s.Start(setup)) {
-    ReportOutOfMemory();
+  // The set-up's dense work (the model's projector, the residual and
+  // information matrices, their inverses) asks the window every few rows:
+  // Stop and the time limit end it, and the search with it.
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
+  if (!s.Start(setup, &poll)) {
+    if (!poll.Stopped()) ReportOutOfMemory();
     return finish();
   }
 
@@ -171,9 +175,6 @@ void CXOverDialog::RunDesign() {
   if (!BuildStart(s)) return finish();
   s.bounds = orv::BalanceBoundsOf(t, P, N, F, s.D.rows());
   m_nQuestionClock = orv::NowSeconds();
-  // The set-up's dense work asks the window every few rows: Stop and the
-  // time limit end it, and the search with it.
-  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
   if (!s.BuildResidual(&poll)) {
     if (poll.Stopped()) return finish();
     throw std::bad_alloc();

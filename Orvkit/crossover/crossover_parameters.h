@@ -113,6 +113,9 @@ struct CrossoverParameters {
   // and no report, when the labels could not be made.
   static constexpr int kReportOutOfMemory = -1;
   int WriteCrossoverReport(DesignLabels labels) const;
+  // The labels alone, as WriteCrossoverReport fills them: 1, or
+  // kReportOutOfMemory (shown) when they could not be made.
+  int FillCrossoverLabels(DesignLabels labels) const;
   void WriteText(std::FILE* f, const char* text) const;
   void WriteRule(std::FILE* f, int n) const;
   void WriteRightAligned(std::FILE* f, int value, int width) const;

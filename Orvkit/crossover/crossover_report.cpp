@@ -224,9 +224,7 @@ void CrossoverParameters::WritePairwiseVariances(std::FILE* f, int model, int t,
   WriteText(f, "\n\n");
 }
 
-int CrossoverParameters::WriteCrossoverReport(DesignLabels labels) const {
-  // The caller's design comes from the labels: they are filled whole before
-  // anything is written, or not at all when memory runs out.
+int CrossoverParameters::FillCrossoverLabels(DesignLabels labels) const {
   try {
     const std::vector<std::string> treatmentLabels = TreatmentLabels(*this);
     for (int p = 0; p < NumberOfPeriods; ++p)
@@ -237,6 +235,13 @@ int CrossoverParameters::WriteCrossoverReport(DesignLabels labels) const {
     window.ReportOutOfMemory();
     return kReportOutOfMemory;
   }
+  return 1;
+}
+
+int CrossoverParameters::WriteCrossoverReport(DesignLabels labels) const {
+  // The caller's design comes from the labels: they are filled whole before
+  // anything is written, or not at all when memory runs out.
+  if (FillCrossoverLabels(labels) == kReportOutOfMemory) return kReportOutOfMemory;
   std::FILE* f = std::fopen(ReportFile, "w");
   if (!f) {
     CXRunDialog window;

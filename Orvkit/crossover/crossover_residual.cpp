@@ -11,28 +11,34 @@ namespace orv {
 namespace {
 
 // Column indices of the non-zero entries of each row of the n x m matrix A.
-bool NonZeroColumns(int n, int m, double** A, std::vector<std::vector<int>>& nz) {
+// False when memory runs out or the poll stopped the work.
+bool NonZeroColumns(int n, int m, double** A, std::vector<std::vector<int>>& nz, WorkPoll* poll) {
   try {
     nz.assign(static_cast<size_t>(n), {});
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
       for (int k = 0; k < m; ++k)
         if (A[i][k] != 0.0) nz[i].push_back(k);
+      if (!ChargeWork(poll, m)) return false;
+    }
   } catch (const std::bad_alloc&) {
     return false;
   }
   return true;
 }
 
-// W := A B (A n x m with the non-zero lists nz, B m x p).
-void SparseRowsTimes(int n, int p, double** A, const std::vector<std::vector<int>>& nz, double** B,
-                     double** W) {
+// W := A B (A n x m with the non-zero lists nz, B m x p). False when the
+// poll stopped the work.
+bool SparseRowsTimes(int n, int p, double** A, const std::vector<std::vector<int>>& nz, double** B,
+                     double** W, WorkPoll* poll) {
   for (int i = 0; i < n; ++i) {
     for (int l = 0; l < p; ++l) W[i][l] = 0.0;
     for (int k : nz[i]) {
       const double a = A[i][k];
       for (int l = 0; l < p; ++l) W[i][l] += a * B[k][l];
     }
+    if (!ChargeWork(poll, (int64_t{1} + static_cast<int64_t>(nz[i].size())) * p)) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -55,33 +61,38 @@ void WithinSubjectMatrix(int p, int correlationModel, double rho, double** R) {
   }
 }
 
-bool TripleProduct(int n, int m, double** A, double** B, double** C) {
+bool TripleProduct(int n, int m, double** A, double** B, double** C, WorkPoll* poll) {
   std::vector<std::vector<int>> nz;
   OwnedRows<double> W;
-  if (!NonZeroColumns(n, m, A, nz) || !Allocate(W, n, m)) return false;
-  SparseRowsTimes(n, m, A, nz, B, W.rows());
+  if (!NonZeroColumns(n, m, A, nz, poll) || !Allocate(W, n, m) ||
+      !SparseRowsTimes(n, m, A, nz, B, W.rows(), poll))
+    return false;
   for (int i = 0; i < n; ++i) {
     for (int j = i; j < n; ++j) {
       double sum = 0.0;
       for (int k : nz[j]) sum += W[i][k] * A[j][k];
       C[i][j] = C[j][i] = sum;
     }
+    if (!ChargeWork(poll, 2 * int64_t{n - i})) return false;
   }
   return true;
 }
 
-bool IdentityResidual(int n, int m, double** A, double** B, double** C) {
-  if (!TripleProduct(n, m, A, B, C)) return false;
-  for (int i = 0; i < n; ++i)
+bool IdentityResidual(int n, int m, double** A, double** B, double** C, WorkPoll* poll) {
+  if (!TripleProduct(n, m, A, B, C, poll)) return false;
+  for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) C[i][j] = (i == j ? 1.0 : 0.0) - C[i][j];
+    if (!ChargeWork(poll, n)) return false;
+  }
   return true;
 }
 
-bool PrecisionResidual(int n, double** V, double** T, double** C) {
+bool PrecisionResidual(int n, double** V, double** T, double** C, WorkPoll* poll) {
   std::vector<std::vector<int>> nz;
   OwnedRows<double> W;
-  if (!NonZeroColumns(n, n, V, nz) || !Allocate(W, n, n)) return false;
-  SparseRowsTimes(n, n, V, nz, T, W.rows());  // W = V T
+  if (!NonZeroColumns(n, n, V, nz, poll) || !Allocate(W, n, n) ||
+      !SparseRowsTimes(n, n, V, nz, T, W.rows(), poll))  // W = V T
+    return false;
   // (V T V)[i][j] = sum over k of W[i][k] V[k][j], V[k][j] = V[j][k].
   for (int i = 0; i < n; ++i) {
     for (int j = i; j < n; ++j) {
@@ -89,9 +100,12 @@ bool PrecisionResidual(int n, double** V, double** T, double** C) {
       for (int k : nz[j]) sum += W[i][k] * V[j][k];
       C[i][j] = V[i][j] - sum;
     }
+    if (!ChargeWork(poll, 2 * int64_t{n - i})) return false;
   }
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n; ++i) {
     for (int j = 0; j < i; ++j) C[i][j] = C[j][i];
+    if (!ChargeWork(poll, i)) return false;
+  }
   return true;
 }
 
@@ -135,13 +149,14 @@ bool BuildResidualMatrix(int p, int n, double rho, double** Q, int correlationMo
       Z[s * p + j][p + s] = 1.0;
     }
   }
-  if (correlationModel == kUncorrelated) return IdentityResidual(units, m, Z.rows(), A.rows(), Q);
+  if (correlationModel == kUncorrelated) return IdentityResidual(units, m, Z.rows(), A.rows(), Q, poll);
 
   if (!Allocate(V, units, units)) return false;
   for (int s = 0; s < n; ++s)
     for (int j = 0; j < p; ++j)
       for (int k = 0; k < p; ++k) V[s * p + j][s * p + k] = R[j][k];
-  return TripleProduct(units, m, Z.rows(), A.rows(), Q) && PrecisionResidual(units, V.rows(), Q, Q);
+  return TripleProduct(units, m, Z.rows(), A.rows(), Q, poll) &&
+         PrecisionResidual(units, V.rows(), Q, Q, poll);
 }
 
 }  // namespace orv

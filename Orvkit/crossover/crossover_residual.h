@@ -40,12 +40,14 @@ bool BuildResidualMatrix(int p, int n, double rho, double** Q, int correlationMo
 
 // Dense products on row-pointer matrices; zero entries of the sparse factor
 // (A, V) are skipped, so indicator and block-diagonal factors cost little.
+// Their n x n results are written row by row, and the poll, when given, is
+// charged for every row: false, C incomplete, once it stops the work.
 // C := A B A' (A n x m, B m x m symmetric); the upper triangle is computed
 // and mirrored. False when the n x m work table cannot be allocated.
-bool TripleProduct(int n, int m, double** A, double** B, double** C);
+bool TripleProduct(int n, int m, double** A, double** B, double** C, WorkPoll* poll = nullptr);
 // C := I - A B A'.
-bool IdentityResidual(int n, int m, double** A, double** B, double** C);
+bool IdentityResidual(int n, int m, double** A, double** B, double** C, WorkPoll* poll = nullptr);
 // C := V - V T V for symmetric V and T (n x n); C may be T itself.
-bool PrecisionResidual(int n, double** V, double** T, double** C);
+bool PrecisionResidual(int n, double** V, double** T, double** C, WorkPoll* poll = nullptr);
 
 }  // namespace orv

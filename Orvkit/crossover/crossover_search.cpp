@@ -180,10 +180,11 @@ CrossoverSearchSetup SetupOfRecord(const CrossoverParameters& p) {
 
 // ---------------------------------------------------------------------------
 
-bool CrossoverSearch::Start(const CrossoverSearchSetup& s) {
+bool CrossoverSearch::Start(const CrossoverSearchSetup& s, WorkPoll* poll) {
   setup = s;
   const int t = s.t, P = s.periods, N = s.subjects;
-  if (!BuildCrossoverModel(s.model, t, s.model == kProportionality ? s.proportion : 0.0, s.placebos, model) ||
+  if (!BuildCrossoverModel(s.model, t, s.model == kProportionality ? s.proportion : 0.0, s.placebos, model,
+                           poll) ||
       !IndexCellParameters(model, index))
     return false;
   const int q = model.shape.parameters;
@@ -250,8 +251,10 @@ void CrossoverSearch::RandomSwapInPlace() {
 
 bool CrossoverSearch::Deficient(WorkPoll* poll) {
   if (!BuildInformationMatrix(model, index, setup.t, setup.periods, setup.subjects, D.rows(), E.rows(),
-                              Q.rows(), B.rows(), H.rows()))
+                              Q.rows(), B.rows(), H.rows(), poll)) {
+    if (poll && poll->Stopped()) return true;
     throw std::bad_alloc();
+  }
   bool outOfMemory = false;
   int rank = 0;
   const int deficient = EigenPseudoInverse(model.shape.parameters, H.rows(), model.shape.requiredRank, &rank,

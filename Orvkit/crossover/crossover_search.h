@@ -138,8 +138,9 @@ CrossoverSearchSetup SetupOfRecord(const CrossoverParameters& p);
 class CrossoverSearch {
  public:
   // Builds the model and allocates every table (D, the counts and the
-  // matrices zeroed). False when memory runs out or a size does not fit.
-  bool Start(const CrossoverSearchSetup& setup);
+  // matrices zeroed). False when memory runs out, a size does not fit or
+  // the poll stopped the model's construction.
+  bool Start(const CrossoverSearchSetup& setup, WorkPoll* poll = nullptr);
   // The residual matrix Q of the correlation model (after the start design
   // is in D). False when memory runs out or the poll stopped the work.
   bool BuildResidual(WorkPoll* poll = nullptr);
@@ -150,12 +151,12 @@ class CrossoverSearch {
   void RandomSwapInPlace();
   // H := the pseudo-inverse of the information matrix of D (E and B rebuilt
   // with it); true while its rank is below the model's required rank, and
-  // when the poll stopped the inverse (H is then no inverse).
+  // when the poll stopped the matrix or its inverse (H is then no inverse).
   bool Deficient(WorkPoll* poll = nullptr);
   // H := the projector inverse of the design in D (InvertDesignOnProjector:
   // P1 for a zero-sum design of models 6 and 7, else P0); false when C + P
-  // is singular or the poll stopped the inverse. Throws std::bad_alloc when
-  // memory runs out.
+  // is singular or the poll stopped its matrix or inverse. Throws
+  // std::bad_alloc when memory runs out.
   bool InvertOnProjector(WorkPoll* poll = nullptr);
 
   // The ideal values, then V, E and the balance sums of the current design

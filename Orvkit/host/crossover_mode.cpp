@@ -2,13 +2,16 @@
 
 #include <dlfcn.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <new>
 #include <sstream>
 #include <vector>
 
+#include "crossover/crossover_compute.h"
 #include "crossover/crossover_exports.h"
 #include "host/crossover_request.h"
 
@@ -18,8 +21,10 @@ namespace {
 using EvaluateFn = decltype(&Orvane_evaluateCrossover);
 using ComputeFn = decltype(&Orvane_computeCrossover);
 using CheckFn = decltype(&Orvane_checkCrossover);
+using TryOutputFn = decltype(&Orvane_tryCrossoverOutput);
 
-constexpr size_t kErrorCapacity = 256;
+// Room for a refusal naming two paths of up to 200 characters and the reason.
+constexpr size_t kErrorCapacity = 640;
 
 // The factorial tables have the model's groups, but only the direct group
 // under the Placebo model and no third group under the Interaction model
@@ -60,11 +65,25 @@ std::string EfficiencyLines(const CrossoverParameters& p, int groups, const doub
   return out;
 }
 
-bool WriteText(const char* path, const std::string& text) {
+// Writes the output file; false with the system's reason in *reason.
+bool WriteText(const char* path, const std::string& text, std::string* reason) {
   std::FILE* f = std::fopen(path, "w");
-  if (!f) return false;
+  if (!f) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  errno = 0;
   const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
+  const int writeError = errno;
+  const bool closed = std::fclose(f) == 0;
+  if (ok && closed) return true;
+  *reason = std::strerror(!ok && writeError != 0 ? writeError : errno);
+  return false;
+}
+
+int CannotWrite(const char* path, const std::string& reason) {
+  std::fprintf(stderr, "orvane: cannot write %s: %s\n", path, reason.c_str());
+  return 1;
 }
 
 int Refused(const std::string& reason) {
@@ -95,7 +114,8 @@ int Evaluate(void* library, const CrossoverRequest& r, const char* outputPath) {
       p, groups, efficiency, [&](int f, int g) { return main[size_t(f) * 3 + g]; },
       [&](int f, int h, int g) { return pairs[(size_t(f) * F + h) * 3 + g]; });
   std::fputs(lines.c_str(), stdout);
-  if (!WriteText(outputPath, lines)) return Refused(std::string("cannot write ") + outputPath);
+  std::string reason;
+  if (!WriteText(outputPath, lines, &reason)) return CannotWrite(outputPath, reason);
   return 0;
 }
 
@@ -136,10 +156,13 @@ int Search(void* library, CrossoverRequest& r, const char* outputPath) {
     }
     design += '\n';
   }
-  if (!WriteText(outputPath, design)) return Refused(std::string("cannot write ") + outputPath);
+  std::string reason;
+  if (!WriteText(outputPath, design, &reason)) return CannotWrite(outputPath, reason);
   const int groups = p.FactorialTreatments ? FactorialGroups(p.CarryoverModel)
                                            : GroupNamesOf(p.CarryoverModel).count;
-  std::printf("design: %s\nreport: %s\n", outputPath, p.ReportFile);
+  std::printf("design: %s\n", outputPath);
+  // A report is named only when it was written; the library said why not.
+  if (std::strcmp(error, kValidCrossoverParameters) == 0) std::printf("report: %s\n", p.ReportFile);
   std::fputs(EfficiencyLines(
                  p, groups, results.EffectGroupEfficiency,
                  [&](int f, int g) { return results.FactorEfficiency[f][g]; },
@@ -181,6 +204,12 @@ int RunCrossoverMode(void* library, const char* requestPath, const char* outputP
   std::string error;
   if (!ReadCrossoverRequest(text.str(), request, error)) return Refused(error);
   if (evaluation) *evaluation = request.hasDesign;
+  // The output file is tried before the work, so a long search or evaluation
+  // never ends in a file that cannot be written.
+  if (auto tryOutput = reinterpret_cast<TryOutputFn>(dlsym(library, "Orvane_tryCrossoverOutput"))) {
+    char refusal[kErrorCapacity] = "";
+    if (!tryOutput(outputPath, refusal, sizeof refusal)) return Refused(refusal);
+  }
   return request.hasDesign ? Evaluate(library, request, outputPath) : Search(library, request, outputPath);
 }
 

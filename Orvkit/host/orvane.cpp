@@ -243,6 +243,8 @@ int main(int argc, char** argv) {
   auto takeInterrupt = Lookup<TakeInterruptFn>(library, "Orvane_takeInterrupt");
   if (crossover) {
     g_RequestClose = Lookup<SignalSafeFn>(library, "Orvane_requestClose");
+    // The probe files of the output and the report go with a signal too.
+    g_RemoveTemporaryFiles = Lookup<SignalSafeFn>(library, "Orvane_removeTemporaryFiles");
     InstallHandler(SIGINT, OnInterrupt);
     InstallEndingHandlers();
     bool evaluation = false;

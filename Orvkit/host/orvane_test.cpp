@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1277,6 +1278,79 @@ TEST_F(OrvaneProgram, CrossoverSearchPastTheMemoryCapIsRefusedBeforeTheLabels) {
   EXPECT_NE(err.find("orvane: Not enough memory to run this design (work tables of "), std::string::npos) << err;
   EXPECT_EQ(err.find("too large for its labels"), std::string::npos) << err;
   EXPECT_EQ(access((m_Dir + "/out.txt").c_str(), F_OK), -1);
+}
+
+// An output file or a report that cannot be written is found before the
+// work, with the system's reason, and leaves nothing behind: an output
+// refused at once (exit 1), a report warned about at once while the search
+// still gives its design, which stdout names without the report. A request
+// with a fixed period and no start-design file shows the order: the search
+// would end at once on the missing file, so a refusal or warning that comes
+// first came before the search; an evaluation would print its efficiency
+// lines.
+TEST_F(OrvaneProgram, CrossoverFilesThatCannotBeWrittenAreFoundBeforeTheWork) {
+  const std::string williams = "treatments 3\nperiods 3\nsubjects 6\ncarryover-model 1\ntime-limit 0.01\n";
+  const std::string noStart = williams + "fixed-periods 1\n";
+  const std::string evaluation = williams + "design\n1 2 3 1 2 3\n2 3 1 3 1 2\n3 1 2 2 3 1\n";
+  const char* const kStartMissing = "Warning: Cannot open file design.des\n";
+  struct Case {
+    const char* name;
+    std::string request;
+    const char* output;
+    int status;
+    std::string stderrStart;          // the first line(s) of standard error
+    const char* stderrNext;           // what follows them (null: nothing may)
+    std::string stdoutText;           // the whole of standard output
+    std::vector<std::string> written; // files the run leaves beside the request
+  };
+  const Case cases[] = {
+      {"output in a missing folder", noStart, "no/such/out.txt", 1,
+       "orvane: Output no/such/out.txt cannot be created in the folder no/such: No such file or directory\n",
+       nullptr, "", {}},
+      {"output under a file", noStart, "file.txt/out.txt", 1,
+       "orvane: Output file.txt/out.txt cannot be created in the folder file.txt: Not a directory\n", nullptr, "",
+       {}},
+      {"output is a folder", noStart, "folder", 1, "orvane: Output folder cannot be opened for writing: Is a directory\n",
+       nullptr, "", {}},
+      {"evaluation's output in a missing folder", evaluation, "no/such/eff.txt", 1,
+       "orvane: Output no/such/eff.txt cannot be created in the folder no/such: No such file or directory\n",
+       nullptr, "", {}},
+      {"report in a missing folder, warned before the search", noStart + "report-path no/such/r.txt\n", "out.txt", 1,
+       "Warning: Report no/such/r.txt cannot be created in the folder no/such: No such file or directory; the "
+       "design is searched without it\n",
+       kStartMissing, "", {}},
+      {"report in a missing folder, the design kept", williams + "report-path no/such/r.txt\n", "out.txt", 0,
+       "Warning: Report no/such/r.txt cannot be created in the folder no/such: No such file or directory; the "
+       "design is searched without it\n",
+       nullptr, "design: out.txt\nDirect 0.800000\nCarryover 0.666667\n", {"out.txt"}},
+      {"report is a folder", williams + "report-path folder\n", "out.txt", 0,
+       "Warning: Report folder cannot be opened for writing: Is a directory; the design is searched without it\n",
+       nullptr, "design: out.txt\nDirect 0.800000\nCarryover 0.666667\n", {"out.txt"}},
+  };
+  namespace fs = std::filesystem;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(m_Dir);
+    fs::create_directories(m_Dir + "/folder");
+    std::ofstream(m_Dir + "/file.txt") << "kept\n";
+    std::ofstream(m_Dir + "/request.req") << c.request;
+    EXPECT_EQ(Run("--crossover request.req " + std::string(c.output)), c.status);
+    const std::string err = File("stderr.txt");
+    EXPECT_EQ(err.substr(0, c.stderrStart.size()), c.stderrStart) << err;
+    if (c.stderrNext)
+      EXPECT_EQ(err.compare(c.stderrStart.size(), std::strlen(c.stderrNext), c.stderrNext), 0) << err;
+    else
+      EXPECT_EQ(err.size(), c.stderrStart.size()) << err;
+    EXPECT_EQ(File("stdout.txt"), c.stdoutText);
+    // Nothing left behind: no output, no report, no probe file.
+    std::set<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(m_Dir))
+      left.insert(entry.path().lexically_relative(m_Dir).string());
+    std::set<std::string> expected = {"folder", "file.txt", "request.req", "stdout.txt", "stderr.txt"};
+    expected.insert(c.written.begin(), c.written.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(ReadFile(m_Dir + "/file.txt"), "kept\n");
+  }
 }
 
 TEST_F(OrvaneProgram, CrossoverRequestRefusalsEndWithStatusOne) {

@@ -4,13 +4,69 @@
 // before anything is allocated: a table larger than kMaxTableCells cells,
 // or with a negative extent, throws std::bad_alloc, which a run window
 // reports as "Not enough memory to run this design".
+//
+// A zero-filled table is allocated already zeroed (calloc): a large one
+// comes from fresh pages, which the kernel zeroes when they are first
+// touched, so sizing a table of hundreds of megabytes takes no time of its
+// own and the work that fills it (which can ask its window as it goes)
+// pays for the pages.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orv {
+
+// Cells from calloc. A value-initialised cell is left as allocated (zero):
+// the tables below value-initialise only in storage fresh from allocate.
+template <typename T>
+struct ZeroedCellAllocator {
+  static_assert(std::is_arithmetic<T>::value, "cells whose zero is all bits 0");
+  using value_type = T;
+  ZeroedCellAllocator() = default;
+  template <typename U>
+  ZeroedCellAllocator(const ZeroedCellAllocator<U>&) {}
+  T* allocate(size_t n) {
+    void* cells = std::calloc(n == 0 ? 1 : n, sizeof(T));
+    if (cells == nullptr) throw std::bad_alloc();
+    return static_cast<T*>(cells);
+  }
+  void deallocate(T* cells, size_t) { std::free(cells); }
+  template <typename U>
+  void construct(U* cell) {
+    ::new (static_cast<void*>(cell)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* cell, Args&&... args) {
+    ::new (static_cast<void*>(cell)) U(std::forward<Args>(args)...);
+  }
+  template <typename U>
+  bool operator==(const ZeroedCellAllocator<U>&) const { return true; }
+  template <typename U>
+  bool operator!=(const ZeroedCellAllocator<U>&) const { return false; }
+};
+
+template <typename T>
+using TableCells = std::vector<T, ZeroedCellAllocator<T>>;
+
+// cells := count cells of fill. A zero fill takes fresh zeroed storage (the
+// old cells are released first, so the two never coexist); another fill is
+// written cell by cell.
+template <typename T>
+void FillCells(TableCells<T>& cells, size_t count, T fill) {
+  const T zero{};
+  if (std::memcmp(&fill, &zero, sizeof(T)) != 0) {
+    cells.assign(count, fill);
+    return;
+  }
+  TableCells<T>().swap(cells);
+  cells.resize(count);
+}
 
 // Largest table a search allocates (cells of one table).
 constexpr int64_t kMaxTableCells = int64_t{1} << 31;
@@ -56,7 +112,10 @@ class OwnedRows {
   OwnedRows& operator=(OwnedRows&&) noexcept = default;
 
   void Resize(int rows, int cols, T fill = T{}) {
-    cells_.assign(CheckedCellCount({rows, cols}), fill);
+    const size_t count = CheckedCellCount({rows, cols});
+    rowPointers_.clear();
+    rows_ = cols_ = 0;
+    FillCells(cells_, count, fill);
     rowPointers_.assign(static_cast<size_t>(rows), nullptr);
     for (int i = 0; i < rows; ++i) rowPointers_[i] = cells_.data() + static_cast<size_t>(i) * cols;
     rows_ = rows;
@@ -72,7 +131,7 @@ class OwnedRows {
   }
 
  private:
-  std::vector<T> cells_;
+  TableCells<T> cells_;
   std::vector<T*> rowPointers_;
   int rows_ = 0;
   int cols_ = 0;
@@ -96,7 +155,11 @@ class OwnedCube {
   OwnedCube& operator=(OwnedCube&&) noexcept = default;
 
   void Resize(int planes, int rows, int cols, T fill = T{}) {
-    cells_.assign(CheckedCellCount({planes, rows, cols}), fill);
+    const size_t count = CheckedCellCount({planes, rows, cols});
+    rowPointers_.clear();
+    planePointers_.clear();
+    planes_ = rows_ = cols_ = 0;
+    FillCells(cells_, count, fill);
     rowPointers_.assign(CheckedCellCount({planes, rows}), nullptr);
     planePointers_.assign(static_cast<size_t>(planes), nullptr);
     for (size_t i = 0; i < rowPointers_.size(); ++i) rowPointers_[i] = cells_.data() + i * cols;
@@ -116,7 +179,7 @@ class OwnedCube {
   }
 
  private:
-  std::vector<T> cells_;
+  TableCells<T> cells_;
   std::vector<T*> rowPointers_;
   std::vector<T**> planePointers_;
   int planes_ = 0;

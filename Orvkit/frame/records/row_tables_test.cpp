@@ -40,4 +40,24 @@ TEST(RowTables, LiteralRowsFillAndEquality) {
   EXPECT_FALSE(c == d);
 }
 
+// A zero-filled table comes from fresh zeroed storage: a table resized
+// after its cells were written reads zero again, at any size, and a
+// non-zero fill still fills every cell.
+TEST(RowTables, ResizedTablesAreZeroedAgain) {
+  for (int n : {3, 700}) {
+    SCOPED_TRACE(n);
+    orv::OwnedRows<double> a(n, n, 2.5);
+    a.Resize(n, n);
+    orv::OwnedCube<int> c(2, n, 4, 7);
+    c.Resize(2, n, 4);
+    bool zero = true;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) zero = zero && a[i][j] == 0.0 && c[i % 2][i][j % 4] == 0;
+    EXPECT_TRUE(zero);
+    a.Resize(n, 2, -1.0);
+    EXPECT_EQ(a[n - 1][1], -1.0);
+    EXPECT_TRUE(a == orv::OwnedRows<double>(n, 2, -1.0));
+  }
+}
+
 }  // namespace

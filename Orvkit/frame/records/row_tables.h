@@ -4,6 +4,7 @@
 // before anything is allocated: a table larger than kMaxTableCells cells,
 // or with a negative extent, throws std::bad_alloc, which a run window
 // reports as "Not enough memory to run this design".
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -26,6 +27,9 @@ inline size_t CheckedCellCount(std::initializer_list<int64_t> extents) {
   }
   return static_cast<size_t>(cells);
 }
+
+// Cells a fill in slices writes between two questions.
+constexpr size_t kFillSlice = size_t{1} << 16;
 
 // rows x cols.
 template <typename T>
@@ -57,10 +61,27 @@ class OwnedRows {
 
   void Resize(int rows, int cols, T fill = T{}) {
     cells_.assign(CheckedCellCount({rows, cols}), fill);
-    rowPointers_.assign(static_cast<size_t>(rows), nullptr);
-    for (int i = 0; i < rows; ++i) rowPointers_[i] = cells_.data() + static_cast<size_t>(i) * cols;
-    rows_ = rows;
-    cols_ = cols;
+    PointRows(rows, cols);
+  }
+  // The same zero-filled (value-initialised) table, filled slice by slice;
+  // after each slice goOn(bytes written) says whether to go on (a set-up's
+  // poll, ResizePolled in frame/numeric/work_poll.h). False, with the table
+  // left empty, once it said no.
+  template <typename GoOn>
+  bool ResizeInSlices(int rows, int cols, GoOn&& goOn) {
+    const size_t cells = CheckedCellCount({rows, cols});
+    *this = OwnedRows();
+    cells_.reserve(cells);  // the slices below never move the cells
+    while (cells_.size() < cells) {
+      const size_t slice = std::min(kFillSlice, cells - cells_.size());
+      cells_.resize(cells_.size() + slice);
+      if (!goOn(slice * sizeof(T))) {
+        *this = OwnedRows();
+        return false;
+      }
+    }
+    PointRows(rows, cols);
+    return true;
   }
   T** rows() { return rowPointers_.data(); }
   T* operator[](int i) { return rowPointers_[i]; }
@@ -72,6 +93,13 @@ class OwnedRows {
   }
 
  private:
+  void PointRows(int rows, int cols) {
+    rowPointers_.assign(static_cast<size_t>(rows), nullptr);
+    for (int i = 0; i < rows; ++i) rowPointers_[i] = cells_.data() + static_cast<size_t>(i) * cols;
+    rows_ = rows;
+    cols_ = cols;
+  }
+
   std::vector<T> cells_;
   std::vector<T*> rowPointers_;
   int rows_ = 0;

@@ -17,9 +17,10 @@ bool Qualifies(int** design, const PlotExchange& m) {
   return m.place1 != m.place2 && design[m.line1][m.place1] != design[m.line2][m.place2];
 }
 
-// B[i][j] := sum over the plots of block i of R[treatment][j] (B = N' R).
-void BlockTransposeProducts(int k, int b, int** design, const OwnedRows<double>& R,
-                            OwnedRows<double>* B) {
+// B[i][j] := sum over the plots of block i of R[treatment][j] (B = N' R);
+// false when the poll stopped it.
+bool BlockTransposeProducts(int k, int b, int** design, const OwnedRows<double>& R,
+                            OwnedRows<double>* B, WorkPoll* poll) {
   for (int i = 0; i < b; ++i) {
     double* out = (*B)[i];
     std::fill_n(out, b, 0.0);
@@ -27,7 +28,9 @@ void BlockTransposeProducts(int k, int b, int** design, const OwnedRows<double>&
       const double* row = R[design[p][i]];
       for (int j = 0; j < b; ++j) out[j] += row[j];
     }
+    if (!ChargeWork(poll, static_cast<int64_t>(k) * b)) return false;
   }
+  return true;
 }
 
 // out[i][j] += sum_{a < count} left[a][i] right[a][j] (count <= 4), for j
@@ -94,9 +97,10 @@ void SymmetricUpdate(int v, int count, const std::vector<double>* const X[],
   MirrorUpperTriangle(v, M);
 }
 
-// R[t][j] := sum over the plots of block j of A[t][treatment].
-void BlockProducts(int v, int k, int b, int** design, const OwnedRows<double>& A,
-                   OwnedRows<double>* R) {
+// R[t][j] := sum over the plots of block j of A[t][treatment]; false when
+// the poll stopped it.
+bool BlockProducts(int v, int k, int b, int** design, const OwnedRows<double>& A,
+                   OwnedRows<double>* R, WorkPoll* poll) {
   for (int t = 0; t < v; ++t) {
     const double* row = A[t];
     double* out = (*R)[t];
@@ -105,7 +109,9 @@ void BlockProducts(int v, int k, int b, int** design, const OwnedRows<double>& A
       for (int p = 0; p < k; ++p) sum += row[design[p][j]];
       out[j] = sum;
     }
+    if (!ChargeWork(poll, static_cast<int64_t>(k) * b)) return false;
   }
+  return true;
 }
 
 // R = A N after A gained sum_ab C_ab X_a X_b' (A' below) and before N gains
@@ -247,21 +253,28 @@ void ApplyInterchange(const PlotExchange& m, int** design, int** groupLayout, do
   }
 }
 
+bool BlockInverse::Resize(int v, int b, WorkPoll* poll) {
+  return ResizePolled(M, v, v, poll) && ResizePolled(Q, v, v, poll) &&
+         ResizePolled(MN, v, b, poll) && ResizePolled(QN, v, b, poll) &&
+         ResizePolled(NMN, b, b, poll) && ResizePolled(NQN, b, b, poll) &&
+         ResizePolled(NN, b, b, poll);
+}
+
 bool BlockInverse::Refresh(int v, int k, int b, int** design, WorkPoll* poll) {
   if (!IndexedProduct(M.rows(), M.rows(), Q.rows(), v, v, v, poll)) return false;
-  const int64_t blockWork = static_cast<int64_t>(k) * b * (static_cast<int64_t>(v) + b);
-  BlockProducts(v, k, b, design, M, &MN);
-  BlockProducts(v, k, b, design, Q, &QN);
-  if (!ChargeWork(poll, blockWork)) return false;
-  BlockTransposeProducts(k, b, design, MN, &NMN);
-  BlockTransposeProducts(k, b, design, QN, &NQN);
-  if (!ChargeWork(poll, blockWork)) return false;
-  OwnedRows<double> incidence(v, b);
+  if (!BlockProducts(v, k, b, design, M, &MN, poll) ||
+      !BlockProducts(v, k, b, design, Q, &QN, poll) ||
+      !BlockTransposeProducts(k, b, design, MN, &NMN, poll) ||
+      !BlockTransposeProducts(k, b, design, QN, &NQN, poll)) {
+    return false;
+  }
+  OwnedRows<double> incidence;
+  if (!ResizePolled(incidence, v, b, poll)) return false;
   BuildIncidenceMatrix(v, k, b, design, incidence.rows());
-  BlockTransposeProducts(k, b, design, incidence, &NN);
+  if (!BlockTransposeProducts(k, b, design, incidence, &NN, poll)) return false;
   trace = 0.0;
   for (int i = 0; i < v; ++i) trace += M[i][i];
-  return ChargeWork(poll, blockWork);
+  return true;
 }
 
 uint64_t BlockInverse::Entries(int v, int b) {

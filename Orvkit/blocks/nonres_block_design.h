@@ -83,6 +83,9 @@ struct BlockInverse {
   OwnedRows<double> NQN;  // N' Q N
   OwnedRows<double> NN;   // N' N, the blocks' concurrences
   double trace = 0.0;           // trace M
+  // The zero-filled tables for v treatments in b blocks, filled with the
+  // poll; false, the tables partly empty, when the poll stopped the fill.
+  bool Resize(int v, int b, WorkPoll* poll);
   // Everything from M (after M was inverted from scratch); false, with the
   // products partly formed, when the poll stopped it.
   bool Refresh(int v, int k, int b, int** design, WorkPoll* poll = nullptr);

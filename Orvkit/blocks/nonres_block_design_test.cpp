@@ -165,6 +165,44 @@ TEST(NonResBlockDesign, UpdatesEqualARebuiltInverseAndRefusalsDisconnect) {
   EXPECT_GT(refused, 100);
 }
 
+// The tables and the refresh of the products kept beside M ask their poll
+// as they go: a stop at any question ends the fill or the refresh there
+// (false), and an unstopped poll leaves the products of an unpolled refresh.
+TEST(NonResBlockDesign, TablesAndRefreshStopAtAnyQuestion) {
+  const Sizes s{12, 3, 8, 2};
+  DoubleTable M(s.v, s.v);
+  IntTable layout = ConnectedLayout(s, 5, &M);
+  BlockInverse plain(s.v, s.b);
+  plain.M = M;
+  ASSERT_TRUE(plain.Refresh(s.v, s.k, s.b, layout.rows()));
+  WorkPoll counting([] { return true; }, 1);
+  BlockInverse polled;
+  ASSERT_TRUE(polled.Resize(s.v, s.b, &counting));
+  const int64_t fillQuestions = counting.Polls();
+  EXPECT_EQ(fillQuestions, 7);  // one slice per table
+  polled.M = M;
+  ASSERT_TRUE(polled.Refresh(s.v, s.k, s.b, layout.rows(), &counting));
+  const int64_t questions = counting.Polls();
+  EXPECT_GT(questions - fillQuestions, 2 * s.v + 3 * s.b);  // a question per row of the products
+  EXPECT_TRUE(polled.Q == plain.Q && polled.MN == plain.MN && polled.QN == plain.QN &&
+              polled.NMN == plain.NMN && polled.NQN == plain.NQN && polled.NN == plain.NN);
+  EXPECT_EQ(polled.trace, plain.trace);
+  for (int64_t stopAt = 1; stopAt <= questions; ++stopAt) {
+    SCOPED_TRACE(stopAt);
+    int64_t asked = 0;
+    WorkPoll stopping([&] { return ++asked < stopAt; }, 1);
+    BlockInverse inverse;
+    bool done = inverse.Resize(s.v, s.b, &stopping);
+    EXPECT_EQ(done, stopAt > fillQuestions);
+    if (done) {
+      inverse.M = M;
+      done = inverse.Refresh(s.v, s.k, s.b, layout.rows(), &stopping);
+    }
+    EXPECT_FALSE(done);
+    EXPECT_EQ(asked, stopAt);
+  }
+}
+
 // Whatever the layout (repeated treatments within and across blocks), no
 // move pairs two plots of one block or two plots of one treatment.
 TEST(NonResBlockDesign, MovesPairDifferentBlocksAndTreatments) {

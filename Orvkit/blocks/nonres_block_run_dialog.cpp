@@ -71,7 +71,12 @@ void CNONRESBLOCKRunDialog::GenerateDesign() {
     ReportOutOfMemory(need);
     return;
   }
-  orv::NonResBlockSearch search(sizes);
+  // The tables, the start's inverse and the products after it ask the
+  // window every few milliseconds of work: a Stop or the time limit ends the
+  // stage in them, without a design.
+  orv::WorkPoll fillPoll = orv::WindowWorkPoll(*this);
+  orv::NonResBlockSearch search(sizes, &fillPoll);
+  if (!search.Built()) return;
   orv::Srand(static_cast<uint32_t>(m_DesignParameters.Seed_annealing));
   const int64_t N = search.PlotPairs();
 

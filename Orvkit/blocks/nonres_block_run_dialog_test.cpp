@@ -10,6 +10,7 @@
 #include "blocks/block_run_test_support.h"
 #include "blocks/nonres_block_run_test_support.h"
 #include "blocks/nonres_block_search.h"
+#include "blocks/resolvable_run_test_support.h"
 #include "frame/driver/compute_driver.h"
 #include "frame/driver/driver_test_doubles.h"
 #include "frame/records/force_general_search.h"
@@ -243,6 +244,29 @@ TEST_F(NonResBlockRunTest, StartUpStopsAtTheTimeLimit) {
   EXPECT_EQ(w.m_bTimeRanOut, 1);
   EXPECT_LE(w.ElapsedSeconds(), 8);
   EXPECT_LT(clock.pumps, 12);
+}
+
+// The tables of 1,000 treatments in 1,000 blocks of 2 (64 MB, some eight
+// questions' work) are filled with the window's poll, a second passing per
+// pump: a 3-second limit or a Stop ends the stage while they are filled,
+// before its bound is shown, without a design.
+TEST_F(NonResBlockRunTest, TableFillStopsAtTheTimeLimitOrStop) {
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "Stop" : "time limit");
+    orv::designtest::TickingEvents secondPerPump(hooks.clock, 1);
+    if (stop) secondPerPump.At(2, {orv::RunEventKind::Stop});
+    orv::SetEventSource(&secondPerPump);
+    g_DesignResults.UpperBounds[0] = 0.0;
+    CNONRESBLOCKRunDialog& w = Make({1000, 2, 2});
+    w.m_fTimeLimit = stop ? 100.0 : 0.05;
+    w.DoModal();
+    orv::SetEventSource(nullptr);
+    EXPECT_EQ(w.m_bDesignFound, 0);
+    EXPECT_EQ(w.m_bRunning, 0);
+    EXPECT_EQ(w.m_bTimeRanOut, stop ? 0 : 1);
+    EXPECT_EQ(g_DesignResults.UpperBounds[0], 0.0);
+    EXPECT_LE(secondPerPump.Pumps(), stop ? 2 : 5);
+  }
 }
 
 // Every table is counted before any is allocated: 200 treatments in 40,000

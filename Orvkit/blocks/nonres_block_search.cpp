@@ -10,12 +10,10 @@
 
 namespace orv {
 
-NonResBlockSearch::NonResBlockSearch(const NonResBlockSizes& sizes)
-    : sizes_(sizes),
-      design_(sizes.k, sizes.b),
-      N_(sizes.v, sizes.b),
-      inverse_(sizes.v, sizes.b) {
-  if (Nested()) {
+NonResBlockSearch::NonResBlockSearch(const NonResBlockSizes& sizes, WorkPoll* poll)
+    : sizes_(sizes), design_(sizes.k, sizes.b) {
+  built_ = ResizePolled(N_, sizes.v, sizes.b, poll) && inverse_.Resize(sizes.v, sizes.b, poll);
+  if (built_ && Nested()) {
     groupLayout_ = OwnedRows<int>(sizes.k, sizes.b);
     groupCounts_ = OwnedRows<int>(sizes.b, static_cast<int>(sizes.groupSizes.size()));
   }

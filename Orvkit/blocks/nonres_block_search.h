@@ -29,8 +29,11 @@ struct NonResBlockSizes {
 
 class NonResBlockSearch {
  public:
-  // Zero-filled tables for the sizes (throws std::bad_alloc).
-  explicit NonResBlockSearch(const NonResBlockSizes& sizes);
+  // Zero-filled tables for the sizes (throws std::bad_alloc), filled with
+  // the poll: those of a large design take seconds. Built() is false when
+  // the poll stopped the fill; the search is then not to be used.
+  explicit NonResBlockSearch(const NonResBlockSizes& sizes, WorkPoll* poll = nullptr);
+  bool Built() const { return built_; }
   // Whether every table of the search (its inverse's included, and the
   // incidence formed while the inverse is refreshed) fits under the cap of
   // a search's tables; asked before the search is built.
@@ -96,6 +99,7 @@ class NonResBlockSearch {
   double proposedT_ = 0.0, proposedDeltaW_ = 0.0;
   int64_t commitsSinceRefresh_ = 0;
   WorkPoll* poll_ = nullptr;
+  bool built_ = false;
 };
 
 // The moves of the search as the shared skeleton drives them: a proposal is

@@ -130,13 +130,17 @@ void ApplyInterchange(int r1, int c1, int t1, int r2, int c2, int t2, int g1, in
 
 void RowColumnStratumEfficiency(int v, int p, int c, int r, double dRow, double dColumn,
                                 int** N_R, int** N_C, double* result, WorkPoll* poll) {
-  OwnedRows<double> M(v, v);
+  *result = 0.0;
+  OwnedRows<double> M;
+  if (!ResizePolled(M, v, v, poll)) return;
   const double shift = dRow * dColumn * r / v + 1.0;
-  for (int x = 0; x < v; ++x)
+  for (int x = 0; x < v; ++x) {
     for (int y = x; y < v; ++y) {
       M[x][y] = (x == y ? static_cast<double>(r) : 0.0) - dRow * N_R[x][y] / c -
                 dColumn * N_C[x][y] / p + shift;
     }
+    if (!ChargeWork(poll, v - x)) return;
+  }
   double trace = 0.0;
   *result = InverseTrace(v, M.rows(), &trace, poll) ? (v - 1) / (r * (trace - 1.0 / v)) : 0.0;
 }

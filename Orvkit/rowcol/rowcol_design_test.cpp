@@ -133,6 +133,34 @@ TEST(RowColumnDesign, KnownEfficiencies) {
   EXPECT_EQ(e, 0.0);
 }
 
+// The stratum's work table is filled and formed with the poll: a stop at
+// any question, the first (the table's fill) included, gives 0 with the
+// poll stopped; an unstopped poll gives the unpolled efficiency.
+TEST(RowColumnDesign, StratumEfficiencyStopsAtAnyQuestion) {
+  std::mt19937 gen(3);
+  const int v = 12, p = 4, c = 9, r = 3;
+  IntTable a = RandomArray(v, p, c, gen);
+  IntTable N_R(v, v), N_C(v, v);
+  Concurrences(v, a, N_R, N_C);
+  double plain = 0.0, polled = 0.0;
+  RowColumnStratumEfficiency(v, p, c, r, 1.0, 1.0, N_R.rows(), N_C.rows(), &plain);
+  WorkPoll counting([] { return true; }, 1);
+  RowColumnStratumEfficiency(v, p, c, r, 1.0, 1.0, N_R.rows(), N_C.rows(), &polled, &counting);
+  EXPECT_EQ(polled, plain);
+  EXPECT_GT(plain, 0.0);
+  EXPECT_GT(counting.Polls(), v);  // the fill, a question per row, the sweep's
+  for (int64_t stopAt = 1; stopAt <= counting.Polls(); ++stopAt) {
+    SCOPED_TRACE(stopAt);
+    int64_t asked = 0;
+    WorkPoll stopping([&] { return ++asked < stopAt; }, 1);
+    double e = -1.0;
+    RowColumnStratumEfficiency(v, p, c, r, 1.0, 1.0, N_R.rows(), N_C.rows(), &e, &stopping);
+    EXPECT_EQ(e, 0.0);
+    EXPECT_TRUE(stopping.Stopped());
+    EXPECT_EQ(asked, stopAt);
+  }
+}
+
 // N = n (n - 1) / 2 in 64 bits: at n = 48000 plots the 32-bit product
 // overflows. The trial counts built from it stay at least 1.
 TEST(RowColumnDesign, PlotPairsAndTrialCountsAtLargeSizes) {

@@ -72,9 +72,12 @@ void CNONRESTR2ROWCOLRunDialog::GenerateDesign(bool copied, int** layout) {
   if (!copied) orv::RandomPermutationLayout(*this, v, p, c, layout);
   if (!m_bRunning) return;
 
+  // Its concurrence tables ask the window as they are filled and formed: a
+  // Stop or the time limit ends the stage there, without a design.
+  orv::WorkPoll poll = orv::WindowWorkPoll(*this);
   orv::RowColumnSearch search(v, p, c, r, copied, nested ? d.NestedGroupSizes : nullptr,
-                              d.NumberOfNestedGroups, g_NestedWeight);
-  search.Start(layout);
+                              d.NumberOfNestedGroups, g_NestedWeight, &poll);
+  if (!search.Built() || !search.Start(layout, &poll)) return;
   Run run(*this, search);
   run.best.boundRC = bounds.rowColumn;
   run.best.boundW = w[1] * bounds.columns + w[0] * bounds.rowColumn + w[2] * bounds.rows;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "blocks/cyclic_run_test_support.h"
+#include "blocks/resolvable_run_test_support.h"
 #include "frame/driver/compute_driver.h"
 #include "frame/driver/driver_test_doubles.h"
 #include "frame/window/hidden_run_test.h"
@@ -352,6 +353,39 @@ TEST_F(RowColumnRunTest, DriverRunsItAfterTheBlockStage) {
     EXPECT_NEAR(results.EfficiencyFactors[1], c.efficiency, 1e-9);
     EXPECT_NEAR(results.UpperBounds[0], c.efficiency, 1e-7);
     TearDown();
+  }
+}
+
+// The second stage of 2,800 treatments in 2 rows by 2,800 columns fills two
+// 2,800 x 2,800 concurrence tables (63 MB, some seven questions' work) with
+// the window's poll, a second passing per pump: a 2-second limit or a Stop
+// ends the stage while they are filled, without a design, stage 1's design
+// left as it was.
+TEST_F(RowColumnRunTest, SecondStageTableFillStopsAtTheTimeLimitOrStop) {
+  const Size z{2800, 2, 2800, 2};
+  Table blocks(z.p, std::vector<int>(z.c));
+  for (int j = 0; j < z.c; ++j) {
+    blocks[0][j] = j;
+    blocks[1][j] = (j + 1) % z.v;
+  }
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "Stop" : "time limit");
+    StubStageOne(z, blocks);
+    orv::designtest::TickingEvents secondPerPump(hooks.clock, 1);
+    if (stop) secondPerPump.At(2, {orv::RunEventKind::Stop});
+    orv::SetEventSource(&secondPerPump);
+    g_DesignResults.EfficiencyFactors[0] = 0.0;
+    CNONRESTR2ROWCOLRunDialog w;
+    PrepareRowColumnRun(w, z, 2);
+    w.m_fTimeLimit = stop ? 100.0 : 1.0 / 60.0;
+    w.DoModal();
+    orv::SetEventSource(&hooks.events);
+    EXPECT_EQ(w.m_bDesignFound, 0);
+    EXPECT_EQ(w.m_bRunning, 0);
+    EXPECT_EQ(w.m_bTimeRanOut, stop ? 0 : 1);
+    EXPECT_EQ(g_DesignResults.EfficiencyFactors[0], 0.0);
+    EXPECT_LE(secondPerPump.Pumps(), stop ? 2 : 4);
+    EXPECT_TRUE(Output(z) == blocks);
   }
 }
 

@@ -11,7 +11,8 @@ namespace orv {
 constexpr double RowColumnSearch::kWeights[3];
 
 RowColumnSearch::RowColumnSearch(int v, int p, int c, int r, bool withinColumn,
-                                 const int* groupSizes, int groups, double nestedWeight)
+                                 const int* groupSizes, int groups, double nestedWeight,
+                                 WorkPoll* poll)
     : v_(v),
       p_(p),
       c_(c),
@@ -20,21 +21,20 @@ RowColumnSearch::RowColumnSearch(int v, int p, int c, int r, bool withinColumn,
       groupSizes_(groupSizes),
       groups_(groups),
       nestedWeight_(nestedWeight),
-      layout_(p, c),
-      N_R_(v, v),
-      N_C_(v, v) {
-  if (groupSizes_) {
+      layout_(p, c) {
+  built_ = ResizePolled(N_R_, v, v, poll) && ResizePolled(N_C_, v, v, poll);
+  if (built_ && groupSizes_) {
     groupLayout_ = OwnedRows<int>(p, c);
     rowGroups_ = OwnedRows<int>(p, groups);
     columnGroups_ = OwnedRows<int>(c, groups);
   }
 }
 
-void RowColumnSearch::Start(int** layout) {
+bool RowColumnSearch::Start(int** layout, WorkPoll* poll) {
   for (int i = 0; i < p_; ++i)
     for (int j = 0; j < c_; ++j) layout_[i][j] = layout[i][j];
   ColumnConcurrenceMatrix(v_, p_, c_, N_C_.rows(), layout_.rows());
-  RowConcurrenceMatrix(v_, p_, c_, N_R_.rows(), layout_.rows());
+  if (!RowConcurrenceMatrix(v_, p_, c_, N_R_.rows(), layout_.rows(), poll)) return false;
   ConcurrenceMoments(v_, p_, c_, N_R_.rows(), N_C_.rows(), T_, S_);
   nested_ = 0.0;
   if (groupSizes_) {
@@ -42,6 +42,7 @@ void RowColumnSearch::Start(int** layout) {
     nested_ = RowRepeatCount(groups_, p_, c_, groupLayout_.rows(), rowGroups_.rows()) +
               ColumnRepeatCount(groups_, p_, c_, groupLayout_.rows(), columnGroups_.rows());
   }
+  return true;
 }
 
 double RowColumnSearch::ObjectiveOf(const double T[3], const double S[3], double nested) const {

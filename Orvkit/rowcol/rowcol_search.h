@@ -26,11 +26,17 @@ class RowColumnSearch {
   // A search of v treatments in p x c plots, r times each. withinColumn:
   // exchanges only within a column (a second stage keeping its columns).
   // groupSizes: the nested groups (null: none), nestedWeight their weight.
+  // The v x v concurrence tables are filled with the poll (those of 4,000
+  // treatments take a second): Built() is false when it stopped the fill,
+  // and the search is then not to be used.
   RowColumnSearch(int v, int p, int c, int r, bool withinColumn, const int* groupSizes,
-                  int groups, double nestedWeight);
+                  int groups, double nestedWeight, WorkPoll* poll = nullptr);
+  bool Built() const { return built_; }
 
   // The start layout (p rows of c): concurrences, moments and group counts.
-  void Start(int** layout);
+  // False when the poll stopped the row concurrences (long rows take
+  // c^2 / 2 steps each); the search is then not to be used.
+  bool Start(int** layout, WorkPoll* poll = nullptr);
 
   // The objective of the current layout.
   double Value() const { return ObjectiveOf(T_, S_, nested_); }
@@ -73,6 +79,7 @@ class RowColumnSearch {
   mutable OwnedRows<int> layout_, N_R_, N_C_, groupLayout_, rowGroups_, columnGroups_;
   double T_[3] = {}, S_[3] = {};
   double nested_ = 0.0;
+  bool built_ = false;
 
   // The proposed move and what it leads to.
   PlotExchange move_;

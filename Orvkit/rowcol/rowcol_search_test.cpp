@@ -140,5 +140,40 @@ struct RowColumnSubject {
 
 INSTANTIATE_TYPED_TEST_SUITE_P(RowColumn, InterchangeMovesConformance, RowColumnSubject);
 
+// The two v x v concurrence tables are filled with the poll, two slices
+// each for 300 treatments, and the row concurrences of the start (rows of
+// 300) are formed with it: a stop at any question leaves the search unbuilt
+// or unstarted; an unstopped poll gives the start an unpolled search has.
+TEST(RowColumnSearch, TablesAndStartStopAtAnyQuestion) {
+  const int v = 300, p = 2, c = 300, r = 2;
+  IntTable layout(p, c);
+  for (int j = 0; j < c; ++j) {
+    layout[0][j] = j;
+    layout[1][j] = (j + 1) % v;
+  }
+  RowColumnSearch plain(v, p, c, r, true, nullptr, 1, 10.0);
+  ASSERT_TRUE(plain.Built());
+  ASSERT_TRUE(plain.Start(layout.rows()));
+  WorkPoll counting([] { return true; }, 1);
+  RowColumnSearch polled(v, p, c, r, true, nullptr, 1, 10.0, &counting);
+  ASSERT_TRUE(polled.Built());
+  EXPECT_EQ(counting.Polls(), 4);
+  ASSERT_TRUE(polled.Start(layout.rows(), &counting));
+  const int64_t questions = counting.Polls();
+  EXPECT_EQ(questions, 4 + p * c);  // a question per position of each row
+  EXPECT_EQ(polled.Value(), plain.Value());
+  for (int64_t stopAt = 1; stopAt <= questions; stopAt += stopAt < 8 ? 1 : 97) {
+    SCOPED_TRACE(stopAt);
+    int64_t asked = 0;
+    WorkPoll stopping([&] { return ++asked < stopAt; }, 1);
+    RowColumnSearch stopped(v, p, c, r, true, nullptr, 1, 10.0, &stopping);
+    EXPECT_EQ(stopped.Built(), stopAt > 4);
+    if (stopped.Built()) {
+      EXPECT_FALSE(stopped.Start(layout.rows(), &stopping));
+    }
+    EXPECT_EQ(asked, stopAt);
+  }
+}
+
 }  // namespace
 }  // namespace orv

@@ -15,9 +15,11 @@ void Clear(int** table, int rows, int cols) {
   }
 }
 
-// Adds the concurrences of one group of len positions read by at(i).
+// Adds the concurrences of one group of len positions read by at(i); false
+// when the poll stopped it.
 template <typename At>
-void AddGroupConcurrences(int v, int len, bool skipFillers, int** N, At at) {
+bool AddGroupConcurrences(int v, int len, bool skipFillers, int** N, At at,
+                          WorkPoll* poll = nullptr) {
   for (int i = 0; i < len; ++i) {
     const int x = at(i);
     if (skipFillers && x >= v) continue;
@@ -27,7 +29,9 @@ void AddGroupConcurrences(int v, int len, bool skipFillers, int** N, At at) {
       N[x][y] += 1;
       if (i != j) N[y][x] += 1;
     }
+    if (!ChargeWork(poll, len - i)) return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -147,12 +151,13 @@ double ContiguousGroupCountSquares(int v, int k, int ngroups, int reps,
   return SquaresOf(counts, reps, ngroups, v);
 }
 
-void RowConcurrenceMatrix(int v, int nrows, int len, int** N, int** layout) {
+bool RowConcurrenceMatrix(int v, int nrows, int len, int** N, int** layout, WorkPoll* poll) {
   Clear(N, v, v);
   for (int row = 0; row < nrows; ++row) {
     const int* line = layout[row];
-    AddGroupConcurrences(v, len, true, N, [line](int i) { return line[i]; });
+    if (!AddGroupConcurrences(v, len, true, N, [line](int i) { return line[i]; }, poll)) return false;
   }
+  return true;
 }
 
 void ColumnConcurrenceMatrix(int v, int rows, int cols, int** N, int** layout) {

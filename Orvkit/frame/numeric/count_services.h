@@ -10,6 +10,7 @@
 // count tables always describe the current design.
 #include <cstdint>
 
+#include "frame/numeric/work_poll.h"
 #include "platform/runtime_random.h"
 
 namespace orv {
@@ -54,8 +55,11 @@ double ContiguousGroupCountSquares(int v, int k, int ngroups, int reps,
 // which x and y occur together; each unordered pair of positions is counted
 // once, in both [x][y] and [y][x], and a position with itself once on the
 // diagonal.
-// Over the nrows rows of len entries of layout; codes v and above are skipped.
-void RowConcurrenceMatrix(int v, int nrows, int len, int** N, int** layout);
+// Over the nrows rows of len entries of layout; codes v and above are
+// skipped. Long rows take len^2 / 2 steps each: the poll is asked as they go
+// (false, N incomplete, when it stopped them).
+bool RowConcurrenceMatrix(int v, int nrows, int len, int** N, int** layout,
+                          WorkPoll* poll = nullptr);
 // Over the columns of the rows x cols layout; codes v and above are skipped.
 void ColumnConcurrenceMatrix(int v, int rows, int cols, int** N, int** layout);
 // Over the blocks (columns) of each k x b replicate array design[r].

@@ -14,8 +14,11 @@
 //   }
 //
 // and by a window (frame/window/run_window_services.h): WindowWorkPoll(*this).
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+
+#include "frame/records/row_tables.h"
 
 namespace orv {
 
@@ -52,6 +55,20 @@ class WorkPoll {
 // Charges a poll that may be absent (a computation run without a window).
 inline bool ChargeWork(WorkPoll* poll, int64_t operations) {
   return poll == nullptr || poll->Charge(operations);
+}
+
+// The work of writing bytes of fresh memory: the first touch of its pages
+// (a fault every few thousand bytes) makes a byte cost about half an
+// operation's time.
+constexpr int64_t FreshMemoryWork(size_t bytes) { return static_cast<int64_t>(bytes / 2); }
+
+// A zero-filled rows x cols table whose fill is charged to the poll as it
+// goes, so the tables of a large set-up take no seconds without a question
+// to the window. False, with the table left empty, once the poll stopped.
+template <typename T>
+bool ResizePolled(OwnedRows<T>& table, int rows, int cols, WorkPoll* poll) {
+  return table.ResizeInSlices(rows, cols,
+                              [poll](size_t bytes) { return ChargeWork(poll, FreshMemoryWork(bytes)); });
 }
 
 }  // namespace orv

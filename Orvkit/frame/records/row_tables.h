@@ -10,6 +10,7 @@
 // touched, so sizing a table of hundreds of megabytes takes no time of its
 // own and the work that fills it (which can ask its window as it goes)
 // pays for the pages.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -68,6 +69,9 @@ void FillCells(TableCells<T>& cells, size_t count, T fill) {
   cells.resize(count);
 }
 
+// Cells a fill in slices writes between two questions.
+constexpr size_t kFillSlice = size_t{1} << 16;
+
 // Largest table a search allocates (cells of one table).
 constexpr int64_t kMaxTableCells = int64_t{1} << 31;
 
@@ -120,6 +124,26 @@ class OwnedRows {
     for (int i = 0; i < rows; ++i) rowPointers_[i] = cells_.data() + static_cast<size_t>(i) * cols;
     rows_ = rows;
     cols_ = cols;
+  }
+  // The same zero-filled table with its pages written now, slice by slice,
+  // for a set-up whose first writes to the table would not ask its window:
+  // after each slice goOn(bytes written) says whether to go on (a set-up's
+  // poll, ResizePolled in frame/numeric/work_poll.h). False, with the table
+  // left empty, once it said no.
+  template <typename GoOn>
+  bool ResizeInSlices(int rows, int cols, GoOn&& goOn) {
+    Resize(rows, cols);
+    const size_t cells = cells_.size();
+    for (size_t done = 0; done < cells;) {
+      const size_t slice = std::min(kFillSlice, cells - done);
+      std::fill_n(cells_.data() + done, slice, T{});
+      done += slice;
+      if (!goOn(slice * sizeof(T))) {
+        *this = OwnedRows();
+        return false;
+      }
+    }
+    return true;
   }
   T** rows() { return rowPointers_.data(); }
   T* operator[](int i) { return rowPointers_[i]; }

@@ -1052,13 +1052,20 @@ TEST_F(OrvaneProgram, CtrlCEndsEveryStageOfATwoStageRun) {
 // factor of blocks of two sizes (1001 treatments: a recount that outlasts
 // the signal's way), ends only the recount: the design is written, its log
 // gives the search's figure, and the program says what was stopped. The
-// cue is the run window's title, set again once its search has ended.
+// cue is the run window's title, set again once its search has ended. The
+// search must record a design within its limit: 3 seconds, or 12 in a
+// sanitized build, whose set-up alone takes some 3 seconds.
 TEST_F(OrvaneProgram, CtrlCDuringTheLogsRecountSaysWhatItStopped) {
   const auto searchEnded = [](const std::string& err) {
     return err.find("Unequal Block design [1001,2,2]") != std::string::npos;
   };
-  ASSERT_EQ(SignalRun(m_Dir, "1 1\n1001 501 2 0 0 2\n0 0 0\n0 0 0\n1\n1\n1\n5\n1 0.05 0.05\n", {SIGINT},
-                      searchEnded),
+#if defined(__SANITIZE_ADDRESS__)
+  const std::string limits = "0.2 0.2";
+#else
+  const std::string limits = "0.05 0.05";
+#endif
+  ASSERT_EQ(SignalRun(m_Dir, "1 1\n1001 501 2 0 0 2\n0 0 0\n0 0 0\n1\n1\n1\n5\n1 " + limits + "\n",
+                      {SIGINT}, searchEnded),
             0)
       << File("stderr.txt");
   const std::string out = File("stdout.txt");

@@ -163,19 +163,21 @@ int ReadField(NumberScanner& scan, T& value, const std::string& field, std::stri
   return kStatusNumberOutOfRange;
 }
 
-struct ListSpec {
+// The fields of a counted list: its count, its values, the status that
+// refuses it and the most values it may hold.
+struct CountedListFields {
   const char* countName;
   const char* name;
   int status;
   int maxCount;
 };
 
-constexpr ListSpec kReplicateGroupList{"iReplicateGroups", "ReplicateGroupSizes",
-                                       kStatusReplicateGroupList, kMaxReplicateGroups};
-constexpr ListSpec kFactorLevelList{"iTreatmentFactors", "FactorLevels", kStatusFactorLevelList,
-                                    kMaxTreatmentFactors};
-constexpr ListSpec kNestedGroupList{"iTreatmentGroups", "NestedGroupSizes",
-                                    kStatusNestedGroupList, kMaxTreatmentGroups};
+constexpr CountedListFields kReplicateGroupList{"iReplicateGroups", "ReplicateGroupSizes",
+                                                kStatusReplicateGroupList, kMaxReplicateGroups};
+constexpr CountedListFields kFactorLevelList{"iTreatmentFactors", "FactorLevels",
+                                             kStatusFactorLevelList, kMaxTreatmentFactors};
+constexpr CountedListFields kNestedGroupList{"iTreatmentGroups", "NestedGroupSizes",
+                                             kStatusNestedGroupList, kMaxTreatmentGroups};
 
 // True when all count values were read as whole numbers; false when the
 // text has ended or a value is no whole number (or does not fit an int).
@@ -188,7 +190,7 @@ bool ReadIntList(NumberScanner& scan, int count, int* values) {
 
 // Reads a count and, when it is above 1, that many values. 0 or a status;
 // *countRead tells whether the count was there.
-int ReadCountedList(NumberScanner& scan, const ListSpec& list, int& count,
+int ReadCountedList(NumberScanner& scan, const CountedListFields& list, int& count,
                     std::vector<int>& values, std::string& failureText, bool* countRead) {
   if (int status = ReadField(scan, count, list.countName, failureText, countRead)) return status;
   if (count <= 1) return 0;
@@ -376,10 +378,10 @@ int ParseFixedPart(const std::string& text, StavRelRequest& r) {
     if (status == 0) track(read, name);
     return status;
   };
-  const auto list = [&](const ListSpec& spec, int& count, std::vector<int>& values) {
+  const auto list = [&](const CountedListFields& fields, int& count, std::vector<int>& values) {
     bool read = false;
-    const int status = ReadCountedList(scan, spec, count, values, r.failureText, &read);
-    if (status == 0) track(read, spec.countName);
+    const int status = ReadCountedList(scan, fields, count, values, r.failureText, &read);
+    if (status == 0) track(read, fields.countName);
     return status;
   };
   struct IntField {

@@ -23,12 +23,8 @@ void CopyError(char* errorText, size_t errorCapacity, const char* text) {
 std::string CrossoverFileRefusal(const char* what, const char* path) {
   // Writing a file in place needs what appending to it needs: an existing
   // file open for writing, or a file created in its folder.
-  const AppendProbe probe = ProbeAppend(path ? path : "");
-  if (probe.error == 0) return {};
-  const std::string name = std::string(what) + " " + (path ? path : "");
-  if (probe.folder)
-    return name + " cannot be created in the folder " + probe.refused + ": " + std::strerror(probe.error);
-  return name + " cannot be opened for writing: " + std::strerror(probe.error);
+  const std::string file = path ? path : "";
+  return ProbeRefusalText(ProbeAppend(file), std::string(what) + " " + file, "writing");
 }
 
 int ComputeCrossoverDesign(void* parent, RunOptions options, CrossoverParameters parameters,

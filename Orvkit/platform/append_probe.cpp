@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/pending_file.h"
 
@@ -39,6 +40,13 @@ AppendProbe ProbeAppend(const std::string& path) {
   close(created);
   DiscardPendingFile(name);
   return AppendProbe();
+}
+
+std::string ProbeRefusalText(const AppendProbe& probe, const std::string& name, const char* use) {
+  if (probe.error == 0) return std::string();
+  const std::string reason = std::strerror(probe.error);
+  if (probe.folder) return name + " cannot be created in the folder " + probe.refused + ": " + reason;
+  return name + " cannot be opened for " + use + ": " + reason;
 }
 
 }  // namespace orv

@@ -16,4 +16,9 @@ struct AppendProbe {
 
 AppendProbe ProbeAppend(const std::string& path);
 
+// The probe's refusal as a message, with the system's reason (strerror):
+// "<name> cannot be created in the folder <folder>: <reason>" or "<name>
+// cannot be opened for <use>: <reason>"; empty when nothing refused.
+std::string ProbeRefusalText(const AppendProbe& probe, const std::string& name, const char* use);
+
 }  // namespace orv

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -62,6 +63,17 @@ TEST(ProbeAppend, AnswersEveryPathWithoutATrace) {
     EXPECT_EQ(probe.error, c.error);
     EXPECT_EQ(probe.folder, c.folder);
     EXPECT_EQ(probe.refused, c.refused);
+    // The message names the file, the folder when it is the folder that
+    // refused, and the system's reason.
+    const std::string text = ProbeRefusalText(probe, "Log " + c.path, "appending");
+    if (c.error == 0) {
+      EXPECT_EQ(text, "");
+    } else if (c.folder) {
+      EXPECT_EQ(text, "Log " + c.path + " cannot be created in the folder " + c.refused + ": " +
+                          std::strerror(c.error));
+    } else {
+      EXPECT_EQ(text, "Log " + c.path + " cannot be opened for appending: " + std::strerror(c.error));
+    }
   }
   EXPECT_EQ(Names(dir), before);
   EXPECT_TRUE(Names(dir + "/folder").empty());

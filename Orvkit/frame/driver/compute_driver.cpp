@@ -120,9 +120,13 @@ DesignParameters StageDesignParameters(const DesignParameters& request, int stag
   return p;
 }
 
+bool BlocksAreColumns(const DesignParameters& request, const DesignParameters& delivered) {
+  return request.DesignType == 1 && delivered.DesignType == 0;
+}
+
 void ResultsInRequestStrata(const DesignParameters& request, const DesignParameters& delivered,
                             DesignResults& results) {
-  if (request.DesignType != 1 || delivered.DesignType != 0) return;
+  if (!BlocksAreColumns(request, delivered)) return;
   const double blocks = results.EfficiencyFactors[0], bound = results.UpperBounds[0];
   std::fill(std::begin(results.EfficiencyFactors), std::end(results.EfficiencyFactors), 0.0);
   std::fill(std::begin(results.UpperBounds), std::end(results.UpperBounds), 0.0);
@@ -292,7 +296,7 @@ int RunStagesAndWrite(void* parent, const RunOptions& options, const DesignParam
     g_ConcurrenceTableSize = recorded.concurrenceTableSize;
     g_EarlierStageDelivered = recorded.stage;
     g_NextStageRan = nextStageRan ? 1 : 0;
-    g_BlocksAreColumns = parameters.DesignType == 1 && written.DesignType == 0 ? 1 : 0;
+    g_BlocksAreColumns = BlocksAreColumns(parameters, written) ? 1 : 0;
   }
   std::string failure;
   if (!CurrentDesignOutputWriter().Write(written, labels, failure)) {

@@ -49,6 +49,10 @@ std::vector<StageStep> SelectStages(const StageKey& key);
 // were neither searched nor latinized.
 DesignParameters StageDesignParameters(const DesignParameters& request, int stage, int stages);
 
+// Whether the delivered design is a block design for a row-column request
+// (its blocks are the layout's columns).
+bool BlocksAreColumns(const DesignParameters& request, const DesignParameters& delivered);
+
 // The results of the delivered design in the strata the request names: a
 // block design delivered for a row-column request gives its figure and bound
 // as the columns' (entry 1); the row-column, row and spatial entries, which

@@ -501,16 +501,8 @@ bool ListingOutputWriter::Write(const DesignParameters& parameters, PlotLabelTab
 bool ListingOutputWriter::CanWrite(const DesignParameters& parameters,
                                    std::string& failureText) const {
   const std::string path = BoundedPath(parameters.DesignLogFile);
-  const AppendProbe probe = ProbeAppend(path);
-  if (probe.error == 0) return true;
-  if (probe.folder) {
-    failureText = FormatText("Design log %s cannot be created in the folder %s: %s", path.c_str(),
-                             probe.refused.c_str(), std::strerror(probe.error));
-  } else {
-    failureText = FormatText("Design log %s cannot be opened for appending: %s", path.c_str(),
-                             std::strerror(probe.error));
-  }
-  return false;
+  failureText = ProbeRefusalText(ProbeAppend(path), "Design log " + path, "appending");
+  return failureText.empty();
 }
 
 }  // namespace orv

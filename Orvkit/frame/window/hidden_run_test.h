@@ -12,14 +12,15 @@
 namespace orv {
 namespace designtest {
 
-// Message boxes off and fresh results for each test; the shared output
-// design freed after it. A fixture whose windows pump scripted events of
+// Message boxes off, fresh results and no stopped run before each test; the
+// shared output design freed after it. A fixture whose windows pump scripted events of
 // their own calls PumpFrom in its SetUp.
 class HiddenRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetPopupsEnabled(false);
     g_DesignResults = DesignResults{};
+    g_RunStopped = 0;
   }
   void TearDown() override {
     if (pumped_ != nullptr) SetEventSource(nullptr);

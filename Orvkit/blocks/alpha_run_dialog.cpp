@@ -163,10 +163,9 @@ void CRESALPHABLOCKRunDialog::AcceptBestDesign(Run& run, double T) {
   const double efficiency = run.search.EfficiencyOf(T);
   if (!(efficiency > run.bestEfficiency + orv::kSearchTolerance)) return;
   run.bestEfficiency = efficiency;
-  orv::RecordBestDesign(run.window, efficiency, run.bound, [this, &run, efficiency] {
-    g_DesignResults.EfficiencyFactors[0] = efficiency;
-    StoreBestDesign(run.search);
-  });
+  orv::RecordBestDesign(
+      run.window, efficiency, run.bound, [this, &run] { StoreBestDesign(run.search); },
+      [efficiency] { g_DesignResults.EfficiencyFactors[0] = efficiency; });
 }
 
 void CRESALPHABLOCKRunDialog::StoreBestDesign(const orv::AlphaSearch& search) {

@@ -119,16 +119,13 @@ void COrvAnnRunDialog::AcceptBestDesign(Run& run, double efficiency) {
   s.KeepBest();
   const double design =
       run.dual ? orv::DualToDesignEfficiency(s.v(), s.Blocks(), efficiency) : efficiency;
-  g_DesignResults.EfficiencyFactors[0] = design;
-  SaveConcurrenceTable(s);
   run.bestEfficiency = efficiency;
-  if (!m_bRunning) {
-    // Stopped before the first record: nothing is stored, so no optimum.
-    ShowProgressLine(design, run.bound);
-    return;
-  }
-  orv::RecordBestDesign(run.window, design, run.bound,
-                        [this, &run] { DevelopInitialBlocks(run.search, run.dual); });
+  orv::RecordBestDesign(
+      run.window, design, run.bound, [this, &run] { DevelopInitialBlocks(run.search, run.dual); },
+      [this, &s, design] {
+        g_DesignResults.EfficiencyFactors[0] = design;
+        SaveConcurrenceTable(s);
+      });
 }
 
 void COrvAnnRunDialog::SaveConcurrenceTable(const orv::CyclicSearch& search) {

@@ -178,7 +178,8 @@ TEST_F(CyclicRunTest, NoCyclicDesignIsRefusedThroughTheGate) {
 }
 
 // Every 6-subset of 7 treatments is optimal, so the random start is at the
-// bound; a Stop during the descent still stores nothing and shows no optimum.
+// bound; a Stop during the descent stores nothing, shows no optimum and
+// leaves the results without a figure.
 TEST_F(CyclicRunTest, StopDuringTheDescentLeavesNoDesign) {
   SetPopupsEnabled(true);
   hooks.events.At(1, {orv::RunEventKind::Stop});
@@ -188,7 +189,7 @@ TEST_F(CyclicRunTest, StopDuringTheDescentLeavesNoDesign) {
   EXPECT_EQ(w.m_bOptimumFound, 0);
   EXPECT_EQ(w.GetDlgItemText(orv::IDC_STATUS), "Stopped");
   for (const orv::MessageBoxCall& box : hooks.boxes) EXPECT_NE(box.text, "Optimum design found");
-  EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], 35.0 / 36.0, 1e-9);
+  EXPECT_EQ(g_DesignResults.EfficiencyFactors[0], 0.0);
 }
 
 // Advances the fake clock by one second at every pump.

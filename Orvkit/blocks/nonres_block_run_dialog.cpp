@@ -148,19 +148,11 @@ void CNONRESBLOCKRunDialog::AcceptBestDesign(Run& run) {
     return;
   }
   run.bestEfficiency = efficiency;
-  g_DesignResults.EfficiencyFactors[0] = efficiency;
-  auto store = [this, &s] { StoreDesign(s); };
-  if (!nested) {
-    orv::RecordBestDesign(run.window, efficiency, run.bound, store);
-    return;
-  }
   // A nested design is recorded for its group balance too, never as optimal.
-  if (W < run.bestW) run.bestW = W;
-  ShowProgressLine(efficiency, run.bound);
-  if (m_bRunning) {
-    store();
-    m_bDesignFound = 1;
-  }
+  if (nested && W < run.bestW) run.bestW = W;
+  orv::RecordBestDesign(
+      run.window, efficiency, run.bound, [this, &s] { StoreDesign(s); },
+      [efficiency] { g_DesignResults.EfficiencyFactors[0] = efficiency; }, !nested);
 }
 
 void CNONRESBLOCKRunDialog::StoreDesign(orv::NonResBlockSearch& search) {

@@ -177,9 +177,9 @@ void CPREPRunDialog::SearchFromStart(Run& run, double efficiency, bool stopReque
 void CPREPRunDialog::AcceptBestDesign(Run& run, double efficiency, double sum) {
   run.bestEfficiency = efficiency;
   run.bestSum = sum;
-  g_DesignResults.EfficiencyFactors[0] = efficiency;
-  orv::RecordBestDesign(run.window, efficiency, run.bound,
-                        [this, &run] { StoreBestLayout(run.search); });
+  orv::RecordBestDesign(
+      run.window, efficiency, run.bound, [this, &run] { StoreBestLayout(run.search); },
+      [efficiency] { g_DesignResults.EfficiencyFactors[0] = efficiency; });
 }
 
 void CPREPRunDialog::StoreBestLayout(const orv::PrepSearch& search) {

@@ -34,8 +34,9 @@ void AcceptBestDesign(SearchWindow& window, ResolvableSearch& search, Resolvable
   if (!better && !(nested && N < record.bestN + kSearchTolerance)) return;
   record.bestE = E;
   if (nested && record.bestN > N) record.bestN = N;
-  g_DesignResults.EfficiencyFactors[0] = E;
-  RecordBestDesign(window, E, record.bound, [&search] { StoreResolvableDesign(search); }, !nested);
+  RecordBestDesign(
+      window, E, record.bound, [&search] { StoreResolvableDesign(search); },
+      [E] { g_DesignResults.EfficiencyFactors[0] = E; }, !nested);
 }
 
 bool ResolvableMoves::RecordBest(double) {

@@ -101,6 +101,7 @@ class ResolvableRunFixture : public HiddenRunTest {
   Dialog& Run(int v, int k, int r, double minutes, int seed = 444) {
     window_ = std::make_unique<Dialog>();
     PrepareResolvableRun(*window_, v, k, r, minutes, seed);
+    window_->m_RunOptions.bShowProgress = showProgress_ ? 1 : 0;
     configure_(window_->m_DesignParameters);
     window_->DoModal();
     return *window_;
@@ -147,6 +148,7 @@ class ResolvableRunFixture : public HiddenRunTest {
   TestHooks hooks;
   TickingEvents events_{hooks.clock};
   std::function<void(DesignParameters&)> configure_ = [](DesignParameters&) {};
+  bool showProgress_ = false;
   std::unique_ptr<Dialog> window_;
 };
 

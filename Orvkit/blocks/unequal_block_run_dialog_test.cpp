@@ -121,6 +121,27 @@ TEST_F(UnequalBlockRunTest, StopBeforeTheFirstRecordLeavesNoDesign) {
   EXPECT_EQ(w.m_bRunning, 0);
 }
 
+// A Ctrl-C in the pump of the second design's progress line keeps that
+// design out, and its figure with it: the results hold the figure of the
+// design stored before it (the design log's recount would hide a stray one).
+TEST_F(UnequalBlockRunTest, ACtrlCInANewDesignsProgressLineKeepsItsFigureOut) {
+  struct CtrlCAtSecondLine : orv::RecordingView {
+    void ProgressLine(const char* value, const char* percent, const char* seconds) override {
+      RecordingView::ProgressLine(value, percent, seconds);
+      if (lines.size() == 2) orv::RequestInterrupt();  // taken by the line's pump
+    }
+  } view;
+  orv::SetRunView(&view);
+  showProgress_ = true;
+  CRESUNEQUALBLOCKRunDialog& w = Run(10, 4, 2);
+  orv::SetRunView(&hooks.view);
+  ASSERT_EQ(view.lines.size(), 2u);
+  EXPECT_EQ(w.m_bDesignFound, 1);
+  EXPECT_EQ(w.m_bRunning, 0);
+  ExpectSoundDesign(10, 4, 2);
+  EXPECT_NEAR(g_DesignResults.EfficiencyFactors[0], std::stod(view.lines[0][0]), 5e-7);
+}
+
 // With nested groups the optimum is never reported (the run meets its time
 // limit), the fillers stay out of the nested counts and the design is sound.
 TEST_F(UnequalBlockRunTest, NestedGroupsNeverReportTheOptimum) {

@@ -50,10 +50,7 @@ void FactorialRecorder::Record(double s, const double* eff, const std::function<
   dialog_.ShowUpperBound(FactorialEffects::kBound);
   // The results describe the stored design only: a Stop taken in the pumps
   // of the bound or the progress line keeps both out.
-  RecordBestDesign(window_, eps, FactorialEffects::kBound, [&] {
-    store();
-    effects_.WriteResults(eff);
-  });
+  RecordBestDesign(window_, eps, FactorialEffects::kBound, store, [&] { effects_.WriteResults(eff); });
   recorded_.push_back(s);
 }
 

@@ -30,8 +30,6 @@ using answertest::AnswerDesign;
 using answertest::AnswerPlot;
 using answertest::ExpectAnswerMatchesLog;
 using answertest::ExpectLeastContiguity;
-using answertest::kPrinted;
-using answertest::LinesBy;
 using answertest::Logged;
 
 using testfiles::ReadFile;
@@ -293,14 +291,8 @@ TEST_F(AnswerRecompute, PartiallyReplicatedRowColumnLogsItsColumnsAlone) {
   ASSERT_TRUE(answertest::ReadAnswer(File("answer.txt"), false, {}, &d));
   ASSERT_FALSE(d.block);
   const std::string log = File("Design.log");
-  const double columns =
-      orv::designtest::BlocksEfficiencyFactor(20, LinesBy(d, [](const AnswerPlot& p) { return p.position; }));
-  EXPECT_GT(columns, 0.5);
-  const auto [logged, bound] = Logged(log, R"(\n\s+Column)");
-  EXPECT_NEAR(logged, columns, kPrinted);
-  EXPECT_LE(columns, bound + kPrinted);
-  EXPECT_EQ(log.find("\n    Row "), std::string::npos) << log;
-  EXPECT_EQ(log.find("Row-Column"), std::string::npos) << log;
+  ExpectAnswerMatchesLog({20, 2, {}}, d, log);
+  EXPECT_GT(Logged(log, R"(\n\s+Column)").first, 0.5);
 }
 
 }  // namespace

@@ -269,11 +269,14 @@ struct LoggedDesign {
 // columns as its blocks and prints no row or row-column figure.
 inline void ExpectAnswerMatchesLog(const LoggedDesign& c, const AnswerDesign& d, const std::string& log) {
   const bool blocksAreColumns = !d.block && log.find("\n     Block design\n") != std::string::npos;
-  const bool rowColumn = !d.block && !blocksAreColumns;
+  // A partially replicated row-column design is logged by its columns alone.
+  const bool columnsAlone = !d.block && log.find("\n     Partially replicated\n") != std::string::npos;
+  const bool rowColumn = !d.block && !blocksAreColumns && !columnsAlone;
   // Blocks or rows, and columns, within replicates; empty plots of short
   // blocks and cut treatments left out.
+  const bool columnsAreBlocks = blocksAreColumns || columnsAlone;
   const orv::designtest::Lines lines =
-      LinesBy(d, [blocksAreColumns](const AnswerPlot& p) { return blocksAreColumns ? p.position : p.line; });
+      LinesBy(d, [columnsAreBlocks](const AnswerPlot& p) { return columnsAreBlocks ? p.position : p.line; });
   const orv::designtest::Lines positions = LinesBy(d, [](const AnswerPlot& p) { return p.position; });
   if (!rowColumn) {
     EXPECT_EQ(log.find("\n    Row "), std::string::npos) << log;
@@ -306,7 +309,7 @@ inline void ExpectAnswerMatchesLog(const LoggedDesign& c, const AnswerDesign& d,
     }
   } else {
     const double e = orv::designtest::BlocksEfficiencyFactor(c.v, lines);
-    const auto [logged, bound] = Logged(log, R"(\n\s+Block)");
+    const auto [logged, bound] = Logged(log, columnsAlone ? R"(\n\s+Column)" : R"(\n\s+Block)");
     EXPECT_NEAR(logged, e, kPrinted);
     EXPECT_LE(e, bound + kPrinted);
   }

@@ -220,12 +220,15 @@ void CRESCONTROWCOLRunDialog::AcceptBestDesign(Run& run) {
   if (poll.Stopped()) return;
   const double W = z.WRC * E0 + z.WC * E1 + z.WR * E2;
   if (!best.Take(E0, W, nested, nestedValue, nestedTie)) return;
-  g_DesignResults.EfficiencyFactors[0] = E0;
-  g_DesignResults.EfficiencyFactors[1] = E1;
-  g_DesignResults.EfficiencyFactors[2] = E2;
-  for (int j = 0; j < 3; ++j) g_DesignResults.StratumCriteria[j] = search.Criteria()[j];
-  orv::RecordBestDesign(run.window, E0, best.boundRC, [this, &search] { StoreDesign(search); },
-                        best.AtBound(W, nested));
+  orv::RecordBestDesign(
+      run.window, E0, best.boundRC, [this, &search] { StoreDesign(search); },
+      [&search, E0, E1, E2] {
+        g_DesignResults.EfficiencyFactors[0] = E0;
+        g_DesignResults.EfficiencyFactors[1] = E1;
+        g_DesignResults.EfficiencyFactors[2] = E2;
+        for (int j = 0; j < 3; ++j) g_DesignResults.StratumCriteria[j] = search.Criteria()[j];
+      },
+      best.AtBound(W, nested));
 }
 
 void CRESCONTROWCOLRunDialog::StoreDesign(orv::ResolvableRowColumnSearch& search) {

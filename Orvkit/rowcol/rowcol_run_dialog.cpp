@@ -121,11 +121,14 @@ void CNONRESTR2ROWCOLRunDialog::AcceptBestDesign(Run& run, double value) {
     const double* w = orv::RowColumnSearch::kWeights;
     const double W = w[1] * eC + w[0] * eRC + w[2] * eR;
     if (best.Take(eRC, W, nested, nestedValue, nestedTie)) {
-      g_DesignResults.EfficiencyFactors[0] = eRC;
-      g_DesignResults.EfficiencyFactors[1] = eC;
-      g_DesignResults.EfficiencyFactors[2] = eR;
-      orv::RecordBestDesign(run.window, eRC, best.boundRC, [this, &s] { StoreDesign(s); },
-                            best.AtBound(W, nested));
+      orv::RecordBestDesign(
+          run.window, eRC, best.boundRC, [this, &s] { StoreDesign(s); },
+          [eRC, eC, eR] {
+            g_DesignResults.EfficiencyFactors[0] = eRC;
+            g_DesignResults.EfficiencyFactors[1] = eC;
+            g_DesignResults.EfficiencyFactors[2] = eR;
+          },
+          best.AtBound(W, nested));
     }
   }
   run.recorded = value;

@@ -47,5 +47,33 @@ inline double StratumEfficiency(int v, int r, const Lines& rows, const Lines& co
   return (v - 1) / (r * pseudoTrace);
 }
 
+// The stratum criteria of a resolvable row-column design counted from the
+// concurrences of its rows (s plots each) and columns (k plots each): with
+// lambdaR[x][y] the rows holding both x and y (lambdaC the columns),
+//   row-column k^2 s^2 tr((A + B)^2) = sum (k lambdaR + s lambdaC)^2,
+//   columns    k^2 s^2 tr(B^2)       = s^2 sum lambdaC^2,
+//   rows       k^2 s^2 tr(A^2)       = k^2 sum lambdaR^2,
+// A = N_R N_R' / s and B = N_C N_C' / k, over treatments 0..v-1.
+inline std::vector<double> StratumCriteriaOf(int v, const Lines& rows, const Lines& columns) {
+  auto concurrences = [v](const Lines& lines) {
+    std::vector<std::vector<double>> lambda(v, std::vector<double>(v, 0.0));
+    for (const auto& line : lines)
+      for (int x : line)
+        for (int y : line) lambda[x][y] += 1.0;
+    return lambda;
+  };
+  const auto lambdaR = concurrences(rows), lambdaC = concurrences(columns);
+  const double s = static_cast<double>(rows.front().size()), k = static_cast<double>(columns.front().size());
+  std::vector<double> c(3, 0.0);
+  for (int x = 0; x < v; ++x)
+    for (int y = 0; y < v; ++y) {
+      const double both = k * lambdaR[x][y] + s * lambdaC[x][y];
+      c[0] += both * both;
+      c[1] += s * s * lambdaC[x][y] * lambdaC[x][y];
+      c[2] += k * k * lambdaR[x][y] * lambdaR[x][y];
+    }
+  return c;
+}
+
 }  // namespace designtest
 }  // namespace orv

@@ -45,31 +45,6 @@ Lines Contents(Lines lines, int perReplicate) {
   return lines;
 }
 
-// The stratum criteria counted from the concurrences: with lambdaR[x][y]
-// the rows holding both x and y (lambdaC the columns),
-//   row-column k^2 s^2 tr((A + B)^2) = sum (k lambdaR + s lambdaC)^2,
-//   columns    k^2 s^2 tr(B^2)       = s^2 sum lambdaC^2,
-//   rows       k^2 s^2 tr(A^2)       = k^2 sum lambdaR^2,
-// A = N_R N_R' / s and B = N_C N_C' / k.
-std::vector<double> StratumCriteriaOf(int v, int k, int s, const OwnedCube<int>& d) {
-  std::vector<std::vector<double>> rows(v, std::vector<double>(v, 0.0)), columns = rows;
-  for (const auto& row : RowsOf(d))
-    for (int x : row)
-      for (int y : row) rows[x][y] += 1.0;
-  for (const auto& column : ColumnsOf(d))
-    for (int x : column)
-      for (int y : column) columns[x][y] += 1.0;
-  std::vector<double> c(3, 0.0);
-  for (int x = 0; x < v; ++x)
-    for (int y = 0; y < v; ++y) {
-      const double both = k * rows[x][y] + s * columns[x][y];
-      c[0] += both * both;
-      c[1] += s * s * columns[x][y] * columns[x][y];
-      c[2] += k * k * rows[x][y] * rows[x][y];
-    }
-  return c;
-}
-
 // The row-column stage, then the spatial stage on the design it left.
 class SpatialRowColumnRun : public spatialtest::SpatialRunTest {
  protected:
@@ -133,7 +108,7 @@ TEST_F(SpatialRowColumnRun, KeepsEveryLineAndTheStageOneStrata) {
     const double recounted[3] = {designtest::StratumEfficiency(v, c.r, rows, columns),
                                  designtest::StratumEfficiency(v, c.r, {}, columns),
                                  designtest::StratumEfficiency(v, c.r, rows, {})};
-    const std::vector<double> criteria = StratumCriteriaOf(v, c.k, c.s, out);
+    const std::vector<double> criteria = designtest::StratumCriteriaOf(v, rows, columns);
     for (int j = 0; j < 3; ++j) {
       SCOPED_TRACE("stratum " + std::to_string(j));
       EXPECT_EQ(g_DesignResults.EfficiencyFactors[j], efficiencies_[j]);

@@ -25,12 +25,16 @@ using answertest::AnswerPlot;
 using answertest::kPrinted;
 
 // The run's n-th window (from 1) takes a Ctrl-C at its pump `pump`, or, with
-// pump 0, just after its last look at its messages, as it closes. Every
-// window gets the Stop button at pump `stopAt`, which ends its stage and
-// hands its design on (the clock is fake: no time limit ends a stage).
+// pump 0, just after its last look at its messages, as it closes; or, with
+// `line` above 0, in the pump of its line-th progress line, shown for a newly
+// recorded design. Every other window gets the Stop button at pump `stopAt`,
+// which ends its stage and hands its design on (the clock is fake: no time
+// limit ends a stage); a window waiting for its progress line gets it only
+// far later, so that a stage that records too few designs still ends.
 class StopPoint : public orv::RecordingView, public orv::EventSource {
  public:
-  StopPoint(int window, long pump, long stopAt) : target_(window), pump_(pump), stopAt_(stopAt) {
+  StopPoint(int window, long pump, long stopAt, long line = 0)
+      : target_(window), pump_(pump), stopAt_(stopAt), line_(line) {
     orv::SetRunView(this);
     orv::SetEventSource(this);
   }
@@ -40,14 +44,26 @@ class StopPoint : public orv::RecordingView, public orv::EventSource {
   }
   void Show(bool visible) override {
     RecordingView::Show(visible);
-    if (!visible && window_ == target_ && pump_ == 0) orv::RequestInterrupt();
+    if (!visible && window_ == target_ && pump_ == 0 && line_ == 0) orv::RequestInterrupt();
+  }
+  void ProgressLine(const char* value, const char* percent, const char* seconds) override {
+    RecordingView::ProgressLine(value, percent, seconds);
+    if (window_ != target_) return;
+    targetLines.push_back(std::stod(value));
+    lineShown_ = static_cast<long>(targetLines.size()) == line_;
   }
   void BeginPump() override {
     ++pumps_;
-    if (window_ == target_ && pumps_ == pump_) orv::RequestInterrupt();
+    if (window_ != target_) return;
+    if (line_ == 0 ? pumps_ == pump_ : lineShown_) {
+      orv::RequestInterrupt();
+      interrupted = true;
+      lineShown_ = false;
+    }
   }
   bool Next(orv::RunEvent& event) override {
-    if (pumps_ != stopAt_) return false;
+    const long stopAt = window_ == target_ && line_ > 0 ? 1000 * stopAt_ : stopAt_;
+    if (pumps_ != stopAt) return false;
     event = {orv::RunEventKind::Stop};
     ++pumps_;  // delivered once
     return true;
@@ -57,11 +73,15 @@ class StopPoint : public orv::RecordingView, public orv::EventSource {
     pumps_ = 0;
   }
 
+  bool interrupted = false;
+  std::vector<double> targetLines;  // the values of the target window's progress lines
+
  private:
   int target_;
-  long pump_, stopAt_;
+  long pump_, stopAt_, line_;
   int window_ = 0;
   long pumps_ = 0;
+  bool lineShown_ = false;
 };
 
 struct Request {
@@ -71,6 +91,7 @@ struct Request {
   answertest::LoggedDesign design;  // the last stage's: its spatial model, if any
   bool latinizedRows;
   std::vector<int> longGroups;
+  bool stratumCriteria = false;  // the delivered design is a resolvable row-column stage's
 };
 
 struct Stop {
@@ -78,13 +99,15 @@ struct Stop {
   int window;
   long pump;
   int stage;  // the stage whose design the log names; 0: the last stage's, no note
+  long line = 0;  // the Ctrl-C comes in this progress line's pump instead (from 2)
 };
 
 // Entries of EfficiencyFactors and UpperBounds for each line of the log: the
 // row-column strata of a row-column request (a block design delivered for
-// one gives its blocks as the columns), the block strata of a block request.
+// one gives its blocks as the columns), the block strata of a block request
+// (a partially replicated row-column layout logs its blocks as the columns).
 int ResultEntry(const std::string& label, bool rowColumnRequest) {
-  if (!rowColumnRequest) return label == "Block" ? 0 : 1;
+  if (!rowColumnRequest) return label == "Spatial" ? 1 : 0;
   if (label == "Row-Column") return 0;
   if (label == "Row") return 2;
   if (label == "Spatial") return 3;
@@ -122,6 +145,30 @@ void ExpectResultsAsLogged(const std::string& log, QEL::IResults& results, bool 
   EXPECT_EQ(effects, factors > 1 ? 3 : 0);
 }
 
+// The delivered design's figure as its stage's progress lines show it: for
+// factorial treatments the weighted efficiency factor of the logged effects,
+// sum(w) / sum(w / E), or for an alpha design sum(w E) / sum(w); otherwise
+// the log's spatial, row-column, block or (partially replicated row-column
+// design) column figure, the first present.
+double ShownFigure(const std::string& log) {
+  const std::regex effect(R"(\n\s+E[0-9]+\s+([0-9.]+)\s+(?:\([0-9.]+\)\s+)?\(\s*([0-9.]+)\))");
+  const bool alpha = log.find("\n     Alpha design\n") != std::string::npos;
+  double weights = 0.0, weighted = 0.0;
+  for (std::sregex_iterator it(log.begin(), log.end(), effect), end; it != end; ++it) {
+    const double w = std::stod((*it)[2]), E = std::stod((*it)[1]);
+    weights += w;
+    weighted += alpha ? w * E : w / E;
+  }
+  if (weights > 0.0) return alpha ? weighted / weights : weights / weighted;
+  for (const char* label : {"Spatial", "Row-Column", "Block", "Column"}) {
+    std::smatch m;
+    if (std::regex_search(log, m, std::regex(std::string(R"(\n\s+)") + label + R"(\s+([0-9.]+)\s+\()")))
+      return std::stod(m[1]);
+  }
+  ADD_FAILURE() << "no figure in the log\n" << log;
+  return 0.0;
+}
+
 class StoppedRunLog : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -139,11 +186,18 @@ class StoppedRunLog : public ::testing::Test {
     FreeKeyedBuffers(nullptr);
     Orvane_Core core;
     int status = 0;
+    bool interrupted = false;
+    std::vector<double> shown;
     {
-      StopPoint point(stop.window, stop.pump, 400);
+      StopPoint point(stop.window, stop.pump, 400, stop.line);
       status = core.get()->performStavRelRequest("request.req", "answer.txt");
+      interrupted = point.interrupted;
+      shown = point.targetLines;
     }
     ASSERT_EQ(status, 800) << m_Err.Text();
+    if (stop.line > 0) {
+      ASSERT_TRUE(interrupted) << "the stage showed " << shown.size() << " progress lines";
+    }
     EXPECT_FALSE(orv::InterruptPending());
     const std::string log = testfiles::ReadFile("Design.log");
     AnswerDesign d;
@@ -172,8 +226,23 @@ class StoppedRunLog : public ::testing::Test {
       EXPECT_EQ(log.find("Row randomization"), std::string::npos);
       EXPECT_EQ(log.find("Two stage"), std::string::npos);
     }
-    ExpectResultsAsLogged(log, *core.get()->GetDesignInfo()->GetResults(), !d.block,
-                          static_cast<int>(request.design.levels.size()));
+    // A partially replicated design holds its one figure in entry 0 (its
+    // blocks' figure, logged as the columns' of a row-column layout).
+    const bool rowColumnResults = !d.block && log.find("\n     Partially replicated\n") == std::string::npos;
+    QEL::IResults& results = *core.get()->GetDesignInfo()->GetResults();
+    ExpectResultsAsLogged(log, results, rowColumnResults, static_cast<int>(request.design.levels.size()));
+    if (request.stratumCriteria) {
+      // Sums of squared concurrences: the randomisation leaves them as they were.
+      const std::vector<double> c = orv::designtest::StratumCriteriaOf(
+          request.design.v, answertest::LinesBy(d, [](const AnswerPlot& p) { return p.line; }),
+          answertest::LinesBy(d, [](const AnswerPlot& p) { return p.position; }));
+      for (int j = 0; j < 3; ++j) EXPECT_EQ(results.GetStratumCriteria()[j], c[static_cast<size_t>(j)]) << j;
+    }
+    if (stop.line > 1) {
+      // The design kept is the one recorded before the line that took the Ctrl-C.
+      const double tolerance = request.design.levels.size() > 1 ? 3e-6 : 2 * kPrinted;
+      EXPECT_NEAR(ShownFigure(log), shown[static_cast<size_t>(stop.line - 2)], tolerance) << log;
+    }
   }
 
   orv::TestHooks m_Hooks;
@@ -241,6 +310,70 @@ TEST_F(StoppedRunLog, ASpatialRequestStoppedBeforeItsSpatialStageLogsNoSpatialMo
   for (const Stop& stop : threeStops) {
     SCOPED_TRACE(std::string(threeStages.name) + ", " + stop.name);
     RunStopped(threeStages, stop);
+  }
+}
+
+// A Ctrl-C in the pump of a new design's progress line keeps that design
+// out: the answer holds the design recorded before it, and the log and the
+// results give that design's figures, in every stage that records designs.
+TEST_F(StoppedRunLog, ACtrlCInANewDesignsProgressLineKeepsTheDesignBeforeIt) {
+  const std::string tail = "1\n11\n1 0.1 0.1\n";
+  const std::string prep = "20 10 3 0 0 2\n0 0 0\n0 0 0\n1\n1\n" + tail + "p-rep 2 30 3.0 2\n";
+  const std::string weights = "weights 1 0.1 0.1 1 0.25\n";
+  struct Row {
+    Request request;
+    Stop stop;
+  };
+  const Row rows[] = {
+      {{"cyclic", "1 0\n15 15 4 0 0 4\n0 0 1\n0 0 0\n1\n1\n" + tail, false, {15, 4, {}}, false, {}},
+       {"line 2", 1, 0, 0, 2}},
+      {{"non-resolvable", "1 0\n9 12 3 0 0 4\n0 0 0\n0 0 0\n1\n1\n" + tail, false, {9, 4, {}}, false, {}},
+       {"line 3", 1, 0, 0, 3}},
+      {{"non-resolvable, nested", "1 0\n12 12 3 0 0 3\n0 0 0\n0 0 0\n1\n1\n3 4 4 4\n11\n1 0.1 0.1\n", true,
+        {12, 3, {}}, false, {}},
+       {"line 3", 1, 0, 0, 3}},
+      {{"resolvable", "1 1\n12 4 3 0 0 3\n0 0 0\n0 0 0\n1\n1\n" + tail, false, {12, 3, {}}, false, {}},
+       {"line 2", 1, 0, 0, 2}},
+      {{"resolvable, latinized", "1 1\n16 4 4 0 0 3\n0 0 0\n2 0 0\n1\n1\n" + tail, false, {16, 3, {}}, false, {}},
+       {"line 2", 1, 0, 0, 2}},
+      {{"resolvable, unequal blocks", "1 1\n10 3 4 0 0 2\n0 0 0\n0 0 0\n1\n1\n" + tail, false, {10, 2, {}}, false,
+        {}},
+       {"line 2", 1, 0, 0, 2}},
+      {{"alpha", "1 1\n30 6 5 0 0 3\n0 1 0\n0 0 0\n1\n1\n" + tail, false, {30, 3, {}}, false, {}},
+       {"line 3", 1, 0, 0, 3}},
+      {{"partially replicated, blocks", "1 2\n" + prep, false, {20, 2, {}}, false, {}}, {"line 3", 1, 0, 0, 3}},
+      {{"partially replicated, row-column", "0 2\n" + prep, false, {20, 2, {}}, false, {}}, {"line 3", 1, 0, 0, 3}},
+      {{"row-column", "0 0\n10 10 3 3 10 3\n0 0 0\n0 0 0\n1\n1\n" + tail, false, {10, 3, {}}, false, {}},
+       {"line 2", 1, 0, 0, 2}},
+      {{"two-stage row-column", "0 0\n10 10 3 3 10 3\n1 0 0\n0 0 0\n1\n1\n" + tail, false, {10, 3, {}}, false, {}},
+       {"stage 1, line 3", 1, 0, 1, 3}},
+      {{"two-stage row-column", "0 0\n10 10 3 3 10 3\n1 0 0\n0 0 0\n1\n1\n" + tail, false, {10, 3, {}}, false, {}},
+       {"stage 2, line 2", 2, 0, 0, 2}},
+      {{"resolvable row-column", "0 1\n12 0 0 3 4 3\n0 0 0\n0 0 0\n1\n1\n" + tail, false, {12, 3, {}}, false, {},
+        true},
+       {"line 2", 1, 0, 0, 2}},
+      {{"spatial block", "1 1\n12 4 3 0 0 3\n0 0 0\n0 0 0\n1\n1\n" + tail + "spatial 0 0.5 0.1\n", false,
+        {12, 3, {}, 0, 0.5}, false, {}},
+       {"spatial stage, line 2", 2, 0, 0, 2}},
+      {{"spatial alpha", "1 1\n25 5 5 0 0 2\n0 1 0\n0 0 0\n1\n1\n" + tail + "spatial 1 0.5 0.1\n", false,
+        {25, 2, {}, 1, 0.5}, false, {}},
+       {"spatial stage, line 2", 2, 0, 0, 2}},
+      {{"spatial row-column", "0 1\n12 0 0 3 4 3\n0 0 0\n0 0 0\n1\n1\n" + tail + "spatial 1 0.5 0.1\n", false,
+        {12, 3, {}, 1, 0.5}, false, {}},
+       {"spatial stage, line 2", 2, 0, 0, 2}},
+      {{"factorial block", "1 0\n6 4 3 0 0 2\n0 0 0\n0 0 0\n1\n2 2 3\n" + tail + weights, false, {6, 2, {2, 3}},
+        false, {}},
+       {"line 2", 1, 0, 0, 2}},
+      {{"factorial row-column", "0 0\n6 6 3 3 6 3\n0 0 0\n0 0 0\n1\n2 2 3\n" + tail + weights, false,
+        {6, 3, {2, 3}}, false, {}},
+       {"line 2", 1, 0, 0, 2}},
+      {{"factorial alpha", "1 1\n12 4 3 0 0 3\n0 1 0\n0 0 0\n1\n2 3 4\n" + tail + weights, false,
+        {12, 3, {3, 4}}, false, {}},
+       {"line 2", 1, 0, 0, 2}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.request.name) + ", " + row.stop.name);
+    RunStopped(row.request, row.stop);
   }
 }
 

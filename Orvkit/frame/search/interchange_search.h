@@ -69,19 +69,24 @@ class SearchWindow {
 };
 
 // The shared record-best step, after the search has computed the efficiency
-// factor: progress line; while running, store the design (storeDesign) and
-// mark it found; for a stored design at a positive bound (within 1e-7),
-// status "Optimum" and the optimum stop. A stop taken in the progress line's
-// pump keeps the design out, and a design not stored is never the optimum.
-// A search whose bound does not cover its whole objective (nested groups)
-// passes optimumReportable = false and never stops there. Returns true when
-// it stopped at the optimum.
-template <typename StoreDesign>
+// factor: progress line; while running, store the design (storeDesign),
+// write what the results hold about it (writeResults: its efficiency
+// factors, stratum criteria, concurrence table, factorial figures) and mark
+// it found; for a stored design at a positive bound (within 1e-7), status
+// "Optimum" and the optimum stop. A stop taken in the progress line's pump
+// keeps the design out, and its figures with it: the results always describe
+// the stored design. A design not stored is never the optimum. A search
+// whose bound does not cover its whole objective (nested groups) passes
+// optimumReportable = false and never stops there. Returns true when it
+// stopped at the optimum.
+template <typename StoreDesign, typename WriteResults>
 bool RecordBestDesign(SearchWindow& window, double efficiency, double bound,
-                      StoreDesign&& storeDesign, bool optimumReportable = true) {
+                      StoreDesign&& storeDesign, WriteResults&& writeResults,
+                      bool optimumReportable = true) {
   window.ShowProgressLine(efficiency, bound);
   if (!window.Running()) return false;
   storeDesign();
+  writeResults();
   window.MarkDesignFound();
   // A bound of 0 belongs to sizes without a connected design: nothing reaches it.
   if (optimumReportable && bound > kSearchTolerance && bound - efficiency < kSearchTolerance) {

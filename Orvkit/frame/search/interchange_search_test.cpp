@@ -25,6 +25,7 @@ class FakeWindow : public SearchWindow {
   double timeLimitMinutes = 1.0;
   int64_t ticks = 0;            // milliseconds on the fake clock
   int64_t stopAfterPumps = -1;  // a scripted Stop press
+  size_t stopAtProgressLine = 0;  // a Stop taken in the pump of this progress line (from 1)
   int64_t pumps = 0;
   int levelExceeded = 0;
   std::string status = "Running";
@@ -46,6 +47,7 @@ class FakeWindow : public SearchWindow {
   void ShowProgressLine(double value, double) override {
     progress.push_back(value);
     progressTimes.push_back(ticks);
+    if (progress.size() == stopAtProgressLine) running = false;
   }
   void MarkDesignFound() override { designFound = true; }
   void StopAtOptimum() override {
@@ -106,8 +108,8 @@ class SortingMoves : public InterchangeMoves {
   }
   bool RecordBest(double value) override {
     recorded.push_back(value);
-    RecordBestDesign(window_, 1.0 / (1.0 + value), bound_,
-                     [this] { stored = items_; });
+    RecordBestDesign(window_, 1.0 / (1.0 + value), bound_, [this] { stored = items_; },
+                     [this, value] { storedValue = value; });
     return true;
   }
   void ResetCounters() override {
@@ -118,6 +120,7 @@ class SortingMoves : public InterchangeMoves {
   void AfterChain() override { ++chains; }
 
   std::vector<int> stored;
+  double storedValue = -1.0;  // the stored design's figure, as the results hold it
   std::vector<double> recorded;
   std::vector<double> trajectory;
   int resets = 0;
@@ -398,6 +401,32 @@ TEST(InterchangeDescent, StopMarksStatus) {
   EXPECT_EQ(moves.proposals, 4);
   EXPECT_EQ(window.status, "Stopped");
   EXPECT_EQ(r.smallest, kNoLevelRecord);
+}
+
+// A Stop taken in the pump of a new design's progress line keeps that
+// design out, and its figure with it: the results still describe the design
+// stored before, and nothing is stored after the stop.
+TEST(RecordBestDesign, AStopInTheProgressLinesPumpKeepsTheDesignAndItsFigureOut) {
+  for (size_t line : {1u, 2u, 3u}) {
+    SCOPED_TRACE(line);
+    FakeWindow window;
+    window.stopAtProgressLine = line;
+    SortingMoves moves(window, Scrambled(7, 3), 2.0);
+    DescentOptions options;
+    options.steps = moves.MoveCount();
+    RunInterchangeDescent(window, moves, options, SortingMoves::Inversions(Scrambled(7, 3)));
+    ASSERT_EQ(window.progress.size(), line);
+    ASSERT_EQ(moves.recorded.size(), line);
+    EXPECT_EQ(window.designFound, line > 1);
+    if (line == 1) {
+      EXPECT_TRUE(moves.stored.empty());
+      EXPECT_EQ(moves.storedValue, -1.0);
+      continue;
+    }
+    const double kept = moves.recorded[line - 2];
+    EXPECT_EQ(SortingMoves::Inversions(moves.stored), kept);
+    EXPECT_EQ(moves.storedValue, kept);
+  }
 }
 
 // A design at the bound recorded during the descent stops the window; the

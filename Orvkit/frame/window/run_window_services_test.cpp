@@ -53,7 +53,7 @@ class WalkSearch : public CRunDialog, public InterchangeMoves {
     return true;
   }
   bool RecordBest(double value) override {
-    RecordBestDesign(*window_, 1.0 / (1.0 + value), bound_, [this] { stored = value_; });
+    RecordBestDesign(*window_, 1.0 / (1.0 + value), bound_, [this] { stored = value_; }, [] {});
     return true;
   }
   void ResetCounters() override {}

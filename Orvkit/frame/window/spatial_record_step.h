@@ -15,8 +15,8 @@
 namespace orv {
 
 // The record-best step of a spatial stage: an efficiency factor above the
-// best so far by more than 1e-7 is written to *slot and stored with its
-// layout; every value handed in becomes the annealing's reference.
+// best so far by more than 1e-7 is stored with its layout and written to
+// *slot; every value handed in becomes the annealing's reference.
 class SpatialRecordStep {
  public:
   SpatialRecordStep(SearchWindow& window, double bound, double* slot,
@@ -28,8 +28,7 @@ class SpatialRecordStep {
     const double efficiency = efficiencyOf_(value);
     if (efficiency > best_ + kSearchTolerance) {
       best_ = efficiency;
-      *slot_ = efficiency;
-      RecordBestDesign(window_, efficiency, bound_, store_);
+      RecordBestDesign(window_, efficiency, bound_, store_, [this, efficiency] { *slot_ = efficiency; });
     }
     return true;
   }

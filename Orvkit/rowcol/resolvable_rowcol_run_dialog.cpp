@@ -223,9 +223,7 @@ void CRESCONTROWCOLRunDialog::AcceptBestDesign(Run& run) {
   orv::RecordBestDesign(
       run.window, E0, best.boundRC, [this, &search] { StoreDesign(search); },
       [&search, E0, E1, E2] {
-        g_DesignResults.EfficiencyFactors[0] = E0;
-        g_DesignResults.EfficiencyFactors[1] = E1;
-        g_DesignResults.EfficiencyFactors[2] = E2;
+        orv::WriteRowColumnEfficiencies(E0, E1, E2);
         for (int j = 0; j < 3; ++j) g_DesignResults.StratumCriteria[j] = search.Criteria()[j];
       },
       best.AtBound(W, nested));

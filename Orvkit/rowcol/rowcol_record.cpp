@@ -27,6 +27,12 @@ void ShowRowColumnBounds(CRunDialog& window, const RowColumnBounds& bounds) {
   window.ShowUpperBound(bounds.rowColumn);
 }
 
+void WriteRowColumnEfficiencies(double rowColumn, double columns, double rows) {
+  g_DesignResults.EfficiencyFactors[0] = rowColumn;
+  g_DesignResults.EfficiencyFactors[1] = columns;
+  g_DesignResults.EfficiencyFactors[2] = rows;
+}
+
 bool RowColumnRecord::Take(double E, double W, bool nested, double nestedValue, bool nestedTie) {
   if (!(W > bestW + kSearchTolerance || E > bestE + kSearchTolerance || nestedTie)) return false;
   bestW = W;

@@ -28,6 +28,9 @@ RowColumnBounds RowColumnUpperBounds(const BoundRequest& columns);
 // The bounds into the design results ([0] row-column, [1] columns, [2]
 // rows), and the row-column bound shown at the head of a fresh progress list.
 void ShowRowColumnBounds(CRunDialog& window, const RowColumnBounds& bounds);
+// The efficiency factors of a stored design into the design results, in the
+// strata's order: the results writer of a row-column record-best step.
+void WriteRowColumnEfficiencies(double rowColumn, double columns, double rows);
 
 struct RowColumnRecord {
   double boundRC = 0.0;  // bound of E

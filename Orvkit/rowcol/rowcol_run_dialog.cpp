@@ -123,12 +123,7 @@ void CNONRESTR2ROWCOLRunDialog::AcceptBestDesign(Run& run, double value) {
     if (best.Take(eRC, W, nested, nestedValue, nestedTie)) {
       orv::RecordBestDesign(
           run.window, eRC, best.boundRC, [this, &s] { StoreDesign(s); },
-          [eRC, eC, eR] {
-            g_DesignResults.EfficiencyFactors[0] = eRC;
-            g_DesignResults.EfficiencyFactors[1] = eC;
-            g_DesignResults.EfficiencyFactors[2] = eR;
-          },
-          best.AtBound(W, nested));
+          [eRC, eC, eR] { orv::WriteRowColumnEfficiencies(eRC, eC, eR); }, best.AtBound(W, nested));
     }
   }
   run.recorded = value;

@@ -84,6 +84,10 @@ class StopPoint : public orv::RecordingView, public orv::EventSource {
   bool lineShown_ = false;
 };
 
+// The end of most requests here: no nested groups, seed 11, progress lines
+// shown, and stage limits that the fake clock never reaches.
+const std::string kTail = "1\n11\n1 0.1 0.1\n";
+
 struct Request {
   const char* name;
   std::string text;
@@ -181,6 +185,7 @@ class StoppedRunLog : public ::testing::Test {
   }
 
   void RunStopped(const Request& request, const Stop& stop) {
+    SCOPED_TRACE(std::string(request.name) + ", " + stop.name);
     std::ofstream("request.req") << request.text;
     std::remove("Design.log");
     FreeKeyedBuffers(nullptr);
@@ -245,6 +250,13 @@ class StoppedRunLog : public ::testing::Test {
     }
   }
 
+  // Every request stopped at every stop point.
+  template <size_t R, size_t S>
+  void RunEveryStop(const Request (&requests)[R], const Stop (&stops)[S]) {
+    for (const Request& request : requests)
+      for (const Stop& stop : stops) RunStopped(request, stop);
+  }
+
   orv::TestHooks m_Hooks;
   orv::GateErrorFile m_Err;
   testfiles::TempDir m_Temp{"orv_stopped_run"};
@@ -253,14 +265,13 @@ class StoppedRunLog : public ::testing::Test {
 };
 
 TEST_F(StoppedRunLog, TheLogAndResultsDescribeTheDeliveredStagesDesign) {
-  const std::string tail = "1\n11\n1 0.1 0.1\n";
   const Request requests[] = {
-      {"two-stage alpha", "0 1\n12 0 0 3 4 3\n1 1 0\n0 0 0\n1\n1\n" + tail, false, {12, 3, {}}, false, {}},
-      {"two-stage, rows latinized", "0 1\n12 0 0 3 4 4\n1 0 0\n0 1 0\n2 2 2\n1\n" + tail, false, {12, 4, {}}, true,
+      {"two-stage alpha", "0 1\n12 0 0 3 4 3\n1 1 0\n0 0 0\n1\n1\n" + kTail, false, {12, 3, {}}, false, {}},
+      {"two-stage, rows latinized", "0 1\n12 0 0 3 4 4\n1 0 0\n0 1 0\n2 2 2\n1\n" + kTail, false, {12, 4, {}}, true,
        {2, 2}},
-      {"factorial two-stage", "0 1\n12 0 0 3 4 3\n1 0 0\n0 0 0\n1\n2 3 4\n" + tail, false, {12, 3, {3, 4}},
+      {"factorial two-stage", "0 1\n12 0 0 3 4 3\n1 0 0\n0 0 0\n1\n2 3 4\n" + kTail, false, {12, 3, {3, 4}},
        false, {}},
-      {"non-resolvable two-stage", "0 0\n10 10 3 3 10 3\n1 0 0\n0 0 0\n1\n1\n" + tail, false, {10, 3, {}}, false, {}},
+      {"non-resolvable two-stage", "0 0\n10 10 3 3 10 3\n1 0 0\n0 0 0\n1\n1\n" + kTail, false, {10, 3, {}}, false, {}},
       {"nested two-stage", "0 1\n12 0 0 3 4 3\n1 0 0\n0 0 0\n1\n1\n3 4 4 4\n11\n1 0.1 0.1\n", true, {12, 3, {}},
        false, {}},
   };
@@ -270,20 +281,14 @@ TEST_F(StoppedRunLog, TheLogAndResultsDescribeTheDeliveredStagesDesign) {
       {"in stage 2's set-up", 2, 1, 1},
       {"in stage 2", 2, 40, 0},
   };
-  for (const Request& request : requests) {
-    for (const Stop& stop : twoStages) {
-      SCOPED_TRACE(std::string(request.name) + ", " + stop.name);
-      RunStopped(request, stop);
-    }
-  }
+  RunEveryStop(requests, twoStages);
 }
 
 TEST_F(StoppedRunLog, ASpatialRequestStoppedBeforeItsSpatialStageLogsNoSpatialModel) {
-  const std::string tail = "1\n11\n1 0.1 0.1\n";
   const Request oneStage[] = {
-      {"row-column, spatial", "0 1\n12 0 0 3 4 3\n0 0 0\n0 0 0\n1\n1\n" + tail + "spatial 1 0.5 0.1\n", false,
+      {"row-column, spatial", "0 1\n12 0 0 3 4 3\n0 0 0\n0 0 0\n1\n1\n" + kTail + "spatial 1 0.5 0.1\n", false,
        {12, 3, {}, 1, 0.5}, false, {}},
-      {"block, spatial", "1 1\n12 4 3 0 0 3\n0 0 0\n0 0 0\n1\n1\n" + tail + "spatial 0 0.5 0.1\n", false,
+      {"block, spatial", "1 1\n12 4 3 0 0 3\n0 0 0\n0 0 0\n1\n1\n" + kTail + "spatial 0 0.5 0.1\n", false,
        {12, 3, {}, 0, 0.5}, false, {}},
   };
   const Stop twoStops[] = {
@@ -292,14 +297,9 @@ TEST_F(StoppedRunLog, ASpatialRequestStoppedBeforeItsSpatialStageLogsNoSpatialMo
       {"in the spatial stage's set-up", 2, 1, 1},
       {"in the spatial stage", 2, 40, 0},
   };
-  for (const Request& request : oneStage) {
-    for (const Stop& stop : twoStops) {
-      SCOPED_TRACE(std::string(request.name) + ", " + stop.name);
-      RunStopped(request, stop);
-    }
-  }
+  RunEveryStop(oneStage, twoStops);
   const Request threeStages = {"two-stage, spatial",
-                               "0 1\n12 0 0 3 4 3\n1 0 0\n0 0 0\n1\n1\n" + tail + "spatial 3 0.5 0.1\n", false,
+                               "0 1\n12 0 0 3 4 3\n1 0 0\n0 0 0\n1\n1\n" + kTail + "spatial 3 0.5 0.1\n", false,
                                {12, 3, {}, 3, 0.5}, false, {}};
   const Stop threeStops[] = {
       {"in stage 1", 1, 40, 1},           {"after stage 1", 1, 0, 1},
@@ -307,74 +307,67 @@ TEST_F(StoppedRunLog, ASpatialRequestStoppedBeforeItsSpatialStageLogsNoSpatialMo
       {"after stage 2", 2, 0, 2},         {"in the spatial stage's set-up", 3, 1, 2},
       {"in the spatial stage", 3, 40, 0},
   };
-  for (const Stop& stop : threeStops) {
-    SCOPED_TRACE(std::string(threeStages.name) + ", " + stop.name);
-    RunStopped(threeStages, stop);
-  }
+  for (const Stop& stop : threeStops) RunStopped(threeStages, stop);
 }
 
 // A Ctrl-C in the pump of a new design's progress line keeps that design
 // out: the answer holds the design recorded before it, and the log and the
 // results give that design's figures, in every stage that records designs.
 TEST_F(StoppedRunLog, ACtrlCInANewDesignsProgressLineKeepsTheDesignBeforeIt) {
-  const std::string tail = "1\n11\n1 0.1 0.1\n";
-  const std::string prep = "20 10 3 0 0 2\n0 0 0\n0 0 0\n1\n1\n" + tail + "p-rep 2 30 3.0 2\n";
+  const std::string prep = "20 10 3 0 0 2\n0 0 0\n0 0 0\n1\n1\n" + kTail + "p-rep 2 30 3.0 2\n";
   const std::string weights = "weights 1 0.1 0.1 1 0.25\n";
   struct Row {
     Request request;
     Stop stop;
   };
   const Row rows[] = {
-      {{"cyclic", "1 0\n15 15 4 0 0 4\n0 0 1\n0 0 0\n1\n1\n" + tail, false, {15, 4, {}}, false, {}},
+      {{"cyclic", "1 0\n15 15 4 0 0 4\n0 0 1\n0 0 0\n1\n1\n" + kTail, false, {15, 4, {}}, false, {}},
        {"line 2", 1, 0, 0, 2}},
-      {{"non-resolvable", "1 0\n9 12 3 0 0 4\n0 0 0\n0 0 0\n1\n1\n" + tail, false, {9, 4, {}}, false, {}},
+      {{"non-resolvable", "1 0\n9 12 3 0 0 4\n0 0 0\n0 0 0\n1\n1\n" + kTail, false, {9, 4, {}}, false, {}},
        {"line 3", 1, 0, 0, 3}},
       {{"non-resolvable, nested", "1 0\n12 12 3 0 0 3\n0 0 0\n0 0 0\n1\n1\n3 4 4 4\n11\n1 0.1 0.1\n", true,
         {12, 3, {}}, false, {}},
        {"line 3", 1, 0, 0, 3}},
-      {{"resolvable", "1 1\n12 4 3 0 0 3\n0 0 0\n0 0 0\n1\n1\n" + tail, false, {12, 3, {}}, false, {}},
+      {{"resolvable", "1 1\n12 4 3 0 0 3\n0 0 0\n0 0 0\n1\n1\n" + kTail, false, {12, 3, {}}, false, {}},
        {"line 2", 1, 0, 0, 2}},
-      {{"resolvable, latinized", "1 1\n16 4 4 0 0 3\n0 0 0\n2 0 0\n1\n1\n" + tail, false, {16, 3, {}}, false, {}},
+      {{"resolvable, latinized", "1 1\n16 4 4 0 0 3\n0 0 0\n2 0 0\n1\n1\n" + kTail, false, {16, 3, {}}, false, {}},
        {"line 2", 1, 0, 0, 2}},
-      {{"resolvable, unequal blocks", "1 1\n10 3 4 0 0 2\n0 0 0\n0 0 0\n1\n1\n" + tail, false, {10, 2, {}}, false,
+      {{"resolvable, unequal blocks", "1 1\n10 3 4 0 0 2\n0 0 0\n0 0 0\n1\n1\n" + kTail, false, {10, 2, {}}, false,
         {}},
        {"line 2", 1, 0, 0, 2}},
-      {{"alpha", "1 1\n30 6 5 0 0 3\n0 1 0\n0 0 0\n1\n1\n" + tail, false, {30, 3, {}}, false, {}},
+      {{"alpha", "1 1\n30 6 5 0 0 3\n0 1 0\n0 0 0\n1\n1\n" + kTail, false, {30, 3, {}}, false, {}},
        {"line 3", 1, 0, 0, 3}},
       {{"partially replicated, blocks", "1 2\n" + prep, false, {20, 2, {}}, false, {}}, {"line 3", 1, 0, 0, 3}},
       {{"partially replicated, row-column", "0 2\n" + prep, false, {20, 2, {}}, false, {}}, {"line 3", 1, 0, 0, 3}},
-      {{"row-column", "0 0\n10 10 3 3 10 3\n0 0 0\n0 0 0\n1\n1\n" + tail, false, {10, 3, {}}, false, {}},
+      {{"row-column", "0 0\n10 10 3 3 10 3\n0 0 0\n0 0 0\n1\n1\n" + kTail, false, {10, 3, {}}, false, {}},
        {"line 2", 1, 0, 0, 2}},
-      {{"two-stage row-column", "0 0\n10 10 3 3 10 3\n1 0 0\n0 0 0\n1\n1\n" + tail, false, {10, 3, {}}, false, {}},
+      {{"two-stage row-column", "0 0\n10 10 3 3 10 3\n1 0 0\n0 0 0\n1\n1\n" + kTail, false, {10, 3, {}}, false, {}},
        {"stage 1, line 3", 1, 0, 1, 3}},
-      {{"two-stage row-column", "0 0\n10 10 3 3 10 3\n1 0 0\n0 0 0\n1\n1\n" + tail, false, {10, 3, {}}, false, {}},
+      {{"two-stage row-column", "0 0\n10 10 3 3 10 3\n1 0 0\n0 0 0\n1\n1\n" + kTail, false, {10, 3, {}}, false, {}},
        {"stage 2, line 2", 2, 0, 0, 2}},
-      {{"resolvable row-column", "0 1\n12 0 0 3 4 3\n0 0 0\n0 0 0\n1\n1\n" + tail, false, {12, 3, {}}, false, {},
+      {{"resolvable row-column", "0 1\n12 0 0 3 4 3\n0 0 0\n0 0 0\n1\n1\n" + kTail, false, {12, 3, {}}, false, {},
         true},
        {"line 2", 1, 0, 0, 2}},
-      {{"spatial block", "1 1\n12 4 3 0 0 3\n0 0 0\n0 0 0\n1\n1\n" + tail + "spatial 0 0.5 0.1\n", false,
+      {{"spatial block", "1 1\n12 4 3 0 0 3\n0 0 0\n0 0 0\n1\n1\n" + kTail + "spatial 0 0.5 0.1\n", false,
         {12, 3, {}, 0, 0.5}, false, {}},
        {"spatial stage, line 2", 2, 0, 0, 2}},
-      {{"spatial alpha", "1 1\n25 5 5 0 0 2\n0 1 0\n0 0 0\n1\n1\n" + tail + "spatial 1 0.5 0.1\n", false,
+      {{"spatial alpha", "1 1\n25 5 5 0 0 2\n0 1 0\n0 0 0\n1\n1\n" + kTail + "spatial 1 0.5 0.1\n", false,
         {25, 2, {}, 1, 0.5}, false, {}},
        {"spatial stage, line 2", 2, 0, 0, 2}},
-      {{"spatial row-column", "0 1\n12 0 0 3 4 3\n0 0 0\n0 0 0\n1\n1\n" + tail + "spatial 1 0.5 0.1\n", false,
+      {{"spatial row-column", "0 1\n12 0 0 3 4 3\n0 0 0\n0 0 0\n1\n1\n" + kTail + "spatial 1 0.5 0.1\n", false,
         {12, 3, {}, 1, 0.5}, false, {}},
        {"spatial stage, line 2", 2, 0, 0, 2}},
-      {{"factorial block", "1 0\n6 4 3 0 0 2\n0 0 0\n0 0 0\n1\n2 2 3\n" + tail + weights, false, {6, 2, {2, 3}},
+      {{"factorial block", "1 0\n6 4 3 0 0 2\n0 0 0\n0 0 0\n1\n2 2 3\n" + kTail + weights, false, {6, 2, {2, 3}},
         false, {}},
        {"line 2", 1, 0, 0, 2}},
-      {{"factorial row-column", "0 0\n6 6 3 3 6 3\n0 0 0\n0 0 0\n1\n2 2 3\n" + tail + weights, false,
+      {{"factorial row-column", "0 0\n6 6 3 3 6 3\n0 0 0\n0 0 0\n1\n2 2 3\n" + kTail + weights, false,
         {6, 3, {2, 3}}, false, {}},
        {"line 2", 1, 0, 0, 2}},
-      {{"factorial alpha", "1 1\n12 4 3 0 0 3\n0 1 0\n0 0 0\n1\n2 3 4\n" + tail + weights, false,
+      {{"factorial alpha", "1 1\n12 4 3 0 0 3\n0 1 0\n0 0 0\n1\n2 3 4\n" + kTail + weights, false,
         {12, 3, {3, 4}}, false, {}},
        {"line 2", 1, 0, 0, 2}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(std::string(row.request.name) + ", " + row.stop.name);
-    RunStopped(row.request, row.stop);
-  }
+  for (const Row& row : rows) RunStopped(row.request, row.stop);
 }
 
 }  // namespace
